@@ -1,0 +1,55 @@
+// Services that libwin32 gives the other platform libraries (the Direct3D runtime, the
+// GDI, the framework): displays, window pixel buffers and the presented-frame hook.
+// Not part of the Win32 API; system code (viewer/, Source/) never includes this header.
+//
+// Every top-level window owns one pixel buffer (X8R8G8B8, top-down) that holds its
+// non-client area, its client area and its child windows. Hosts show these buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "windef.h"
+
+namespace win32 {
+
+struct DisplayMode {
+    uint32_t width;
+    uint32_t height;
+    uint32_t refreshRate;   // Hz
+    uint32_t bitsPerPixel;  // 16 or 32
+};
+
+// Displays of the running host (the headless virtual desktop, or SDL's displays).
+int DisplayCount();
+// Short name and description of a display; false for a bad index.
+bool GetDisplayName(int display, char* name, size_t nameSize, char* description, size_t descriptionSize);
+bool GetDesktopMode(int display, DisplayMode* mode);
+// Fills up to `capacity` modes and returns how many the display has (or -1 for a bad index).
+int GetDisplayModes(int display, DisplayMode* modes, int capacity);
+// Switches a display to `mode` for full-screen use; null restores the desktop mode.
+bool SetDisplayMode(int display, const DisplayMode* mode);
+
+struct PixelTarget {
+    uint32_t* pixels;  // top-left pixel of the top-level window's buffer
+    int width;         // buffer size in pixels
+    int height;
+    int pitch;         // pixels per row
+};
+
+// The buffer that holds `hwnd` and the rectangle, in buffer pixels, of its client area
+// (clientArea true) or of the whole window. The rectangle may extend past the buffer;
+// writers clip to it. False for an invalid, hidden or zero-sized window.
+bool GetWindowPixels(HWND hwnd, bool clientArea, PixelTarget* target, RECT* area);
+// The window's buffer changed outside WM_PAINT; the host shows it again.
+void InvalidateWindowPixels(HWND hwnd);
+
+// A device copied a frame into `hwnd` (its Present). Counts the frame for the host
+// script and WIN32_HOST_FRAMES, and advances a fixed clock.
+void FramePresented(HWND hwnd);
+
+// State a Direct3D device needs for lost/full-screen behaviour.
+bool IsWindowMinimizedOrHidden(HWND hwnd);
+bool IsWindowForeground(HWND hwnd);  // its top-level window is the active one
+
+}  // namespace win32
