@@ -1,0 +1,104 @@
+// The reference device's software pipeline: fixed-function vertex processing, clipping,
+// rasterisation and the pixel stage, drawing into surfaces the caller owns.
+//
+// Contract with the runtime:
+// - The runtime owns every piece of state and memory. It fills a DrawState per call (it may
+//   keep one and update it in place); the pipeline only reads it during the call and keeps
+//   no pointer into it afterwards.
+// - renderStates holds kRenderStateCount DWORDs indexed by D3DRENDERSTATETYPE and
+//   stageStates[s] holds kStageStateCount DWORDs indexed by D3DTEXTURESTAGESTATETYPE, both
+//   with the platform's defaults for every state the application did not set.
+// - lights points at the enabled lights only, lightCount of them, in any order.
+// - textures[s] is null when stage s has no texture bound.
+// - Surfaces are top-down, pitch in bytes; the pipeline never touches memory outside
+//   [bits, bits + pitch * height).
+// - Draw takes vertices already offset by the runtime to vertex 0 of the call
+//   (stream offset + StartVertex, or + BaseVertexIndex for indexed draws), and
+//   vertexCount, the number of whole vertices readable from there. Indices are offset to the
+//   first index of the call. An index at or past vertexCount fails the whole call.
+// - Results are deterministic: same input, same pixels, on any machine.
+// - Steady-state draws allocate nothing: scratch buffers live in the Pipeline and only grow.
+// - One Pipeline per device; a Pipeline is not safe to use from two threads at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <d3d8types.h>
+
+namespace d3d8ref {
+
+constexpr int kRenderStateCount = 256;
+constexpr int kStageStateCount = 32;
+constexpr int kStageCount = 2;
+
+struct Surface {
+    uint8_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;  // bytes per row
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+};
+
+struct Texture {
+    const Surface* levels = nullptr;  // level 0 is the largest
+    int levelCount = 0;
+};
+
+struct DrawState {
+    const DWORD* renderStates = nullptr;
+    const DWORD* stageStates[kStageCount] = {nullptr, nullptr};
+    const Texture* textures[kStageCount] = {nullptr, nullptr};
+    D3DMATRIX world;
+    D3DMATRIX view;
+    D3DMATRIX projection;
+    D3DMATERIAL8 material;
+    const D3DLIGHT8* lights = nullptr;
+    int lightCount = 0;
+    D3DVIEWPORT8 viewport;
+    Surface* renderTarget = nullptr;
+    Surface* depthStencil = nullptr;  // may be null: depth test and write are then off
+};
+
+struct DrawCall {
+    D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+    UINT primitiveCount = 0;
+    const uint8_t* vertices = nullptr;
+    UINT stride = 0;  // bytes between vertices, at least the FVF's size
+    DWORD fvf = 0;
+    UINT vertexCount = 0;
+    const void* indices = nullptr;  // null for non-indexed draws
+    bool indices32 = false;
+};
+
+// Formats the pipeline can render to, depth-test against and sample from.
+bool IsRenderTargetFormat(D3DFORMAT format);
+bool IsDepthFormat(D3DFORMAT format);
+bool IsTextureFormat(D3DFORMAT format);
+// Bytes per vertex of an FVF, or 0 if the pipeline cannot read it.
+UINT VertexSizeOfFvf(DWORD fvf);
+
+class PipelineImpl;
+
+class Pipeline {
+public:
+    Pipeline();
+    ~Pipeline();
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    // IDirect3DDevice8::Clear: rects (or the whole viewport when rectCount is 0) are
+    // intersected with the viewport. D3DERR_INVALIDCALL when a flag names a surface
+    // that is missing or has no such channel.
+    HRESULT Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags,
+                  D3DCOLOR color, float z, DWORD stencil);
+
+    // Every Draw* call. D3DERR_INVALIDCALL for null or short data, an unreadable FVF,
+    // an unsupported target format or an out-of-range index; nothing is drawn then.
+    HRESULT Draw(const DrawState& state, const DrawCall& call);
+
+private:
+    std::unique_ptr<PipelineImpl> m_impl;
+};
+
+}  // namespace d3d8ref
