@@ -52,4 +52,19 @@ void FramePresented(HWND hwnd);
 bool IsWindowMinimizedOrHidden(HWND hwnd);
 bool IsWindowForeground(HWND hwnd);  // its top-level window is the active one
 
+// ---- window DCs (implemented by the GDI) ------------------------------------------------
+// A DC that draws into the pixel buffer of `hwnd` (GetWindowPixels): origin at the top-left
+// of its client area (clientArea true) or of the whole window, clipped to that area and to
+// the buffer. The buffer is looked up again at every drawing call, so a resized window
+// keeps working; while the window has no buffer (hidden), drawing goes nowhere. A NULL
+// hwnd gives a screen DC: desktop-sized, drawing goes nowhere. The caller checks that
+// hwnd is a window. The DC does not invalidate the window; EndPaint/ReleaseDC do.
+HDC CreateWindowDC(HWND hwnd, bool clientArea);
+// Frees a DC made by CreateWindowDC; false (and nothing done) for any other handle.
+bool DestroyWindowDC(HDC hdc);
+// The window of a DC made by CreateWindowDC; NULL for the screen DC and other DCs.
+HWND WindowOfDC(HDC hdc);
+// Narrows a window DC's clipping to `rect` in DC coordinates (BeginPaint's update area).
+bool RestrictWindowDC(HDC hdc, const RECT* rect);
+
 }  // namespace win32
