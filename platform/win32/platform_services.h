@@ -68,3 +68,11 @@ HWND WindowOfDC(HDC hdc);
 bool RestrictWindowDC(HDC hdc, const RECT* rect);
 
 }  // namespace win32
+
+// ---- system window classes (implemented by the controls) ------------------------------------
+// Registers the dialog class ("#32770", WC_DIALOG) and the standard control classes
+// "STATIC", "BUTTON", "EDIT", "COMBOBOX" (with its drop-down list "ComboLBox") and
+// "msctls_trackbar32" as global classes any module may create. The window layer calls it
+// once before it looks up a class for the first time; it is idempotent, and the controls
+// call it again from the dialog functions and InitCommonControls.
+void RegisterSystemClasses();
