@@ -75,4 +75,6 @@ bool RestrictWindowDC(HDC hdc, const RECT* rect);
 // "msctls_trackbar32" as global classes any module may create. The window layer calls it
 // once before it looks up a class for the first time; it is idempotent, and the controls
 // call it again from the dialog functions and InitCommonControls.
+namespace win32 {
 void RegisterSystemClasses();
+}  // namespace win32
