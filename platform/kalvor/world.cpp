@@ -1,0 +1,259 @@
+#include "world.h"
+
+#include "body_group.h"
+#include "geometry.h"
+#include "surface.h"
+#include "vehicle.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace kalvor {
+
+namespace {
+
+constexpr int kMaxContactsPerPair = 8;
+constexpr size_t kMaxDrawnContacts = 512;
+constexpr float kAxisLength = 0.2f;
+constexpr uint32_t kContactColour = 0xFFFF4040u;
+constexpr uint32_t kStatsColour = 0xFFFFFFFFu;
+
+} // namespace
+
+World::World()
+    : m_world(dWorldCreate()), m_space(dSimpleSpaceCreate(nullptr)),
+      m_contacts(dJointGroupCreate(0)), m_channel([this] {
+          m_bDrawContacts = false;
+          m_bShowStats = false;
+      }),
+      m_defaultSurface(InitialDefaultSurface())
+{
+    dWorldSetGravity(m_world, 0, -9.80665, 0);
+    dWorldSetERP(m_world, 0.2);
+    dWorldSetCFM(m_world, 1e-5);
+    dWorldSetAutoDisableFlag(m_world, 0);
+}
+
+World::~World()
+{
+    m_bUnloading = true;
+    m_entities.clear();
+    m_geometries.clear();
+    m_pGround = nullptr;
+    m_groundMesh.reset();
+    m_factory.Clear();
+    dJointGroupDestroy(m_contacts);
+    dSpaceDestroy(m_space);
+    dWorldDestroy(m_world);
+}
+
+void World::SetGravity(const D3DXVECTOR3* pGravity, float fErp, float fCfm)
+{
+    if (pGravity) {
+        const float* g = reinterpret_cast<const float*>(pGravity);
+        if (std::isfinite(g[0]) && std::isfinite(g[1]) && std::isfinite(g[2]))
+            dWorldSetGravity(m_world, g[0], g[1], g[2]);
+    }
+    if (std::isfinite(fErp) && fErp >= 0.0f && fErp <= 1.0f)
+        dWorldSetERP(m_world, fErp);
+    if (std::isfinite(fCfm) && fCfm >= 0.0f)
+        dWorldSetCFM(m_world, fCfm);
+}
+
+void World::Prepare()
+{
+    for (auto& entity : m_entities)
+        entity->Prepare();
+}
+
+IGeometry* World::GetGeometry(int i)
+{
+    if (i < 0 || i >= int(m_geometries.size()))
+        return nullptr;
+    return m_geometries[size_t(i)].get();
+}
+
+IEntity* World::GetEntity(int i)
+{
+    if (i < 0 || i >= int(m_entities.size()))
+        return nullptr;
+    return m_entities[size_t(i)].get();
+}
+
+void World::KeyCommand(char c)
+{
+    if (c == 'b')
+        m_bDrawContacts = !m_bDrawContacts;
+    else if (c == 'P')
+        m_bShowStats = !m_bShowStats;
+}
+
+IEntity* World::CreateEntity(int nKind)
+{
+    std::unique_ptr<Entity> entity;
+    if (nKind == KALVOR_KIND_BODY_GROUP)
+        entity = std::make_unique<BodyGroup>(this);
+    else if (nKind == KALVOR_KIND_VEHICLE)
+        entity = std::make_unique<Vehicle>(this);
+    else
+        return nullptr;
+    m_entities.push_back(std::move(entity));
+    return m_entities.back().get();
+}
+
+void World::GetDefaultSurface(SurfaceParams** ppSurface)
+{
+    if (ppSurface)
+        *ppSurface = &m_defaultSurface;
+}
+
+Geometry* World::AddGeometry(Entity* pOwner, dGeomID geom, int nType)
+{
+    m_geometries.push_back(std::make_unique<Geometry>(this, pOwner, geom, nType));
+    return m_geometries.back().get();
+}
+
+void World::EndGeometry(Geometry* pGeometry)
+{
+    if (!m_bUnloading)
+        pGeometry->NotifyRemoval();
+    auto it = std::find_if(m_geometries.begin(), m_geometries.end(),
+                           [&](const auto& g) { return g.get() == pGeometry; });
+    if (it != m_geometries.end())
+        m_geometries.erase(it);
+}
+
+void World::NearCallback(void* pData, dGeomID a, dGeomID b)
+{
+    static_cast<World*>(pData)->Collide(a, b);
+}
+
+void World::Collide(dGeomID a, dGeomID b)
+{
+    Geometry* ga = static_cast<Geometry*>(dGeomGetData(a));
+    Geometry* gb = static_cast<Geometry*>(dGeomGetData(b));
+    dBodyID ba = dGeomGetBody(a);
+    dBodyID bb = dGeomGetBody(b);
+    if (!ba && !bb)
+        return;
+    // Parts of one entity never touch each other.
+    if (ga->Owner() && ga->Owner() == gb->Owner())
+        return;
+    if (ba && bb && dAreConnectedExcluding(ba, bb, dJointTypeContact))
+        return;
+
+    dContact contacts[kMaxContactsPerPair];
+    int n = dCollide(a, b, kMaxContactsPerPair, &contacts[0].geom, sizeof(dContact));
+    if (n <= 0)
+        return;
+
+    const SurfaceParams* sa = ga->OwnSurface();
+    const SurfaceParams* sb = gb->OwnSurface();
+    SurfaceParams surface = sa && sb ? CombineSurfaces(*sa, *sb) : sa ? *sa : sb ? *sb : m_defaultSurface;
+    Geometry* wheel = ga->WheelIndex() >= 0 ? ga : gb->WheelIndex() >= 0 ? gb : nullptr;
+
+    for (int i = 0; i < n; ++i) {
+        dContact& c = contacts[i];
+        c.surface = surface;
+        if (wheel)
+            static_cast<Vehicle*>(wheel->Owner())->ShapeTyreContact(wheel->WheelIndex(), c);
+        dJointID joint = dJointCreateContact(m_world, m_contacts, &c);
+        dJointAttach(joint, ba, bb);
+        if (m_bDrawContacts && m_contactPoints.size() < kMaxDrawnContacts * 3)
+            for (int k = 0; k < 3; ++k)
+                m_contactPoints.push_back(float(c.geom.pos[k]));
+    }
+    m_nContacts += n;
+}
+
+void World::Step(dReal dt, dReal fKillHeight)
+{
+    auto started = std::chrono::steady_clock::now();
+    for (auto& entity : m_entities)
+        entity->BeforeStep(dt);
+    m_nContacts = 0;
+    m_contactPoints.clear();
+    dSpaceCollide(m_space, this, &World::NearCallback);
+    dWorldStep(m_world, dt);
+    dJointGroupEmpty(m_contacts);
+    for (auto& entity : m_entities)
+        entity->CheckKillHeight(fKillHeight);
+    m_stepMicros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
+}
+
+void World::DropGround()
+{
+    if (m_pGround) {
+        Geometry* ground = m_pGround;
+        m_pGround = nullptr;
+        EndGeometry(ground);
+    }
+    m_groundMesh.reset();
+}
+
+bool World::Restart()
+{
+    for (auto& entity : m_entities)
+        entity->RestoreStart();
+    DropGround();
+    if (!m_pCallback)
+        return false;
+    TriMeshRequest request = {this, &m_factory, nullptr};
+    int result = m_pCallback->BuildTerrainMesh(&request);
+    std::unique_ptr<TriMesh> mesh = result ? m_factory.Adopt(request.mesh) : nullptr;
+    m_factory.Clear();
+    if (!mesh || !mesh->MeshData().IsBuilt())
+        return false;
+    dGeomID geom = dCreateTriMesh(m_space, mesh->MeshData().Data(), nullptr, nullptr, nullptr);
+    if (mesh->CategoryBits())
+        dGeomSetCategoryBits(geom, mesh->CategoryBits());
+    if (mesh->CollideBits())
+        dGeomSetCollideBits(geom, mesh->CollideBits());
+    m_pGround = AddGeometry(nullptr, geom, KALVOR_GEOM_TRIMESH);
+    m_groundMesh = std::move(mesh);
+    return true;
+}
+
+int World::BodyCount() const
+{
+    int n = 0;
+    for (const auto& entity : m_entities)
+        n += entity->LiveBodyCount();
+    return n;
+}
+
+void World::DrawBodyAxes()
+{
+    static const uint32_t s_colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    for (const auto& entity : m_entities) {
+        entity->ForEachBody([&](dBodyID body) {
+            const dReal* p = dBodyGetPosition(body);
+            const dReal* r = dBodyGetRotation(body);
+            float from[3] = {float(p[0]), float(p[1]), float(p[2])};
+            for (int axis = 0; axis < 3; ++axis) {
+                float to[3];
+                for (int k = 0; k < 3; ++k)
+                    to[k] = from[k] + kAxisLength * float(r[k * 4 + axis]);
+                m_channel.Line(from, to, s_colours[axis]);
+            }
+        });
+    }
+}
+
+void World::DrawDebug()
+{
+    if (!m_channel.GetSink())
+        return;
+    if (m_bDrawContacts) {
+        for (size_t i = 0; i + 2 < m_contactPoints.size(); i += 3)
+            m_channel.Cross(&m_contactPoints[i], 0.05f, kContactColour);
+        DrawBodyAxes();
+    }
+    if (m_bShowStats)
+        m_channel.Print(kStatsColour, "Kalvor: %d bodies %d geometries %d contacts step %.0f us time %d/%d ms",
+                        BodyCount(), GetGeometryCount(), m_nContacts, m_stepMicros, m_nTimeMs,
+                        m_nTargetMs);
+}
+
+} // namespace kalvor
