@@ -1,0 +1,105 @@
+// The pixel stage: depth test, texture stage 0 (and a disabled stage 1), alpha test,
+// blending and the write into the render target, run on batches of fragments.
+#pragma once
+
+#include <cstdint>
+
+#include "pipeline.h"
+#include "raster_vertex.h"
+#include "ref_common.h"
+#include "surface_formats.h"
+
+namespace d3d8ref {
+
+constexpr int kBatchSize = 64;
+
+// Values along a batch are linear in the fragment index i: base + step * i. With
+// perspective on, attr holds attribute * rhw and q is rhw, divided out per fragment.
+struct Interpolants {
+    float z0 = 0.f, dz = 0.f;
+    float q0 = 1.f, dq = 0.f;
+    float a0[kAttrCount] = {};
+    float da[kAttrCount] = {};
+    bool perspective = false;
+    float lod = 0.f;  // texture level of detail, log2 of texels per pixel
+};
+
+struct FragmentBatch {
+    int count = 0;
+    bool contiguous = false;  // a span: x[i] = x[0] + i, y[i] = y[0]
+    alignas(32) int x[kBatchSize];
+    alignas(32) int y[kBatchSize];
+    alignas(32) uint8_t mask[kBatchSize];
+};
+
+struct SamplerConfig {
+    const Texture* texture = nullptr;
+    DWORD magFilter = D3DTEXF_POINT, minFilter = D3DTEXF_POINT, mipFilter = D3DTEXF_NONE;
+    DWORD addressU = D3DTADDRESS_WRAP, addressV = D3DTADDRESS_WRAP;
+    DWORD maxMipLevel = 0;
+    uint32_t border = 0;
+};
+
+struct StageConfig {
+    DWORD colorOp = D3DTOP_DISABLE, colorArg1 = D3DTA_TEXTURE, colorArg2 = D3DTA_CURRENT;
+    DWORD alphaOp = D3DTOP_DISABLE, alphaArg1 = D3DTA_TEXTURE, alphaArg2 = D3DTA_CURRENT;
+    SamplerConfig sampler;
+    bool usesTexture = false;
+};
+
+class FragmentPipeline {
+public:
+    // Reads the states of one draw. kInvalidCall for a target or depth format the
+    // pipeline cannot write, or a state it cannot honour.
+    HRESULT Configure(const DrawState& state);
+
+    // Which interpolated attributes the shading reads, so setup can skip the rest.
+    bool UsesSpecular() const { return m_specularAdd || m_stageReadsSpecular; }
+    bool UsesTexture(int stage) const { return stage == 0 && m_stage.usesTexture; }
+    // Size of the texture's largest level, for the level-of-detail estimate.
+    void TextureSize(int* width, int* height) const;
+
+    PixelRect ClipRect() const { return m_clip; }
+    void Process(const Interpolants& in, FragmentBatch& batch);
+
+private:
+    bool DepthTest(const Interpolants& in, FragmentBatch& batch);
+    void DepthWrite(const FragmentBatch& batch);
+    void InterpolateColors(const Interpolants& in, int n);
+    void Shade(const Interpolants& in, const FragmentBatch& batch);
+    void Sample(const Interpolants& in, int n);
+    void AlphaTest(FragmentBatch& batch);
+    void BlendAndWrite(const FragmentBatch& batch);
+
+    Surface* m_target = nullptr;
+    Surface* m_depth = nullptr;
+    DepthLayout m_depthLayout;
+    PixelRect m_clip;
+    bool m_zTest = false, m_zWrite = false;
+    DWORD m_zFunc = D3DCMP_LESSEQUAL;
+    bool m_alphaTest = false;
+    DWORD m_alphaFunc = D3DCMP_ALWAYS;
+    uint32_t m_alphaRef = 0;
+    bool m_blend = false;
+    DWORD m_srcBlend = D3DBLEND_ONE, m_destBlend = D3DBLEND_ZERO;
+    DWORD m_blendOp = D3DBLENDOP_ADD;
+    uint32_t m_writeMask = 0xFFFFFFFFu;
+    bool m_specularAdd = false;
+    bool m_stageReadsSpecular = false;
+    bool m_readsTexture = false;
+    bool m_plainDiffuse = true;  // colour and alpha are the interpolated diffuse
+    uint32_t m_textureFactor = 0;
+    StageConfig m_stage;
+
+    alignas(32) float m_z[kBatchSize];
+    alignas(32) uint32_t m_depthValue[kBatchSize];
+    alignas(32) float m_diffuse[4][kBatchSize];
+    alignas(32) float m_specular[3][kBatchSize];
+    alignas(32) float m_uv[2][kBatchSize];
+    alignas(32) float m_texel[4][kBatchSize];
+    alignas(32) float m_arg[2][4][kBatchSize];
+    alignas(32) float m_current[4][kBatchSize];
+    alignas(32) uint32_t m_color[kBatchSize];
+};
+
+}  // namespace d3d8ref

@@ -1,0 +1,133 @@
+#include "line_rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "triangle_rasterizer.h"
+
+namespace d3d8ref {
+
+namespace {
+
+void AttributeList(const FragmentPipeline& pixels, int* attrs, int* count)
+{
+    int n = 0;
+    for (int c = 0; c < 4; ++c) attrs[n++] = kAttrDiffuse + c;
+    if (pixels.UsesSpecular())
+        for (int c = 0; c < 3; ++c) attrs[n++] = kAttrSpecular + c;
+    if (pixels.UsesTexture(0))
+        for (int c = 0; c < 2; ++c) attrs[n++] = kAttrTex0 + c;
+    *count = n;
+}
+
+// Screen coordinates far past any surface are beyond the guard band already; clamp
+// them so the float-to-int conversions below stay defined.
+inline float Tame(float v) { return std::isfinite(v) ? std::clamp(v, -1.0e7f, 1.0e7f) : 0.f; }
+
+}  // namespace
+
+void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, FragmentPipeline& pixels)
+{
+    const float ax = Tame(a.x), ay = Tame(a.y), bx = Tame(b.x), by = Tame(b.y);
+    const float dx = bx - ax, dy = by - ay;
+    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    const float major0 = xMajor ? ax : ay, major1 = xMajor ? bx : by;
+    const float minor0 = xMajor ? ay : ax;
+    const float dMajor = major1 - major0;
+    if (dMajor == 0.f) {
+        if (lastPixel) DrawPoint(b, pixels);
+        return;
+    }
+    const float slope = (xMajor ? dy : dx) / dMajor;
+    const int dir = dMajor > 0.f ? 1 : -1;
+
+    // First and last pixel centre along the major axis, walking in direction dir.
+    int first, last;
+    if (dir > 0) {
+        first = static_cast<int>(std::ceil(major0));
+        last = lastPixel ? static_cast<int>(std::floor(major1)) : static_cast<int>(std::ceil(major1)) - 1;
+    } else {
+        first = static_cast<int>(std::floor(major0));
+        last = lastPixel ? static_cast<int>(std::ceil(major1)) : static_cast<int>(std::floor(major1)) + 1;
+    }
+    const PixelRect clip = pixels.ClipRect();
+    const int lo = xMajor ? clip.left : clip.top;
+    const int hi = (xMajor ? clip.right : clip.bottom) - 1;
+    const int minorLo = xMajor ? clip.top : clip.left;
+    const int minorHi = (xMajor ? clip.bottom : clip.right) - 1;
+    if (dir > 0) {
+        first = std::max(first, lo);
+        last = std::min(last, hi);
+        if (first > last) return;
+    } else {
+        first = std::min(first, hi);
+        last = std::max(last, lo);
+        if (first < last) return;
+    }
+
+    const bool perspective = NeedsPerspective(a.rhw, b.rhw, b.rhw);
+    int attrs[kAttrCount];
+    int attrCount = 0;
+    AttributeList(pixels, attrs, &attrCount);
+    const float qa = perspective ? a.rhw : 1.f, qb = perspective ? b.rhw : 1.f;
+    // Values per unit of the major axis; the batch steps by dir units per fragment.
+    const float inv = 1.f / dMajor;
+    Interpolants in;
+    in.perspective = perspective;
+    float base[kAttrCount], grad[kAttrCount];
+    for (int k = 0; k < attrCount; ++k) {
+        const int i = attrs[k];
+        const float fa = a.attr[i] * qa, fb = b.attr[i] * qb;
+        base[i] = fa;
+        grad[i] = (fb - fa) * inv;
+        in.da[i] = grad[i] * dir;
+    }
+    const float zGrad = (b.z - a.z) * inv, qGrad = (qb - qa) * inv;
+    in.dz = zGrad * dir;
+    in.dq = qGrad * dir;
+
+    const int count = (last - first) * dir + 1;
+    FragmentBatch& batch = m_batch;
+    batch.contiguous = false;
+    for (int start = 0; start < count; start += kBatchSize) {
+        const int n = std::min(kBatchSize, count - start);
+        const int m0 = first + start * dir;
+        const float t = static_cast<float>(m0) - major0;
+        in.z0 = a.z + zGrad * t;
+        in.q0 = qa + qGrad * t;
+        for (int k = 0; k < attrCount; ++k) in.a0[attrs[k]] = base[attrs[k]] + grad[attrs[k]] * t;
+        int alive = 0;
+        for (int i = 0; i < n; ++i) {
+            const int m = m0 + i * dir;
+            const int minor = static_cast<int>(std::floor(minor0 + (static_cast<float>(m) - major0) * slope + 0.5f));
+            const bool inside = minor >= minorLo && minor <= minorHi;
+            const int mc = inside ? minor : minorLo;  // keeps the address valid; the mask drops it
+            batch.x[i] = xMajor ? m : mc;
+            batch.y[i] = xMajor ? mc : m;
+            batch.mask[i] = inside;
+            alive += inside;
+        }
+        batch.count = n;
+        if (alive) pixels.Process(in, batch);
+    }
+}
+
+void LineRasterizer::DrawPoint(const ScreenVertex& a, FragmentPipeline& pixels)
+{
+    const PixelRect clip = pixels.ClipRect();
+    const float fx = std::floor(Tame(a.x) + 0.5f), fy = std::floor(Tame(a.y) + 0.5f);
+    if (fx < clip.left || fx >= clip.right || fy < clip.top || fy >= clip.bottom) return;
+    Interpolants in;
+    in.perspective = false;
+    in.z0 = a.z;
+    for (int i = 0; i < kAttrCount; ++i) in.a0[i] = a.attr[i];
+    FragmentBatch& batch = m_batch;
+    batch.count = 1;
+    batch.contiguous = false;
+    batch.x[0] = static_cast<int>(fx);
+    batch.y[0] = static_cast<int>(fy);
+    batch.mask[0] = 1;
+    pixels.Process(in, batch);
+}
+
+}  // namespace d3d8ref

@@ -1,0 +1,22 @@
+// Lines and points: one pixel per step along the major axis, pixel centres at integer
+// coordinates, the minor axis rounded to the nearest centre. Wireframe edges come
+// through here too, which is the fast path for wireframe fill.
+#pragma once
+
+#include "fragment_pipeline.h"
+#include "raster_vertex.h"
+
+namespace d3d8ref {
+
+class LineRasterizer {
+public:
+    // The pixels whose major-axis centre lies in [start, end), plus the end pixel when
+    // lastPixel is set.
+    void DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, FragmentPipeline& pixels);
+    void DrawPoint(const ScreenVertex& a, FragmentPipeline& pixels);
+
+private:
+    FragmentBatch m_batch;
+};
+
+}  // namespace d3d8ref

@@ -1,0 +1,359 @@
+#include "pipeline.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "clipper.h"
+#include "fragment_pipeline.h"
+#include "line_rasterizer.h"
+#include "ref_common.h"
+#include "surface_formats.h"
+#include "triangle_rasterizer.h"
+#include "vertex_processing.h"
+
+namespace d3d8ref {
+
+namespace {
+
+constexpr uint32_t kViewVolume = kClipLeft | kClipRight | kClipBottom | kClipTop | kClipNear | kClipFar;
+
+bool IndexCountFor(D3DPRIMITIVETYPE type, UINT primitives, uint64_t* count)
+{
+    const uint64_t n = primitives;
+    switch (type) {
+    case D3DPT_POINTLIST: *count = n; return true;
+    case D3DPT_LINELIST: *count = 2 * n; return true;
+    case D3DPT_LINESTRIP: *count = n + 1; return true;
+    case D3DPT_TRIANGLELIST: *count = 3 * n; return true;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: *count = n + 2; return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+class PipelineImpl {
+public:
+    HRESULT Draw(const DrawState& state, const DrawCall& call);
+    HRESULT Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
+                  float z, DWORD stencil);
+
+private:
+    UINT IndexAt(uint64_t i) const
+    {
+        if (!m_indices) return static_cast<UINT>(i);
+        return m_indices32 ? static_cast<const uint32_t*>(m_indices)[i] : static_cast<const uint16_t*>(m_indices)[i];
+    }
+    ScreenVertex Project(const ClipVertex& v) const;
+    void DrawTriangle(UINT i0, UINT i1, UINT i2);
+    void DrawClippedTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
+    void FillTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+    bool Culled(int64_t area) const;
+    void DrawSegment(UINT i0, UINT i1);
+    void DrawPointPrimitive(UINT i0);
+    void FlatCopy(const float* from, float* to) const;
+
+    FragmentPipeline m_pixels;
+    TriangleRasterizer m_triangles;
+    LineRasterizer m_lines;
+    VertexProgram m_program;
+    ClipSpace m_clipSpace;
+    std::vector<ClipVertex> m_clip;
+    std::vector<ScreenVertex> m_screen;
+    const void* m_indices = nullptr;
+    bool m_indices32 = false;
+    UINT m_base = 0;  // first vertex processed
+    D3DVIEWPORT8 m_viewport{};
+    DWORD m_fill = D3DFILL_SOLID;
+    DWORD m_cull = D3DCULL_CCW;
+    bool m_flat = false;
+    bool m_lastPixel = true;
+};
+
+ScreenVertex PipelineImpl::Project(const ClipVertex& v) const
+{
+    ScreenVertex s;
+    if (m_program.layout.pretransformed) {
+        s.x = v.pos[0];
+        s.y = v.pos[1];
+        s.z = v.pos[2];
+        s.rhw = v.pos[3] > 0.f ? v.pos[3] : 1.f;
+    } else {
+        const float rhw = 1.f / v.pos[3];
+        s.x = m_viewport.X + (1.f + v.pos[0] * rhw) * (m_viewport.Width * 0.5f);
+        s.y = m_viewport.Y + (1.f - v.pos[1] * rhw) * (m_viewport.Height * 0.5f);
+        s.z = m_viewport.MinZ + v.pos[2] * rhw * (m_viewport.MaxZ - m_viewport.MinZ);
+        s.rhw = rhw;
+    }
+    std::memcpy(s.attr, v.attr, sizeof s.attr);
+    return s;
+}
+
+bool PipelineImpl::Culled(int64_t area) const
+{
+    if (area == 0) return true;
+    if (m_cull == D3DCULL_CCW) return area < 0;
+    if (m_cull == D3DCULL_CW) return area > 0;
+    return false;
+}
+
+void PipelineImpl::FlatCopy(const float* from, float* to) const
+{
+    std::memcpy(to + kAttrDiffuse, from + kAttrDiffuse, 8 * sizeof(float));  // diffuse and specular
+}
+
+void PipelineImpl::FillTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
+{
+    switch (m_fill) {
+    case D3DFILL_POINT:
+        m_lines.DrawPoint(a, m_pixels);
+        m_lines.DrawPoint(b, m_pixels);
+        m_lines.DrawPoint(c, m_pixels);
+        break;
+    case D3DFILL_WIREFRAME:
+        m_lines.DrawLine(a, b, false, m_pixels);
+        m_lines.DrawLine(b, c, false, m_pixels);
+        m_lines.DrawLine(c, a, false, m_pixels);
+        break;
+    default:
+        m_triangles.Draw(a, b, c, m_pixels);
+        break;
+    }
+}
+
+void PipelineImpl::DrawTriangle(UINT i0, UINT i1, UINT i2)
+{
+    const ClipVertex& a = m_clip[i0 - m_base];
+    const ClipVertex& b = m_clip[i1 - m_base];
+    const ClipVertex& c = m_clip[i2 - m_base];
+    if (a.clipCode & b.clipCode & c.clipCode & kViewVolume) return;
+    if ((a.clipCode | b.clipCode | c.clipCode) & kMustClip) {
+        DrawClippedTriangle(a, b, c);
+        return;
+    }
+    const ScreenVertex& sa = m_screen[i0 - m_base];
+    if (!m_flat) {
+        const ScreenVertex& sb = m_screen[i1 - m_base];
+        const ScreenVertex& sc = m_screen[i2 - m_base];
+        if (Culled(FixedArea(sa, sb, sc))) return;
+        FillTriangle(sa, sb, sc);
+        return;
+    }
+    ScreenVertex sb = m_screen[i1 - m_base];
+    ScreenVertex sc = m_screen[i2 - m_base];
+    if (Culled(FixedArea(sa, sb, sc))) return;
+    FlatCopy(sa.attr, sb.attr);
+    FlatCopy(sa.attr, sc.attr);
+    FillTriangle(sa, sb, sc);
+}
+
+void PipelineImpl::DrawClippedTriangle(const ClipVertex& a, const ClipVertex& bIn, const ClipVertex& cIn)
+{
+    ClipVertex b = bIn, c = cIn;
+    if (m_flat) {
+        FlatCopy(a.attr, b.attr);
+        FlatCopy(a.attr, c.attr);
+    }
+    PolygonVertex poly[kMaxPolygon];
+    const int n = ClipTriangle(m_clipSpace, a, b, c, poly);
+    if (n < 3) return;
+    ScreenVertex s[kMaxPolygon];
+    for (int i = 0; i < n; ++i) s[i] = Project(poly[i].v);
+    // The winding of the clipped polygon is that of the triangle; take it from the
+    // whole polygon so slivers near the clip planes decide nothing.
+    int64_t area = 0;
+    for (int i = 1; i + 1 < n; ++i) area += FixedArea(s[0], s[i], s[i + 1]);
+    if (Culled(area)) return;
+    if (m_fill == D3DFILL_WIREFRAME) {
+        for (int i = 0; i < n; ++i)
+            if (poly[i].edge) m_lines.DrawLine(s[i], s[(i + 1) % n], false, m_pixels);
+        return;
+    }
+    if (m_fill == D3DFILL_POINT) {
+        for (int i = 0; i < n; ++i) m_lines.DrawPoint(s[i], m_pixels);
+        return;
+    }
+    for (int i = 1; i + 1 < n; ++i) m_triangles.Draw(s[0], s[i], s[i + 1], m_pixels);
+}
+
+void PipelineImpl::DrawSegment(UINT i0, UINT i1)
+{
+    ClipVertex a = m_clip[i0 - m_base];
+    ClipVertex b = m_clip[i1 - m_base];
+    if (a.clipCode & b.clipCode & kViewVolume) return;
+    if (m_flat) FlatCopy(a.attr, b.attr);
+    if ((a.clipCode | b.clipCode) & kMustClip) {
+        if (!ClipSegment(m_clipSpace, a, b)) return;
+    }
+    m_lines.DrawLine(Project(a), Project(b), m_lastPixel, m_pixels);
+}
+
+void PipelineImpl::DrawPointPrimitive(UINT i0)
+{
+    const ClipVertex& a = m_clip[i0 - m_base];
+    if (a.clipCode & (kViewVolume | kMustClip)) return;
+    m_lines.DrawPoint(m_screen[i0 - m_base], m_pixels);
+}
+
+HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
+{
+    if (!state.renderStates || !state.stageStates[0]) return kInvalidCall;
+    uint64_t indexCount = 0;
+    if (!IndexCountFor(call.type, call.primitiveCount, &indexCount)) return kInvalidCall;
+    if (call.primitiveCount == 0) return kOk;
+    if (!call.vertices || call.vertexCount == 0) return kInvalidCall;
+    if (!BuildVertexProgram(state, call.fvf, &m_program)) return kInvalidCall;
+    if (call.stride < m_program.layout.size) return kInvalidCall;
+    HRESULT hr = m_pixels.Configure(state);
+    if (FAILED(hr)) return hr;
+
+    m_indices = call.indices;
+    m_indices32 = call.indices32;
+    UINT lo = 0, hi = 0;
+    if (m_indices) {
+        lo = UINT(-1);
+        for (uint64_t i = 0; i < indexCount; ++i) {
+            const UINT index = IndexAt(i);
+            lo = std::min(lo, index);
+            hi = std::max(hi, index);
+        }
+        if (hi >= call.vertexCount) return kInvalidCall;
+    } else {
+        if (indexCount > call.vertexCount) return kInvalidCall;
+        hi = static_cast<UINT>(indexCount - 1);
+    }
+    const DWORD* rs = state.renderStates;
+    m_viewport = state.viewport;
+    m_fill = rs[D3DRS_FILLMODE];
+    m_cull = rs[D3DRS_CULLMODE];
+    m_flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    m_lastPixel = rs[D3DRS_LASTPIXEL] != 0;
+    m_clipSpace.pretransformed = m_program.layout.pretransformed;
+    m_clipSpace.guardX = m_clipSpace.pretransformed ? m_program.screenGuard : m_program.guardX;
+    m_clipSpace.guardY = m_clipSpace.pretransformed ? m_program.screenGuard : m_program.guardY;
+    if (m_pixels.ClipRect().Empty()) return kOk;
+
+    m_base = lo;
+    const UINT count = hi - lo + 1;
+    if (m_clip.size() < count) {
+        m_clip.resize(count);
+        m_screen.resize(count);
+    }
+    ProcessVertices(m_program, call.vertices, call.stride, lo, count, m_clip.data());
+    for (UINT i = 0; i < count; ++i)
+        if (!(m_clip[i].clipCode & kMustClip)) m_screen[i] = Project(m_clip[i]);
+
+    const UINT prims = call.primitiveCount;
+    switch (call.type) {
+    case D3DPT_POINTLIST:
+        for (UINT p = 0; p < prims; ++p) DrawPointPrimitive(IndexAt(p));
+        break;
+    case D3DPT_LINELIST:
+        for (UINT p = 0; p < prims; ++p) DrawSegment(IndexAt(2 * uint64_t(p)), IndexAt(2 * uint64_t(p) + 1));
+        break;
+    case D3DPT_LINESTRIP:
+        for (UINT p = 0; p < prims; ++p) DrawSegment(IndexAt(p), IndexAt(uint64_t(p) + 1));
+        break;
+    case D3DPT_TRIANGLELIST:
+        for (UINT p = 0; p < prims; ++p) {
+            const uint64_t i = 3 * uint64_t(p);
+            DrawTriangle(IndexAt(i), IndexAt(i + 1), IndexAt(i + 2));
+        }
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        // Odd triangles swap their last two vertices to keep one winding; the first
+        // vertex stays first because flat shading takes its colour.
+        for (UINT p = 0; p < prims; ++p) {
+            if (p & 1) DrawTriangle(IndexAt(p), IndexAt(uint64_t(p) + 2), IndexAt(uint64_t(p) + 1));
+            else DrawTriangle(IndexAt(p), IndexAt(uint64_t(p) + 1), IndexAt(uint64_t(p) + 2));
+        }
+        break;
+    case D3DPT_TRIANGLEFAN:
+        // Flat shading takes the colour of the second vertex of each fan triangle.
+        for (UINT p = 0; p < prims; ++p) DrawTriangle(IndexAt(uint64_t(p) + 1), IndexAt(uint64_t(p) + 2), IndexAt(0));
+        break;
+    default:
+        break;
+    }
+    return kOk;
+}
+
+HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags,
+                            D3DCOLOR color, float z, DWORD stencil)
+{
+    Surface* target = state.renderTarget;
+    Surface* depth = state.depthStencil;
+    DepthLayout layout;
+    const bool clearTarget = (flags & D3DCLEAR_TARGET) != 0;
+    const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) != 0;
+    const bool clearStencil = (flags & D3DCLEAR_STENCIL) != 0;
+    if (clearTarget && (!target || !target->bits || !IsRenderTargetFormat(target->format) ||
+                        target->pitch < target->width * ColorBytesPerPixel(target->format)))
+        return kInvalidCall;
+    if (clearDepth || clearStencil) {
+        if (!depth || !depth->bits || !GetDepthLayout(depth->format, &layout) ||
+            depth->pitch < depth->width * layout.bytes)
+            return kInvalidCall;
+        if (clearStencil && layout.stencilMask == 0) return kInvalidCall;
+    }
+    if (rectCount > 0 && !rects) return kInvalidCall;
+    if (!(z >= 0.f && z <= 1.f)) return kInvalidCall;
+
+    const D3DVIEWPORT8& vp = state.viewport;
+    const int64_t vl = vp.X, vt = vp.Y, vr = int64_t(vp.X) + vp.Width, vb = int64_t(vp.Y) + vp.Height;
+    const DWORD n = rectCount ? rectCount : 1;
+    for (DWORD r = 0; r < n; ++r) {
+        int64_t l = vl, t = vt, rr = vr, b = vb;
+        if (rectCount) {
+            l = std::max<int64_t>(l, rects[r].x1);
+            t = std::max<int64_t>(t, rects[r].y1);
+            rr = std::min<int64_t>(rr, rects[r].x2);
+            b = std::min<int64_t>(b, rects[r].y2);
+        }
+        if (clearTarget) {
+            const int bytes = ColorBytesPerPixel(target->format);
+            const uint32_t value = EncodeColor(target->format, color);
+            const int64_t x0 = std::max<int64_t>(l, 0), x1 = std::min<int64_t>(rr, target->width);
+            const int64_t y0 = std::max<int64_t>(t, 0), y1 = std::min<int64_t>(b, target->height);
+            for (int64_t y = y0; y < y1; ++y) {
+                uint8_t* row = target->bits + y * target->pitch;
+                if (bytes == 4) std::fill(reinterpret_cast<uint32_t*>(row) + x0, reinterpret_cast<uint32_t*>(row) + x1, value);
+                else std::fill(reinterpret_cast<uint16_t*>(row) + x0, reinterpret_cast<uint16_t*>(row) + x1, static_cast<uint16_t>(value));
+            }
+        }
+        if (clearDepth || clearStencil) {
+            const uint32_t depthBits = layout.maxDepth << layout.shift;
+            const uint32_t set = (clearDepth ? DepthToInteger(layout, z) << layout.shift : 0) |
+                                 (clearStencil ? (stencil & layout.stencilMask) : 0);
+            const uint32_t keep = ~((clearDepth ? depthBits : 0) | (clearStencil ? layout.stencilMask : 0));
+            const int64_t x0 = std::max<int64_t>(l, 0), x1 = std::min<int64_t>(rr, depth->width);
+            const int64_t y0 = std::max<int64_t>(t, 0), y1 = std::min<int64_t>(b, depth->height);
+            for (int64_t y = y0; y < y1; ++y) {
+                uint8_t* row = depth->bits + y * depth->pitch;
+                if (layout.bytes == 4) {
+                    uint32_t* p = reinterpret_cast<uint32_t*>(row);
+                    for (int64_t x = x0; x < x1; ++x) p[x] = (p[x] & keep) | set;
+                } else {
+                    uint16_t* p = reinterpret_cast<uint16_t*>(row);
+                    for (int64_t x = x0; x < x1; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | set);
+                }
+            }
+        }
+    }
+    return kOk;
+}
+
+Pipeline::Pipeline() : m_impl(std::make_unique<PipelineImpl>()) {}
+Pipeline::~Pipeline() = default;
+
+HRESULT Pipeline::Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
+                        float z, DWORD stencil)
+{
+    return m_impl->Clear(state, rectCount, rects, flags, color, z, stencil);
+}
+
+HRESULT Pipeline::Draw(const DrawState& state, const DrawCall& call) { return m_impl->Draw(state, call); }
+
+}  // namespace d3d8ref

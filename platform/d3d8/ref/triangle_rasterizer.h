@@ -1,0 +1,29 @@
+// Triangle rasterisation: fixed-point edge functions (8 sub-pixel bits), pixel centres at
+// integer coordinates, the top-left fill rule, and spans handed to the pixel stage in
+// batches with perspective-correct attribute planes.
+#pragma once
+
+#include "fragment_pipeline.h"
+#include "raster_vertex.h"
+
+namespace d3d8ref {
+
+constexpr int kSubPixelBits = 8;
+
+// Sign of the doubled screen area, positive for clockwise on screen (y down); 0 for
+// triangles that cover no area at the rasteriser's precision.
+int64_t FixedArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+
+class TriangleRasterizer {
+public:
+    // Draws the triangle whatever its winding; culling is the caller's.
+    void Draw(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, FragmentPipeline& pixels);
+
+private:
+    FragmentBatch m_batch;
+};
+
+// Attribute planes are only worth dividing per pixel when rhw differs across the primitive.
+bool NeedsPerspective(float q0, float q1, float q2);
+
+}  // namespace d3d8ref

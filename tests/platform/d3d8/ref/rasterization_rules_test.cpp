@@ -1,0 +1,141 @@
+// Which pixels a triangle covers: centres at integer coordinates, the top-left rule on
+// shared edges, culling by winding.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "raster_test_support.h"
+
+using namespace reftest;
+
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000u;
+
+void UseAdditiveBlend(TestTarget& t)
+{
+    t.RenderState(D3DRS_ZENABLE) = FALSE;
+    t.RenderState(D3DRS_CULLMODE) = D3DCULL_NONE;
+    t.RenderState(D3DRS_ALPHABLENDENABLE) = TRUE;
+    t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_ONE;
+    t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_ONE;
+}
+
+TLVertex At(double x, double y, DWORD color = 0xFF400000u)
+{
+    return TLVertex{static_cast<float>(x), static_cast<float>(y), 0.5f, 1.f, color, 0.f, 0.f};
+}
+
+struct FanCase {
+    double cx, cy, radius, phase;
+    int sides;
+};
+
+class SharedEdges : public ::testing::TestWithParam<FanCase> {};
+
+}  // namespace
+
+// A fan of triangles around a centre: every pixel centre inside the polygon is hit by
+// exactly one triangle (one step of red); an edge shared by two triangles never hits twice.
+TEST_P(SharedEdges, EveryInnerPixelIsHitExactlyOnce)
+{
+    const FanCase c = GetParam();
+    TestTarget t(40, 40);
+    UseAdditiveBlend(t);
+    ASSERT_EQ(t.Clear(kBlack), S_OK);
+
+    std::vector<double> px(c.sides), py(c.sides);
+    for (int i = 0; i < c.sides; ++i) {
+        const double a = c.phase + 2 * M_PI * i / c.sides;
+        px[i] = c.cx + c.radius * std::cos(a);
+        py[i] = c.cy + c.radius * std::sin(a);
+    }
+    std::vector<TLVertex> v;
+    for (int i = 0; i < c.sides; ++i) {
+        const int j = (i + 1) % c.sides;
+        v.push_back(At(c.cx, c.cy));
+        v.push_back(At(px[i], py[i]));
+        v.push_back(At(px[j], py[j]));
+    }
+    ASSERT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, c.sides, v, kTLVertexFvf), S_OK);
+
+    // Signed distance of a pixel centre from the outline (positive inside).
+    auto inside = [&](double x, double y) {
+        double d = 1e9;
+        for (int i = 0; i < c.sides; ++i) {
+            const int j = (i + 1) % c.sides;
+            const double ex = px[j] - px[i], ey = py[j] - py[i];
+            const double len = std::hypot(ex, ey);
+            d = std::min(d, ((x - px[i]) * ey - (y - py[i]) * ex) / len * -1.0);
+        }
+        return d;
+    };
+    int inner = 0;
+    for (int y = 0; y < t.Height(); ++y)
+        for (int x = 0; x < t.Width(); ++x) {
+            const int red = Channel(t.Pixel(x, y), 16);
+            EXPECT_TRUE(red == 0 || red == 0x40) << "pixel " << x << "," << y << " hit " << red / 0x40 << " times";
+            const double d = inside(x, y);
+            if (d > 1e-3) {
+                ++inner;
+                EXPECT_EQ(red, 0x40) << "gap at " << x << "," << y;
+            } else if (d < -1e-3) {
+                EXPECT_EQ(red, 0) << "outside pixel " << x << "," << y << " drawn";
+            }
+        }
+    EXPECT_GT(inner, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fans, SharedEdges,
+                         ::testing::Values(FanCase{20.3, 19.7, 15.2, 0.1, 7},
+                                           FanCase{20.0, 20.0, 16.0, 0.0, 4},    // edges through pixel centres
+                                           FanCase{20.0, 20.0, 16.0, M_PI / 4, 8},
+                                           FanCase{20.5, 20.5, 12.0, 0.0, 6},   // centres on half pixels
+                                           FanCase{19.9, 20.1, 17.0, 1.3, 23}));
+
+// A pre-transformed quad from (x0 - 0.5, y0 - 0.5) to (x1 - 0.5, y1 - 0.5) covers exactly the
+// pixels x0..x1-1, y0..y1-1, each once.
+TEST(PretransformedQuad, CoversExactlyItsPixels)
+{
+    struct Rect {
+        int x0, y0, x1, y1;
+    };
+    for (const Rect r : {Rect{0, 0, 32, 24}, Rect{3, 5, 4, 6}, Rect{7, 2, 29, 3}, Rect{10, 10, 21, 23}, Rect{-4, -4, 5, 40}}) {
+        TestTarget t(32, 24);
+        UseAdditiveBlend(t);
+        ASSERT_EQ(t.Clear(kBlack), S_OK);
+        const double l = r.x0 - 0.5, tp = r.y0 - 0.5, rt = r.x1 - 0.5, b = r.y1 - 0.5;
+        std::vector<TLVertex> v = {At(l, tp), At(rt, tp), At(l, b), At(rt, b)};
+        ASSERT_EQ(t.DrawUP(D3DPT_TRIANGLESTRIP, 2, v, kTLVertexFvf), S_OK);
+        for (int y = 0; y < t.Height(); ++y)
+            for (int x = 0; x < t.Width(); ++x) {
+                const bool in = x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+                ASSERT_EQ(Channel(t.Pixel(x, y), 16), in ? 0x40 : 0)
+                    << "rect " << r.x0 << "," << r.y0 << "-" << r.x1 << "," << r.y1 << " pixel " << x << "," << y;
+            }
+    }
+}
+
+TEST(Culling, FollowsWindingOnScreen)
+{
+    struct Case {
+        DWORD cull;
+        bool clockwise;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {D3DCULL_NONE, true, true}, {D3DCULL_NONE, false, true}, {D3DCULL_CCW, true, true},
+        {D3DCULL_CCW, false, false}, {D3DCULL_CW, true, false}, {D3DCULL_CW, false, true},
+    };
+    for (const Case& c : cases) {
+        TestTarget t(16, 16);
+        t.RenderState(D3DRS_CULLMODE) = c.cull;
+        ASSERT_EQ(t.Clear(kBlack), S_OK);
+        // Clockwise on screen, y pointing down: left-top, right-top, bottom.
+        std::vector<TLVertex> v = {At(1, 1, 0xFFFFFFFFu), At(14, 1, 0xFFFFFFFFu), At(7, 14, 0xFFFFFFFFu)};
+        if (!c.clockwise) std::swap(v[1], v[2]);
+        ASSERT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, 1, v, kTLVertexFvf), S_OK);
+        EXPECT_EQ(t.Pixel(7, 5) == 0xFFFFFFFFu, c.drawn) << "cull " << c.cull << " clockwise " << c.clockwise;
+    }
+}
