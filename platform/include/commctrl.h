@@ -2,8 +2,9 @@
 // controls (static, button, combo box, edit) and the dialog manager, which <winuser.h>
 // declares.
 //
-// [X] InitCommonControls, InitCommonControlsEx (ICC_BAR_CLASSES, ICC_WIN95_CLASSES,
-//     ICC_STANDARD_CLASSES register the trackbar; other ICC_ flags are accepted and ignored)
+// [X] InitCommonControls, InitCommonControlsEx: register the trackbar (and the standard
+//     classes); InitCommonControlsEx returns FALSE, saying so once, when asked for any class
+//     beyond ICC_BAR_CLASSES (of which only the trackbar exists) and ICC_STANDARD_CLASSES
 // [X] trackbar "msctls_trackbar32": TBS_HORZ/TBS_VERT, TBS_NOTICKS, TBS_AUTOTICKS (end ticks),
 //     TBS_TOP/TBS_LEFT, TBS_BOTTOM/TBS_RIGHT, TBS_BOTH thumbs; full 32-bit ranges
 // [X] TBM_GETPOS, TBM_SETPOS, TBM_SETRANGE, TBM_SETRANGEMIN/MAX, TBM_GETRANGEMIN/MAX,

@@ -1,0 +1,86 @@
+#include "control_common.h"
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace win32::controls {
+
+void NotifyParent(HWND control, WORD code)
+{
+    HWND parent = GetParent(control);
+    if (!parent)
+        return;
+    WORD id = static_cast<WORD>(GetDlgCtrlID(control));
+    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
+}
+
+HBRUSH ControlBrush(HWND control, HDC dc, UINT ctlColorMessage, int fallback)
+{
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(fallback == COLOR_WINDOW ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
+    SetBkColor(dc, GetSysColor(fallback));
+    HWND parent = GetParent(control);
+    HBRUSH brush = NULL;
+    if (parent)
+        brush = reinterpret_cast<HBRUSH>(SendMessageA(parent, ctlColorMessage,
+                                                      reinterpret_cast<WPARAM>(dc),
+                                                      reinterpret_cast<LPARAM>(control)));
+    return brush ? brush : GetSysColorBrush(fallback);
+}
+
+HFONT ControlFont(HFONT font)
+{
+    return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+void DrawControlText(HDC dc, const char* text, RECT rect, UINT format, bool enabled)
+{
+    if (!text || !*text)
+        return;
+    int mode = SetBkMode(dc, TRANSPARENT);
+    if (enabled) {
+        DrawTextA(dc, text, -1, &rect, format);
+    } else {
+        COLORREF old = SetTextColor(dc, GetSysColor(COLOR_3DHILIGHT));
+        RECT shifted = {rect.left + 1, rect.top + 1, rect.right + 1, rect.bottom + 1};
+        DrawTextA(dc, text, -1, &shifted, format);
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+        DrawTextA(dc, text, -1, &rect, format);
+        SetTextColor(dc, old);
+    }
+    SetBkMode(dc, mode);
+}
+
+void ReportUnsupported(const char* what)
+{
+    static std::mutex s_lock;
+    static std::set<std::string> s_reported;
+    std::lock_guard<std::mutex> guard(s_lock);
+    if (s_reported.insert(what).second)
+        fprintf(stderr, "win32 controls: %s is not provided by this stand-in\n", what);
+}
+
+bool IsEnabled(HWND hwnd)
+{
+    return IsWindowEnabled(hwnd) != FALSE;
+}
+
+std::string WindowText(HWND hwnd)
+{
+    int length = GetWindowTextLengthA(hwnd);
+    if (length <= 0)
+        return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    int got = GetWindowTextA(hwnd, text.data(), length + 1);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return text;
+}
+
+DWORD Style(HWND hwnd)
+{
+    return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+}
+
+}  // namespace win32::controls
