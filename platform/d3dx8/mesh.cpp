@@ -325,10 +325,11 @@ bool read_geometry(ID3DXBaseMesh* mesh, std::vector<D3DXVECTOR3>& positions, std
 HRESULT D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Options, DWORD FVF, LPDIRECT3DDEVICE8 pD3D,
                           LPD3DXMESH* ppMesh)
 {
+    if (!ppMesh)
+        return D3DERR_INVALIDCALL;
     d3dx::Mesh* mesh = nullptr;
     HRESULT hr = d3dx::Mesh::Create(NumFaces, NumVertices, Options, FVF, pD3D, &mesh);
-    if (ppMesh)
-        *ppMesh = mesh;
+    *ppMesh = mesh;
     return hr;
 }
 
