@@ -1,0 +1,140 @@
+#include "presenter.h"
+
+#include <algorithm>
+
+#include "formats.h"
+#include "platform_services.h"
+#include "surface.h"
+
+namespace d3d8 {
+namespace {
+
+uint32_t Expand(uint32_t value, int bits)
+{
+    switch (bits) {
+    case 4: return value * 17;
+    case 5: return (value << 3) | (value >> 2);
+    case 6: return (value << 2) | (value >> 4);
+    default: return value;
+    }
+}
+
+// Clamps a rectangle to [0, width) x [0, height); false when nothing is left.
+bool ClampRect(RECT* r, LONG width, LONG height)
+{
+    r->left = std::max<LONG>(r->left, 0);
+    r->top = std::max<LONG>(r->top, 0);
+    r->right = std::min<LONG>(r->right, width);
+    r->bottom = std::min<LONG>(r->bottom, height);
+    return r->left < r->right && r->top < r->bottom;
+}
+
+uint32_t Blend(uint32_t dst, uint32_t src)
+{
+    const uint32_t a = src >> 24;
+    if (a == 0xFF) return src | 0xFF000000u;
+    if (a == 0) return dst;
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t s = (src >> shift) & 0xFF;
+        const uint32_t d = (dst >> shift) & 0xFF;
+        out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+void DrawCursor(const win32::PixelTarget& target, const RECT& client, const RECT& dest, const RECT& source,
+                const CursorImage& cursor)
+{
+    const LONG srcW = source.right - source.left, srcH = source.bottom - source.top;
+    const LONG dstW = dest.right - dest.left, dstH = dest.bottom - dest.top;
+    // The cursor keeps its own size; only its position follows the scaling.
+    const LONG originX = client.left + dest.left + (cursor.x - source.left) * dstW / srcW - static_cast<LONG>(cursor.hotSpotX);
+    const LONG originY = client.top + dest.top + (cursor.y - source.top) * dstH / srcH - static_cast<LONG>(cursor.hotSpotY);
+    for (UINT cy = 0; cy < cursor.height; ++cy) {
+        const LONG y = originY + static_cast<LONG>(cy);
+        if (y < client.top || y >= client.bottom || y < 0 || y >= target.height) continue;
+        for (UINT cx = 0; cx < cursor.width; ++cx) {
+            const LONG x = originX + static_cast<LONG>(cx);
+            if (x < client.left || x >= client.right || x < 0 || x >= target.width) continue;
+            uint32_t& pixel = target.pixels[static_cast<size_t>(y) * target.pitch + x];
+            pixel = Blend(pixel, cursor.pixels[static_cast<size_t>(cy) * cursor.width + cx]);
+        }
+    }
+}
+
+}  // namespace
+
+uint32_t ReadArgb(D3DFORMAT format, const BYTE* pixel)
+{
+    uint32_t v32 = 0;
+    uint16_t v16 = 0;
+    if (BytesPerPixel(format) == 4) v32 = *reinterpret_cast<const uint32_t*>(pixel);
+    if (BytesPerPixel(format) == 2) v16 = *reinterpret_cast<const uint16_t*>(pixel);
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        return v32;
+    case D3DFMT_X8R8G8B8:
+        return v32 | 0xFF000000u;
+    case D3DFMT_R5G6B5:
+        return 0xFF000000u | Expand(v16 >> 11, 5) << 16 | Expand((v16 >> 5) & 63, 6) << 8 | Expand(v16 & 31, 5);
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: {
+        const uint32_t a = (format == D3DFMT_X1R5G5B5 || (v16 & 0x8000)) ? 0xFF000000u : 0u;
+        return a | Expand((v16 >> 10) & 31, 5) << 16 | Expand((v16 >> 5) & 31, 5) << 8 | Expand(v16 & 31, 5);
+    }
+    case D3DFMT_A4R4G4B4:
+        return Expand(v16 >> 12, 4) << 24 | Expand((v16 >> 8) & 15, 4) << 16 | Expand((v16 >> 4) & 15, 4) << 8 |
+               Expand(v16 & 15, 4);
+    default:
+        return 0;
+    }
+}
+
+bool PresentToWindow(const Surface& backBuffer, HWND window, const RECT* source, const RECT* dest,
+                     const CursorImage* cursor)
+{
+    win32::PixelTarget target = {};
+    RECT client = {};
+    if (!win32::GetWindowPixels(window, true, &target, &client) || !target.pixels) return false;
+    const LONG clientW = client.right - client.left, clientH = client.bottom - client.top;
+    if (clientW <= 0 || clientH <= 0) return false;
+
+    RECT src = {0, 0, static_cast<LONG>(backBuffer.Width()), static_cast<LONG>(backBuffer.Height())};
+    if (source) src = *source;
+    if (!ClampRect(&src, static_cast<LONG>(backBuffer.Width()), static_cast<LONG>(backBuffer.Height()))) return false;
+    RECT dst = {0, 0, clientW, clientH};
+    if (dest) dst = *dest;
+    if (dst.left >= dst.right || dst.top >= dst.bottom) return false;
+
+    const LONG srcW = src.right - src.left, srcH = src.bottom - src.top;
+    const LONG dstW = dst.right - dst.left, dstH = dst.bottom - dst.top;
+    const D3DFORMAT format = backBuffer.Format();
+    const UINT bpp = BytesPerPixel(format);
+    const BYTE* bits = backBuffer.Bits();
+
+    // Rows and columns outside the client area or the buffer are skipped, not wrapped.
+    for (LONG dy = 0; dy < dstH; ++dy) {
+        const LONG y = client.top + dst.top + dy;
+        if (dst.top + dy < 0 || dst.top + dy >= clientH || y < 0 || y >= target.height) continue;
+        const LONG sy = src.top + static_cast<LONG>(static_cast<int64_t>(dy) * srcH / dstH);
+        const BYTE* row = bits + static_cast<size_t>(sy) * backBuffer.Pitch();
+        uint32_t* out = target.pixels + static_cast<size_t>(y) * target.pitch;
+        for (LONG dx = 0; dx < dstW; ++dx) {
+            const LONG x = client.left + dst.left + dx;
+            if (dst.left + dx < 0 || dst.left + dx >= clientW || x < 0 || x >= target.width) continue;
+            const LONG sx = src.left + static_cast<LONG>(static_cast<int64_t>(dx) * srcW / dstW);
+            out[x] = ReadArgb(format, row + static_cast<size_t>(sx) * bpp) & 0x00FFFFFFu;
+        }
+    }
+
+    if (cursor && cursor->shown && !cursor->pixels.empty()) {
+        RECT clip = {std::max<LONG>(client.left, 0), std::max<LONG>(client.top, 0),
+                     std::min<LONG>(client.right, target.width), std::min<LONG>(client.bottom, target.height)};
+        DrawCursor(target, clip, dst, src, *cursor);
+    }
+    win32::InvalidateWindowPixels(window);
+    return true;
+}
+
+}  // namespace d3d8
