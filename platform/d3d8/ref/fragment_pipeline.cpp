@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ref_common.h"
+#include "span_kernels.h"
 #include "texture_sampler.h"
 
 namespace d3d8ref {
@@ -148,6 +149,9 @@ void WriteBatch(const Surface& target, const FragmentBatch& batch, const uint32_
 
 }  // namespace
 
+FragmentPipeline::FragmentPipeline() : m_fastTarget(std::make_unique<FastTarget>()) {}
+FragmentPipeline::~FragmentPipeline() = default;
+
 HRESULT FragmentPipeline::Configure(const DrawState& state)
 {
     const DWORD* rs = state.renderStates;
@@ -266,7 +270,47 @@ HRESULT FragmentPipeline::Configure(const DrawState& state)
                      (st.colorOp == D3DTOP_SELECTARG1 && st.colorArg1 == D3DTA_DIFFUSE &&
                       (st.alphaOp == D3DTOP_DISABLE ||
                        (st.alphaOp == D3DTOP_SELECTARG1 && st.alphaArg1 == D3DTA_DIFFUSE)));
+    ChooseFastKernels();
     return kOk;
+}
+
+void FragmentPipeline::ChooseFastKernels()
+{
+    m_fastSpan = m_fastList = nullptr;
+    const bool target32 = m_target->format == D3DFMT_X8R8G8B8 || m_target->format == D3DFMT_A8R8G8B8;
+    const bool noBlend = !m_blend || (m_srcBlend == D3DBLEND_ONE && m_destBlend == D3DBLEND_ZERO && m_blendOp == D3DBLENDOP_ADD);
+    const bool classic = m_blend && m_srcBlend == D3DBLEND_SRCALPHA && m_destBlend == D3DBLEND_INVSRCALPHA &&
+                         m_blendOp == D3DBLENDOP_ADD;
+    if (!target32 || m_alphaTest || !m_plainDiffuse || m_specularAdd || m_writeMask != 0xFFFFFFFFu || !(noBlend || classic))
+        return;
+    FastTarget& t = *m_fastTarget;
+    t.color = m_target->bits;
+    t.colorPitch = m_target->pitch;
+    t.depth = m_zTest ? m_depth->bits : nullptr;
+    t.depthPitch = m_zTest ? m_depth->pitch : 0;
+    t.depthLayout = m_zTest ? m_depthLayout : DepthLayout{};
+    FastKernelKey key{m_zTest ? m_depthLayout.bytes : 0, m_zTest ? m_depthLayout.shift : 0, m_zFunc, m_zWrite, classic, true};
+    m_fastSpan = FindFastKernel(key);
+    key.contiguous = false;
+    m_fastList = FindFastKernel(key);
+}
+
+void FragmentPipeline::Span(int x, int y, int n, const Interpolants& in)
+{
+    if (m_fastSpan) {
+        const FragmentRun run{n, x, y, nullptr, nullptr, nullptr};
+        m_fastSpan(*m_fastTarget, in, run);
+        return;
+    }
+    FragmentBatch& batch = m_spanBatch;
+    batch.count = n;
+    batch.contiguous = true;
+    for (int i = 0; i < n; ++i) {
+        batch.x[i] = x + i;
+        batch.y[i] = y;
+        batch.mask[i] = 1;
+    }
+    Process(in, batch);
 }
 
 void FragmentPipeline::TextureSize(int* width, int* height) const
@@ -280,13 +324,8 @@ bool FragmentPipeline::DepthTest(const Interpolants& in, FragmentBatch& batch)
 {
     const int n = batch.count;
     const DepthLayout& l = m_depthLayout;
-    const double scale = static_cast<double>(l.maxDepth);
-    for (int i = 0; i < n; ++i) {
-        float z = in.z0 + in.dz * static_cast<float>(i);
-        z = z < 0.f ? 0.f : (z > 1.f ? 1.f : z);
-        m_depthValue[i] = l.bytes == 2 ? static_cast<uint32_t>(z * static_cast<float>(l.maxDepth) + 0.5f)
-                                       : static_cast<uint32_t>(z * scale + 0.5);
-    }
+    const DepthStepper stepper(l, in.z0, in.dz);
+    for (int i = 0; i < n; ++i) m_depthValue[i] = stepper.At(i);
     const DWORD func = m_zFunc;
     int alive = 0;
     if (l.bytes == 2) {
@@ -528,6 +567,11 @@ void FragmentPipeline::BlendAndWrite(const FragmentBatch& batch)
 
 void FragmentPipeline::Process(const Interpolants& in, FragmentBatch& batch)
 {
+    if (m_fastList) {
+        const FragmentRun run{batch.count, 0, 0, batch.x, batch.y, batch.mask};
+        m_fastList(*m_fastTarget, in, run);
+        return;
+    }
     if (m_zTest) {
         if (!DepthTest(in, batch)) return;
         if (m_zWrite && !m_alphaTest) DepthWrite(batch);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "pipeline.h"
 #include "raster_vertex.h"
@@ -12,6 +13,11 @@
 namespace d3d8ref {
 
 constexpr int kBatchSize = 64;
+
+struct FastTarget;
+struct FragmentRun;
+struct Interpolants;
+using FastKernel = void (*)(const FastTarget& target, const Interpolants& in, const FragmentRun& run);
 
 // Values along a batch are linear in the fragment index i: base + step * i. With
 // perspective on, attr holds attribute * rhw and q is rhw, divided out per fragment.
@@ -49,6 +55,8 @@ struct StageConfig {
 
 class FragmentPipeline {
 public:
+    FragmentPipeline();
+    ~FragmentPipeline();
     // Reads the states of one draw. kInvalidCall for a target or depth format the
     // pipeline cannot write, or a state it cannot honour.
     HRESULT Configure(const DrawState& state);
@@ -60,6 +68,8 @@ public:
     void TextureSize(int* width, int* height) const;
 
     PixelRect ClipRect() const { return m_clip; }
+    // A run of n pixels from (x, y) to the right.
+    void Span(int x, int y, int n, const Interpolants& in);
     void Process(const Interpolants& in, FragmentBatch& batch);
 
 private:
@@ -70,6 +80,7 @@ private:
     void Sample(const Interpolants& in, int n);
     void AlphaTest(FragmentBatch& batch);
     void BlendAndWrite(const FragmentBatch& batch);
+    void ChooseFastKernels();
 
     Surface* m_target = nullptr;
     Surface* m_depth = nullptr;
@@ -90,8 +101,11 @@ private:
     bool m_plainDiffuse = true;  // colour and alpha are the interpolated diffuse
     uint32_t m_textureFactor = 0;
     StageConfig m_stage;
+    std::unique_ptr<FastTarget> m_fastTarget;
+    FastKernel m_fastSpan = nullptr;
+    FastKernel m_fastList = nullptr;
+    FragmentBatch m_spanBatch;
 
-    alignas(32) float m_z[kBatchSize];
     alignas(32) uint32_t m_depthValue[kBatchSize];
     alignas(32) float m_diffuse[4][kBatchSize];
     alignas(32) float m_specular[3][kBatchSize];

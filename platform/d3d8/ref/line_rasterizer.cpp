@@ -65,10 +65,13 @@ void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool
         if (first < last) return;
     }
 
-    const bool perspective = NeedsPerspective(a.rhw, b.rhw, b.rhw);
     int attrs[kAttrCount];
     int attrCount = 0;
     AttributeList(pixels, attrs, &attrCount);
+    int tw = 1, th = 1;
+    if (pixels.UsesTexture(0)) pixels.TextureSize(&tw, &th);
+    const ScreenVertex* ends[2] = {&a, &b};
+    const bool perspective = NeedsPerspective(ends, 2, attrs, attrCount, static_cast<float>(tw), static_cast<float>(th));
     const float qa = perspective ? a.rhw : 1.f, qb = perspective ? b.rhw : 1.f;
     // Values per unit of the major axis; the batch steps by dir units per fragment.
     const float inv = 1.f / dMajor;
@@ -96,10 +99,14 @@ void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool
         in.z0 = a.z + zGrad * t;
         in.q0 = qa + qGrad * t;
         for (int k = 0; k < attrCount; ++k) in.a0[attrs[k]] = base[attrs[k]] + grad[attrs[k]] * t;
+        // The minor axis in 16.16 fixed point; the shift floors, +0.5 rounds to the nearest centre.
+        const double minorStart = minor0 + (static_cast<double>(m0) - major0) * slope + 0.5;
+        int64_t minorFixed = static_cast<int64_t>(std::floor(minorStart * 65536.0));
+        const int64_t minorStep = static_cast<int64_t>(static_cast<double>(slope) * dir * 65536.0);
         int alive = 0;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i, minorFixed += minorStep) {
             const int m = m0 + i * dir;
-            const int minor = static_cast<int>(std::floor(minor0 + (static_cast<float>(m) - major0) * slope + 0.5f));
+            const int minor = static_cast<int>(minorFixed >> 16);
             const bool inside = minor >= minorLo && minor <= minorHi;
             const int mc = inside ? minor : minorLo;  // keeps the address valid; the mask drops it
             batch.x[i] = xMajor ? m : mc;

@@ -33,7 +33,13 @@ inline int Address(int i, int size, DWORD mode)
 }
 
 // Keeps float-to-int conversion defined for wild coordinates.
-inline float Tame(float t) { return std::isfinite(t) ? std::clamp(t, -1.0e8f, 1.0e8f) : 0.f; }
+inline float Tame(float t) { return t > -1.0e8f && t < 1.0e8f ? t : (t >= 1.0e8f ? 1.0e8f : -1.0e8f); }
+
+inline int FloorToInt(float t)
+{
+    const int i = static_cast<int>(t);
+    return i - (static_cast<float>(i) > t);
+}
 
 template <D3DFORMAT F>
 inline uint32_t Fetch(const Surface& s, int x, int y, uint32_t border)
@@ -60,17 +66,16 @@ void SampleLevel(const Surface& s, bool linear, DWORD addressU, DWORD addressV, 
     const float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
     if (!linear) {
         for (int i = 0; i < n; ++i) {
-            const int x = Address(static_cast<int>(std::floor(Tame(u[i] * w))), s.width, addressU);
-            const int y = Address(static_cast<int>(std::floor(Tame(v[i] * h))), s.height, addressV);
+            const int x = Address(FloorToInt(Tame(u[i] * w)), s.width, addressU);
+            const int y = Address(FloorToInt(Tame(v[i] * h)), s.height, addressV);
             Store(Fetch<F>(s, x, y, border), out, i);
         }
         return;
     }
     for (int i = 0; i < n; ++i) {
         const float fu = Tame(u[i] * w - 0.5f), fv = Tame(v[i] * h - 0.5f);
-        const float x0f = std::floor(fu), y0f = std::floor(fv);
-        const float tx = fu - x0f, ty = fv - y0f;
-        const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
+        const int x0 = FloorToInt(fu), y0 = FloorToInt(fv);
+        const float tx = fu - static_cast<float>(x0), ty = fv - static_cast<float>(y0);
         const int xa = Address(x0, s.width, addressU), xb = Address(x0 + 1, s.width, addressU);
         const int ya = Address(y0, s.height, addressV), yb = Address(y0 + 1, s.height, addressV);
         const uint32_t c00 = Fetch<F>(s, xa, ya, border), c10 = Fetch<F>(s, xb, ya, border);

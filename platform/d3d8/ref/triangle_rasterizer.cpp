@@ -12,42 +12,114 @@ namespace {
 
 constexpr int64_t kOne = int64_t(1) << kSubPixelBits;
 
-inline int64_t ToFixed(float v) { return static_cast<int64_t>(std::lrint(v * static_cast<float>(kOne))); }
-
-struct Edge {
-    int64_t x0, y0, dx, dy;
-    int64_t threshold;  // 0 on top and left edges, 1 elsewhere
-};
-
-Edge MakeEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
+// Round half away from zero; callers keep |v| within the guard band.
+inline int64_t ToFixed(float v)
 {
-    Edge e{x0, y0, x1 - x0, y1 - y0, 0};
-    const bool topLeft = e.dy < 0 || (e.dy == 0 && e.dx > 0);
-    e.threshold = topLeft ? 0 : 1;
-    return e;
+    const float f = v * static_cast<float>(kOne);
+    return static_cast<int64_t>(f >= 0.f ? f + 0.5f : f - 0.5f);
 }
 
-// Narrows [left, right] to the pixels of row Y (fixed point) on the inner side of the edge.
-inline void ClipRowToEdge(const Edge& e, int64_t Y, int& left, int& right)
+inline int64_t FloorDiv64(int64_t a, int64_t b)  // b > 0
 {
-    if (e.dy < 0) {
-        const int64_t k = -e.dy;
-        const int64_t r = e.threshold - (Y - e.y0) * e.dx + e.x0 * k;
-        left = std::max(left, CeilDiv(r, k * kOne));
-    } else if (e.dy > 0) {
-        const int64_t r = (Y - e.y0) * e.dx + e.x0 * e.dy - e.threshold;
-        right = std::min(right, FloorDiv(r, e.dy * kOne));
-    } else if ((Y - e.y0) * e.dx < e.threshold) {
-        right = left - 1;
+    int64_t q = a / b;
+    if ((a % b) != 0 && a < 0) --q;
+    return q;
+}
+
+// One edge's bound on each row, stepped from row to row without dividing: the bound is
+// a quotient kept with its remainder.
+struct EdgeStepper {
+    int kind;  // -1 bounds the row on the left, +1 on the right, 0 horizontal
+    int64_t q, rem, denom, stepQ, stepRem;
+    int64_t y0, dx, threshold;  // for horizontal edges
+
+    EdgeStepper(int64_t x0, int64_t y0_, int64_t x1, int64_t y1, int firstRow)
+    {
+        const int64_t dx_ = x1 - x0, dy = y1 - y0_;
+        const bool topLeft = dy < 0 || (dy == 0 && dx_ > 0);
+        threshold = topLeft ? 0 : 1;
+        y0 = y0_;
+        dx = dx_;
+        const int64_t Y = int64_t(firstRow) * kOne;
+        if (dy < 0) {
+            // Inside where x * kOne * k >= r: the left bound is ceil(r / denom).
+            kind = -1;
+            const int64_t k = -dy;
+            denom = k * kOne;
+            const int64_t r = threshold - (Y - y0) * dx + x0 * k;
+            q = -FloorDiv64(-r, denom);
+            rem = q * denom - r;
+            const int64_t delta = -kOne * dx;
+            stepQ = FloorDiv64(delta, denom);
+            stepRem = delta - stepQ * denom;
+        } else if (dy > 0) {
+            // Inside where x * kOne * dy <= r: the right bound is floor(r / denom).
+            kind = 1;
+            denom = dy * kOne;
+            const int64_t r = (Y - y0) * dx + x0 * dy - threshold;
+            q = FloorDiv64(r, denom);
+            rem = r - q * denom;
+            const int64_t delta = kOne * dx;
+            stepQ = FloorDiv64(delta, denom);
+            stepRem = delta - stepQ * denom;
+        } else {
+            kind = 0;
+            q = rem = denom = stepQ = stepRem = 0;
+        }
     }
-}
+
+    void Apply(int row, int64_t& left, int64_t& right) const
+    {
+        if (kind < 0) left = std::max(left, q);
+        else if (kind > 0) right = std::min(right, q);
+        else if ((int64_t(row) * kOne - y0) * dx < threshold) right = left - 1;
+    }
+
+    void Next()
+    {
+        if (kind < 0) {
+            q += stepQ;
+            rem -= stepRem;
+            if (rem < 0) {
+                rem += denom;
+                ++q;
+            }
+        } else if (kind > 0) {
+            q += stepQ;
+            rem += stepRem;
+            if (rem >= denom) {
+                rem -= denom;
+                ++q;
+            }
+        }
+    }
+};
 
 }  // namespace
 
-bool NeedsPerspective(float q0, float q1, float q2)
+bool NeedsPerspective(const ScreenVertex* const* v, int count, const int* attrs, int attrCount, float texWidth,
+                      float texHeight)
 {
-    const float lo = std::min({q0, q1, q2}), hi = std::max({q0, q1, q2});
-    return !(hi <= lo * 1.00001f);
+    float lo = v[0]->rhw, hi = v[0]->rhw;
+    for (int i = 1; i < count; ++i) {
+        lo = std::min(lo, v[i]->rhw);
+        hi = std::max(hi, v[i]->rhw);
+    }
+    if (!(lo > 0.f)) return true;
+    const float ratio = hi / lo - 1.f;
+    if (ratio <= 1e-6f) return false;
+    for (int k = 0; k < attrCount; ++k) {
+        const int a = attrs[k];
+        float amin = v[0]->attr[a], amax = v[0]->attr[a];
+        for (int i = 1; i < count; ++i) {
+            amin = std::min(amin, v[i]->attr[a]);
+            amax = std::max(amax, v[i]->attr[a]);
+        }
+        const bool tex = a >= kAttrTex0;
+        const float scale = tex ? ((a - kAttrTex0) % 2 == 0 ? texWidth : texHeight) * 4.f : 1.f;
+        if (!(ratio * (amax - amin) * scale <= 1.f)) return true;
+    }
+    return false;
 }
 
 int64_t FixedArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
@@ -87,8 +159,8 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
     maxY = std::min(maxY, clip.bottom - 1);
     if (minX > maxX || minY > maxY) return;
 
-    const Edge edges[3] = {MakeEdge(X[0], Y[0], X[1], Y[1]), MakeEdge(X[1], Y[1], X[2], Y[2]),
-                           MakeEdge(X[2], Y[2], X[0], Y[0])};
+    EdgeStepper edges[3] = {EdgeStepper(X[0], Y[0], X[1], Y[1], minY), EdgeStepper(X[1], Y[1], X[2], Y[2], minY),
+                            EdgeStepper(X[2], Y[2], X[0], Y[0], minY)};
 
     // Attribute planes from the snapped positions, in double: setup is per triangle.
     const double x0 = double(X[0]) / kOne, y0 = double(Y[0]) / kOne;
@@ -101,14 +173,17 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
         *dy = static_cast<float>((d2 * e1x - d1 * e2x) * inv);
     };
 
-    const bool perspective = NeedsPerspective(v[0]->rhw, v[1]->rhw, v[2]->rhw);
     int attrs[kAttrCount];
     int attrCount = 0;
     for (int c = 0; c < 4; ++c) attrs[attrCount++] = kAttrDiffuse + c;
     if (pixels.UsesSpecular())
         for (int c = 0; c < 3; ++c) attrs[attrCount++] = kAttrSpecular + c;
-    if (pixels.UsesTexture(0))
+    int tw = 1, th = 1;
+    if (pixels.UsesTexture(0)) {
         for (int c = 0; c < 2; ++c) attrs[attrCount++] = kAttrTex0 + c;
+        pixels.TextureSize(&tw, &th);
+    }
+    const bool perspective = NeedsPerspective(v, 3, attrs, attrCount, static_cast<float>(tw), static_cast<float>(th));
 
     float zdx, zdy, qdx = 0.f, qdy = 0.f;
     plane(v[0]->z, v[1]->z, v[2]->z, &zdx, &zdy);
@@ -131,8 +206,6 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
 
     if (pixels.UsesTexture(0)) {
         // One level of detail per triangle, from the texture-space footprint at its centroid.
-        int tw = 0, th = 0;
-        pixels.TextureSize(&tw, &th);
         const double cx = e1x / 3 + e2x / 3, cy = e1y / 3 + e2y / 3;
         const double q = q0 + qdx * cx + qdy * cy;
         double grad[2][2];
@@ -148,11 +221,13 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
         in.lod = m > 0 && std::isfinite(m) ? static_cast<float>(std::log2(m)) : 0.f;
     }
 
-    FragmentBatch& batch = m_batch;
     for (int y = minY; y <= maxY; ++y) {
-        const int64_t FY = int64_t(y) * kOne;
-        int left = minX, right = maxX;
-        for (const Edge& e : edges) ClipRowToEdge(e, FY, left, right);
+        int64_t left64 = minX, right64 = maxX;
+        for (EdgeStepper& e : edges) {
+            e.Apply(y, left64, right64);
+            e.Next();
+        }
+        const int left = static_cast<int>(left64), right = static_cast<int>(right64);
         const float ry = static_cast<float>(y - y0);
         for (int x = left; x <= right; x += kBatchSize) {
             const int n = std::min(kBatchSize, right - x + 1);
@@ -163,14 +238,7 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
                 const int a = attrs[k];
                 in.a0[a] = a0[a] + adx[a] * rx + ady[a] * ry;
             }
-            batch.count = n;
-            batch.contiguous = true;
-            for (int i = 0; i < n; ++i) {
-                batch.x[i] = x + i;
-                batch.y[i] = y;
-                batch.mask[i] = 1;
-            }
-            pixels.Process(in, batch);
+            pixels.Span(x, y, n, in);
         }
     }
 }

@@ -18,12 +18,13 @@ class TriangleRasterizer {
 public:
     // Draws the triangle whatever its winding; culling is the caller's.
     void Draw(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, FragmentPipeline& pixels);
-
-private:
-    FragmentBatch m_batch;
 };
 
-// Attribute planes are only worth dividing per pixel when rhw differs across the primitive.
-bool NeedsPerspective(float q0, float q1, float q2);
+// Whether the primitive needs per-pixel perspective division. Screen-linear interpolation
+// differs from the perspective-correct value by at most (qmax / qmin - 1) * range / 2 for an
+// attribute spanning `range`; it is used when that stays under half a colour step and an
+// eighth of a texel.
+bool NeedsPerspective(const ScreenVertex* const* v, int count, const int* attrs, int attrCount, float texWidth,
+                      float texHeight);
 
 }  // namespace d3d8ref

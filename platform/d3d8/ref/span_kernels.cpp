@@ -1,0 +1,145 @@
+#include "span_kernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace d3d8ref {
+
+DepthStepper::DepthStepper(const DepthLayout& layout, float z0, float dz) : maxDepth(layout.maxDepth)
+{
+    const double scale = static_cast<double>(layout.maxDepth) * 65536.0;
+    // Depth beyond [-4, 4] is clamped anyway; the bound keeps the conversions defined.
+    const double z = z0 > -4.f && z0 < 4.f ? z0 : (z0 >= 4.f ? 4.0 : -4.0);
+    const double d = dz > -4.f && dz < 4.f ? dz : (dz >= 4.f ? 4.0 : -4.0);
+    start = static_cast<int64_t>(z * scale + 32768.0);
+    step = static_cast<int64_t>(d * scale);
+}
+
+namespace {
+
+constexpr int kSegment = 16;  // colours are exact at segment ends, linear between
+
+inline float Clamp255(float v) { return v < 0.f ? 0.f : (v > 255.f ? 255.f : v); }
+
+inline uint32_t BlendClassic(uint32_t src, uint32_t dst)
+{
+    const uint32_t a = src >> 24, ia = 255 - a;
+    const uint32_t rb = (src & 0x00FF00FFu) * a + (dst & 0x00FF00FFu) * ia + 0x00800080u;
+    const uint32_t ag = ((src >> 8) & 0x00FF00FFu) * a + ((dst >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
+    const uint32_t rb2 = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    const uint32_t ag2 = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb2 | ag2;
+}
+
+template <bool kContiguous, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
+{
+    const int n = run.count;
+    const DepthStepper depth(t.depthLayout, in.z0, in.dz);
+    uint32_t* colorRow = nullptr;
+    uint8_t* depthRow = nullptr;
+    if constexpr (kContiguous) {
+        colorRow = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(run.y0) * t.colorPitch) + run.x0;
+        if constexpr (kDepthBytes != 0)
+            depthRow = t.depth + static_cast<ptrdiff_t>(run.y0) * t.depthPitch + static_cast<ptrdiff_t>(run.x0) * kDepthBytes;
+    }
+    // Affine runs step one set of values over the whole run; perspective runs are exact
+    // at the ends of short segments and linear between.
+    const int segment = in.perspective ? kSegment : n;
+    for (int s = 0; s < n; s += segment) {
+        const int m = std::min(segment, n - s);
+        const int e = s + m - 1;
+        int32_t r, g, b, a, dr, dg, db, da;
+        if (in.perspective) {
+            float c0[4], c1[4];
+            const float w0 = 1.f / (in.q0 + in.dq * static_cast<float>(s));
+            const float w1 = 1.f / (in.q0 + in.dq * static_cast<float>(e));
+            for (int c = 0; c < 4; ++c) {
+                c0[c] = Clamp255((in.a0[kAttrDiffuse + c] + in.da[kAttrDiffuse + c] * static_cast<float>(s)) * w0);
+                c1[c] = Clamp255((in.a0[kAttrDiffuse + c] + in.da[kAttrDiffuse + c] * static_cast<float>(e)) * w1);
+            }
+            const float inv = m > 1 ? 65536.f / static_cast<float>(m - 1) : 0.f;
+            r = static_cast<int32_t>(c0[0] * 65536.f) + 32768, dr = static_cast<int32_t>((c1[0] - c0[0]) * inv);
+            g = static_cast<int32_t>(c0[1] * 65536.f) + 32768, dg = static_cast<int32_t>((c1[1] - c0[1]) * inv);
+            b = static_cast<int32_t>(c0[2] * 65536.f) + 32768, db = static_cast<int32_t>((c1[2] - c0[2]) * inv);
+            a = static_cast<int32_t>(c0[3] * 65536.f) + 32768, da = static_cast<int32_t>((c1[3] - c0[3]) * inv);
+        } else {
+            // Ends clamped to 0..255 keep every value between them in range.
+            float c0[4], c1[4];
+            for (int c = 0; c < 4; ++c) {
+                c0[c] = Clamp255(in.a0[kAttrDiffuse + c]);
+                c1[c] = Clamp255(in.a0[kAttrDiffuse + c] + in.da[kAttrDiffuse + c] * static_cast<float>(e));
+            }
+            const float inv = m > 1 ? 65536.f / static_cast<float>(m - 1) : 0.f;
+            r = static_cast<int32_t>(c0[0] * 65536.f) + 32768, dr = static_cast<int32_t>((c1[0] - c0[0]) * inv);
+            g = static_cast<int32_t>(c0[1] * 65536.f) + 32768, dg = static_cast<int32_t>((c1[1] - c0[1]) * inv);
+            b = static_cast<int32_t>(c0[2] * 65536.f) + 32768, db = static_cast<int32_t>((c1[2] - c0[2]) * inv);
+            a = static_cast<int32_t>(c0[3] * 65536.f) + 32768, da = static_cast<int32_t>((c1[3] - c0[3]) * inv);
+        }
+        for (int i = s; i <= e; ++i, r += dr, g += dg, b += db, a += da) {
+            uint32_t* px;
+            uint8_t* dp = nullptr;
+            if constexpr (kContiguous) {
+                px = colorRow + i;
+                if constexpr (kDepthBytes != 0) dp = depthRow + i * kDepthBytes;
+            } else {
+                if (!run.mask[i]) continue;
+                px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(run.ys[i]) * t.colorPitch) + run.xs[i];
+                if constexpr (kDepthBytes != 0)
+                    dp = t.depth + static_cast<ptrdiff_t>(run.ys[i]) * t.depthPitch + static_cast<ptrdiff_t>(run.xs[i]) * kDepthBytes;
+            }
+            if constexpr (kDepthBytes != 0) {
+                const uint32_t z = depth.At(i);
+                if constexpr (kDepthBytes == 2) {
+                    uint16_t* d = reinterpret_cast<uint16_t*>(dp);
+                    const uint32_t stored = static_cast<uint32_t>(*d) >> kDepthShift;
+                    if (kLessEqual ? z > stored : z >= stored) continue;
+                    if constexpr (kZWrite)
+                        *d = static_cast<uint16_t>((*d & ~(t.depthLayout.maxDepth << kDepthShift)) | (z << kDepthShift));
+                } else {
+                    uint32_t* d = reinterpret_cast<uint32_t*>(dp);
+                    const uint32_t stored = *d >> kDepthShift;
+                    if (kLessEqual ? z > stored : z >= stored) continue;
+                    if constexpr (kZWrite) {
+                        if constexpr (kDepthShift == 0) *d = z;
+                        else *d = (*d & ((1u << kDepthShift) - 1)) | (z << kDepthShift);
+                    }
+                }
+            }
+            const uint32_t color = static_cast<uint32_t>(a >> 16) << 24 | static_cast<uint32_t>(r >> 16) << 16 |
+                                   static_cast<uint32_t>(g >> 16) << 8 | static_cast<uint32_t>(b >> 16);
+            if constexpr (kBlend) *px = BlendClassic(color, *px | 0u);
+            else *px = color;
+        }
+    }
+}
+
+template <bool kContiguous, bool kBlend>
+FastKernel Pick(const FastKernelKey& k)
+{
+    if (k.depthBytes == 0) return &Kernel<kContiguous, 0, 0, true, false, kBlend>;
+    const bool le = k.zFunc == D3DCMP_LESSEQUAL;
+#define PV_DEPTH(bytes, shift)                                                                        \
+    if (k.depthBytes == bytes && k.depthShift == shift) {                                             \
+        if (le) return k.zWrite ? &Kernel<kContiguous, bytes, shift, true, true, kBlend>                \
+                                : &Kernel<kContiguous, bytes, shift, true, false, kBlend>;             \
+        return k.zWrite ? &Kernel<kContiguous, bytes, shift, false, true, kBlend>                       \
+                        : &Kernel<kContiguous, bytes, shift, false, false, kBlend>;                    \
+    }
+    PV_DEPTH(2, 0)
+    PV_DEPTH(4, 8)
+    PV_DEPTH(4, 0)
+#undef PV_DEPTH
+    return nullptr;
+}
+
+}  // namespace
+
+FastKernel FindFastKernel(const FastKernelKey& key)
+{
+    if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
+    if (key.contiguous) return key.blend ? Pick<true, true>(key) : Pick<true, false>(key);
+    return key.blend ? Pick<false, true>(key) : Pick<false, false>(key);
+}
+
+}  // namespace d3d8ref

@@ -1,0 +1,55 @@
+// Fused pixel loops for the states the viewer draws most: Gouraud colour, no texture, no
+// alpha test, an optional classic alpha blend, a 32-bit target and an optional depth
+// test (LESS or LESSEQUAL). One template instance per state combination keeps every
+// decision out of the per-pixel loop.
+#pragma once
+
+#include <cstdint>
+
+#include "fragment_pipeline.h"
+
+namespace d3d8ref {
+
+struct FastTarget {
+    uint8_t* color = nullptr;
+    int colorPitch = 0;
+    uint8_t* depth = nullptr;
+    int depthPitch = 0;
+    DepthLayout depthLayout;
+};
+
+// The fragments of a call: a contiguous span (xs null) or a list of pixels.
+struct FragmentRun {
+    int count;
+    int x0, y0;
+    const int* xs;
+    const int* ys;
+    const uint8_t* mask;
+};
+
+struct FastKernelKey {
+    int depthBytes;   // 0 (no depth test), 2 or 4
+    int depthShift;   // 0 or 8
+    DWORD zFunc;      // D3DCMP_LESS or D3DCMP_LESSEQUAL
+    bool zWrite;
+    bool blend;       // SRCALPHA, INVSRCALPHA, ADD
+    bool contiguous;
+};
+
+// Null when no fused loop covers the combination.
+FastKernel FindFastKernel(const FastKernelKey& key);
+
+// Depth along a run in 16.16 fixed point of the format's integer depth, shared by every
+// path so that the same pixel gets the same depth whichever loop draws it.
+struct DepthStepper {
+    int64_t start, step;
+    uint32_t maxDepth;
+    DepthStepper(const DepthLayout& layout, float z0, float dz);
+    uint32_t At(int i) const
+    {
+        const int64_t v = (start + step * i) >> 16;
+        return v < 0 ? 0u : (v > maxDepth ? maxDepth : static_cast<uint32_t>(v));
+    }
+};
+
+}  // namespace d3d8ref
