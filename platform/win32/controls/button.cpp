@@ -306,6 +306,11 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (groupBox)
             return HTTRANSPARENT;
         break;
+    case WM_NCMOUSEMOVE: case WM_NCLBUTTONDOWN: case WM_NCLBUTTONUP: case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN: case WM_NCRBUTTONUP:
+        if (groupBox && ForwardTransparentMouse(hwnd, msg, wParam, lParam))
+            return 0;
+        break;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(hwnd, *b); return 0;
     case WM_SETFONT:
@@ -320,8 +325,14 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return r;
     }
     case WM_ENABLE: Redraw(hwnd); return 0;
-    case WM_SETFOCUS: Redraw(hwnd); return 0;
+    case WM_SETFOCUS:
+        if (HWND dialog = DialogOfControl(hwnd))
+            UpdateDefaultButton(dialog, hwnd);
+        Redraw(hwnd);
+        return 0;
     case WM_KILLFOCUS:
+        if (HWND dialog = DialogOfControl(hwnd))
+            UpdateDefaultButton(dialog, reinterpret_cast<HWND>(wParam));
         if (b->spaceDown || b->mouseDown) {
             b->spaceDown = false;
             if (b->mouseDown && GetCapture() == hwnd)

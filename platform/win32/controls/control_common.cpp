@@ -53,6 +53,65 @@ void DrawControlText(HDC dc, const char* text, RECT rect, UINT format, bool enab
     SetBkMode(dc, mode);
 }
 
+namespace {
+
+UINT ClientMouseMessage(UINT ncMessage)
+{
+    switch (ncMessage) {
+    case WM_NCMOUSEMOVE: return WM_MOUSEMOVE;
+    case WM_NCLBUTTONDOWN: return WM_LBUTTONDOWN;
+    case WM_NCLBUTTONUP: return WM_LBUTTONUP;
+    case WM_NCLBUTTONDBLCLK: return WM_LBUTTONDBLCLK;
+    case WM_NCRBUTTONDOWN: return WM_RBUTTONDOWN;
+    case WM_NCRBUTTONUP: return WM_RBUTTONUP;
+    default: return 0;
+    }
+}
+
+WPARAM MouseKeys(UINT msg)
+{
+    WPARAM keys = 0;
+    if (GetKeyState(VK_LBUTTON) < 0 || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK)
+        keys |= MK_LBUTTON;
+    if (GetKeyState(VK_RBUTTON) < 0 || msg == WM_RBUTTONDOWN)
+        keys |= MK_RBUTTON;
+    if (GetKeyState(VK_SHIFT) < 0)
+        keys |= MK_SHIFT;
+    if (GetKeyState(VK_CONTROL) < 0)
+        keys |= MK_CONTROL;
+    if (msg == WM_LBUTTONUP)
+        keys &= ~static_cast<WPARAM>(MK_LBUTTON);
+    if (msg == WM_RBUTTONUP)
+        keys &= ~static_cast<WPARAM>(MK_RBUTTON);
+    return keys;
+}
+
+}  // namespace
+
+bool ForwardTransparentMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    UINT clientMsg = ClientMouseMessage(msg);
+    if (!clientMsg || static_cast<LRESULT>(wParam) != HTTRANSPARENT)
+        return false;
+    POINT screen = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    HWND target = GetParent(hwnd);
+    for (HWND below = GetWindow(hwnd, GW_HWNDNEXT); below; below = GetWindow(below, GW_HWNDNEXT)) {
+        RECT r = {};
+        if (!IsWindowVisible(below) || !GetWindowRect(below, &r) || !PtInRect(&r, screen))
+            continue;
+        if (SendMessageA(below, WM_NCHITTEST, 0, lParam) == HTTRANSPARENT)
+            continue;
+        target = below;
+        break;
+    }
+    if (!target || !IsWindowEnabled(target))
+        return true;
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    SendMessageA(target, clientMsg, MouseKeys(clientMsg), MAKELPARAM(client.x, client.y));
+    return true;
+}
+
 void ReportUnsupported(const char* what)
 {
     static std::mutex s_lock;

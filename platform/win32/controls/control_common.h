@@ -44,6 +44,11 @@ HFONT ControlFont(HFONT font);
 // Draws text in the classic disabled look (embossed grey) when `enabled` is false.
 void DrawControlText(HDC dc, const char* text, RECT rect, UINT format, bool enabled);
 
+// A transparent control (label, group box) that still receives a non-client mouse message
+// with HTTRANSPARENT hands it, as the client message, to the sibling below it at that point
+// (or to the parent). True when the message was one of those.
+bool ForwardTransparentMouse(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 // A call our stand-in does not serve: one line on standard error, the first time only.
 void ReportUnsupported(const char* what);
 

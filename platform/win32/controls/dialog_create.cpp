@@ -204,8 +204,15 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DLGTEMPLATE* dialogTempl
     state = FindDialogState(dialog);
     if (!state || !IsWindow(dialog))
         return NULL;  // destroyed by its own WM_INITDIALOG
-    if (setFocus && first)
+    state->autoFocus = setFocus != 0;
+    if (setFocus && first) {
         state->lastFocus = first;
+    } else if (!setFocus) {
+        // The procedure placed the focus itself; keep it there when the dialog shows.
+        HWND focus = GetFocus();
+        if (focus && IsChild(dialog, focus))
+            state->lastFocus = focus;
+    }
     if (visible && !state->ended && !modal) {
         ShowWindow(dialog, SW_SHOWNORMAL);
         if (state->lastFocus)

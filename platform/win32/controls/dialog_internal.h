@@ -17,6 +17,7 @@ struct DialogState {
     BaseUnits units;
     int defId = IDOK;
     HWND lastFocus = NULL;  // the control that had the focus when the dialog lost it
+    bool autoFocus = true;  // WM_INITDIALOG asked for the default focus
     bool modal = false;
     bool ended = false;
     INT_PTR result = 0;
@@ -42,8 +43,8 @@ void FocusDialogControl(HWND dialog, HWND control);
 // shows as the default, otherwise the dialog's default id does.
 void UpdateDefaultButton(HWND dialog, HWND focus);
 
-// Creates a dialog from a template: the modeless and modal paths share it. Hidden until
-// the caller shows it when `showLater` is true.
+// Creates a dialog from a template: the modeless and modal paths share it. A modal dialog
+// stays hidden until its loop shows it.
 HWND CreateDialogFromTemplate(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, HWND parent,
                               DLGPROC proc, LPARAM initParam, bool modal);
 

@@ -37,8 +37,11 @@ void RestoreFocus(HWND dialog, DialogState& state)
 {
     HWND target = state.lastFocus;
     if (!target || !IsWindow(target) || !IsChild(dialog, target) || !IsWindowEnabled(target) ||
-        !IsWindowVisible(target))
+        !IsWindowVisible(target)) {
+        if (!state.autoFocus)
+            return;
         target = GetNextDlgTabItem(dialog, NULL, FALSE);
+    }
     if (target)
         FocusDialogControl(dialog, target);
 }

@@ -101,6 +101,11 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!(Style(hwnd) & SS_NOTIFY))
             return HTTRANSPARENT;
         break;
+    case WM_NCMOUSEMOVE: case WM_NCLBUTTONDOWN: case WM_NCLBUTTONUP: case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN: case WM_NCRBUTTONUP:
+        if (ForwardTransparentMouse(hwnd, msg, wParam, lParam))
+            return 0;
+        break;
     case WM_LBUTTONDOWN:
         if (Style(hwnd) & SS_NOTIFY)
             NotifyParent(hwnd, STN_CLICKED);

@@ -95,3 +95,16 @@ TEST_F(ButtonTest, StaticsKeepTheirTextAndLetClicksThrough)
         << "a group box lies over its buttons";
     EXPECT_NE(HTTRANSPARENT, SendMessageA(Item(kRadioOne), WM_NCHITTEST, 0, 0));
 }
+
+TEST_F(ButtonTest, ClicksOnAGroupBoxReachTheButtonBelowIt)
+{
+    // Where the window layer hands a transparent group box the click, it passes it on.
+    RECT radio = {};
+    GetWindowRect(Item(kRadioOne), &radio);
+    LPARAM at = MAKELPARAM((radio.left + radio.right) / 2, (radio.top + radio.bottom) / 2);
+    HWND group = Item(kGroupBox);
+    SendMessageA(group, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTTRANSPARENT), at);
+    SendMessageA(group, WM_NCLBUTTONUP, static_cast<WPARAM>(HTTRANSPARENT), at);
+    EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(m_dialog, kRadioOne));
+    EXPECT_EQ(1u, Rec().Commands(kRadioOne, BN_CLICKED).size());
+}
