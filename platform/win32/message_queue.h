@@ -1,0 +1,70 @@
+// One message queue per thread: posted and input messages in arrival order, the quit
+// flag, timers and the keyboard state of the messages taken so far. Posting and taking
+// allocate nothing once the ring has grown to the program's high-water mark.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace win32 {
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT elapseMs;
+    int64_t dueMs;
+    TIMERPROC proc;
+};
+
+class MessageQueue {
+public:
+    MessageQueue();
+
+    void Post(const MSG& msg);
+    // Puts a message before everything else (TranslateMessage's WM_CHAR is taken next).
+    void PostFront(const MSG& msg);
+    // Finds the first message passing the filter; removes it when `remove`.
+    bool Take(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove);
+    bool Empty();
+    // Removes every message for a window that is being destroyed.
+    void DropWindow(HWND hwnd);
+
+    void Quit(int exitCode);
+    bool TakeQuit(int* exitCode, bool remove);
+
+    // Timers: due ones are produced as WM_TIMER; the time until the next one, or -1.
+    void SetTimer(const Timer& timer);
+    bool KillTimer(HWND hwnd, UINT_PTR id);
+    bool TakeTimer(MSG* msg, HWND hwnd, bool remove);
+    int MillisecondsToNextTimer();
+
+    // Keyboard state of the thread: updated when a keyboard message is taken.
+    BYTE keyState[256] = {};
+    void NoteTaken(const MSG& msg);
+
+    DWORD threadId = 0;
+    DWORD lastMessageTime = 0;
+    DWORD lastMessagePos = 0;
+
+private:
+    bool Passes(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax) const;
+    void Grow();
+
+    std::mutex m_lock;
+    std::vector<MSG> m_ring;
+    size_t m_head = 0;
+    size_t m_count = 0;
+    bool m_quit = false;
+    int m_exitCode = 0;
+    std::vector<Timer> m_timers;
+};
+
+MessageQueue& CurrentQueue();
+// The queue of a thread that has one, or NULL.
+MessageQueue* QueueOfThread(DWORD threadId);
+int64_t NowMilliseconds();
+
+}  // namespace win32
