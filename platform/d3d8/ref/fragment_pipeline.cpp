@@ -175,6 +175,7 @@ HRESULT FragmentPipeline::Configure(const DrawState& state)
         m_clip.right = std::min(m_clip.right, m_depth->width);
         m_clip.bottom = std::min(m_clip.bottom, m_depth->height);
     }
+    m_viewClip = m_clip;
     m_zTest = m_depth != nullptr;
     m_zWrite = m_zTest && rs[D3DRS_ZWRITEENABLE] != 0;
     m_zFunc = rs[D3DRS_ZFUNC];
@@ -293,6 +294,14 @@ void FragmentPipeline::ChooseFastKernels()
     m_fastSpan = FindFastKernel(key);
     key.contiguous = false;
     m_fastList = FindFastKernel(key);
+}
+
+void FragmentPipeline::SetTile(const PixelRect& tile)
+{
+    m_clip.left = std::max(m_viewClip.left, tile.left);
+    m_clip.top = std::max(m_viewClip.top, tile.top);
+    m_clip.right = std::min(m_viewClip.right, tile.right);
+    m_clip.bottom = std::min(m_viewClip.bottom, tile.bottom);
 }
 
 void FragmentPipeline::Span(int x, int y, int n, const Interpolants& in)

@@ -68,6 +68,9 @@ public:
     void TextureSize(int* width, int* height) const;
 
     PixelRect ClipRect() const { return m_clip; }
+    // Confines drawing to a tile of the viewport; Configure resets it to the viewport.
+    void SetTile(const PixelRect& tile);
+    PixelRect ViewportRect() const { return m_viewClip; }
     // A run of n pixels from (x, y) to the right.
     void Span(int x, int y, int n, const Interpolants& in);
     void Process(const Interpolants& in, FragmentBatch& batch);
@@ -86,6 +89,7 @@ private:
     Surface* m_depth = nullptr;
     DepthLayout m_depthLayout;
     PixelRect m_clip;
+    PixelRect m_viewClip;
     bool m_zTest = false, m_zWrite = false;
     DWORD m_zFunc = D3DCMP_LESSEQUAL;
     bool m_alphaTest = false;

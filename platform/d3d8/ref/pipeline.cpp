@@ -11,6 +11,7 @@
 #include "surface_formats.h"
 #include "triangle_rasterizer.h"
 #include "vertex_processing.h"
+#include "worker_pool.h"
 
 namespace d3d8ref {
 
@@ -34,8 +35,29 @@ bool IndexCountFor(D3DPRIMITIVETYPE type, UINT primitives, uint64_t* count)
 
 }  // namespace
 
+// A primitive of the current draw, ready to rasterise: indices into the draw's
+// screen-vertex pool.
+struct Primitive {
+    enum Kind : uint8_t { kTriangle, kLine, kPoint };
+    Kind kind;
+    bool lastPixel;
+    uint32_t v[3];
+};
+
+struct WorkerContext {
+    FragmentPipeline pixels;
+    TriangleRasterizer triangles;
+    LineRasterizer lines;
+};
+
+// Draws with fewer primitives run straight through; larger ones are binned into tiles,
+// which keeps the target and depth in cache and lets tiles run on several threads.
+constexpr size_t kBinningThreshold = 96;
+constexpr int kTileSize = 64;
+
 class PipelineImpl {
 public:
+    PipelineImpl();
     HRESULT Draw(const DrawState& state, const DrawCall& call);
     HRESULT Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                   float z, DWORD stencil);
@@ -47,21 +69,26 @@ private:
         return m_indices32 ? static_cast<const uint32_t*>(m_indices)[i] : static_cast<const uint16_t*>(m_indices)[i];
     }
     ScreenVertex Project(const ClipVertex& v) const;
+    uint32_t AddVertex(const ScreenVertex& v);
+    void EmitTriangle(uint32_t a, uint32_t b, uint32_t c);
+    void EmitFilled(uint32_t a, uint32_t b, uint32_t c);
     void DrawTriangle(UINT i0, UINT i1, UINT i2);
     void DrawClippedTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
-    void FillTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
     bool Culled(int64_t area) const;
     void DrawSegment(UINT i0, UINT i1);
     void DrawPointPrimitive(UINT i0);
     void FlatCopy(const float* from, float* to) const;
+    void Execute(const DrawState& state);
+    void Rasterize(WorkerContext& w, const Primitive& p) const;
 
-    FragmentPipeline m_pixels;
-    TriangleRasterizer m_triangles;
-    LineRasterizer m_lines;
+    std::vector<std::unique_ptr<WorkerContext>> m_workers;
+    std::unique_ptr<WorkerPool> m_pool;
     VertexProgram m_program;
     ClipSpace m_clipSpace;
     std::vector<ClipVertex> m_clip;
-    std::vector<ScreenVertex> m_screen;
+    std::vector<ScreenVertex> m_screen;  // the draw's vertices, then those made by clipping
+    std::vector<Primitive> m_prims;
+    std::vector<std::vector<uint32_t>> m_bins;
     const void* m_indices = nullptr;
     bool m_indices32 = false;
     UINT m_base = 0;  // first vertex processed
@@ -71,6 +98,8 @@ private:
     bool m_flat = false;
     bool m_lastPixel = true;
 };
+
+PipelineImpl::PipelineImpl() { m_workers.push_back(std::make_unique<WorkerContext>()); }
 
 ScreenVertex PipelineImpl::Project(const ClipVertex& v) const
 {
@@ -91,6 +120,12 @@ ScreenVertex PipelineImpl::Project(const ClipVertex& v) const
     return s;
 }
 
+uint32_t PipelineImpl::AddVertex(const ScreenVertex& v)
+{
+    m_screen.push_back(v);
+    return static_cast<uint32_t>(m_screen.size() - 1);
+}
+
 bool PipelineImpl::Culled(int64_t area) const
 {
     if (area == 0) return true;
@@ -104,49 +139,53 @@ void PipelineImpl::FlatCopy(const float* from, float* to) const
     std::memcpy(to + kAttrDiffuse, from + kAttrDiffuse, 8 * sizeof(float));  // diffuse and specular
 }
 
-void PipelineImpl::FillTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
+void PipelineImpl::EmitFilled(uint32_t a, uint32_t b, uint32_t c)
+{
+    m_prims.push_back({Primitive::kTriangle, false, {a, b, c}});
+}
+
+void PipelineImpl::EmitTriangle(uint32_t a, uint32_t b, uint32_t c)
 {
     switch (m_fill) {
     case D3DFILL_POINT:
-        m_lines.DrawPoint(a, m_pixels);
-        m_lines.DrawPoint(b, m_pixels);
-        m_lines.DrawPoint(c, m_pixels);
+        m_prims.push_back({Primitive::kPoint, false, {a, a, a}});
+        m_prims.push_back({Primitive::kPoint, false, {b, b, b}});
+        m_prims.push_back({Primitive::kPoint, false, {c, c, c}});
         break;
     case D3DFILL_WIREFRAME:
-        m_lines.DrawLine(a, b, false, m_pixels);
-        m_lines.DrawLine(b, c, false, m_pixels);
-        m_lines.DrawLine(c, a, false, m_pixels);
+        m_prims.push_back({Primitive::kLine, false, {a, b, b}});
+        m_prims.push_back({Primitive::kLine, false, {b, c, c}});
+        m_prims.push_back({Primitive::kLine, false, {c, a, a}});
         break;
     default:
-        m_triangles.Draw(a, b, c, m_pixels);
+        EmitFilled(a, b, c);
         break;
     }
 }
 
 void PipelineImpl::DrawTriangle(UINT i0, UINT i1, UINT i2)
 {
-    const ClipVertex& a = m_clip[i0 - m_base];
-    const ClipVertex& b = m_clip[i1 - m_base];
-    const ClipVertex& c = m_clip[i2 - m_base];
-    if (a.clipCode & b.clipCode & c.clipCode & kViewVolume) return;
-    if ((a.clipCode | b.clipCode | c.clipCode) & kMustClip) {
-        DrawClippedTriangle(a, b, c);
+    const uint32_t a = i0 - m_base, b = i1 - m_base, c = i2 - m_base;
+    const ClipVertex& ca = m_clip[a];
+    const ClipVertex& cb = m_clip[b];
+    const ClipVertex& cc = m_clip[c];
+    if (ca.clipCode & cb.clipCode & cc.clipCode & kViewVolume) return;
+    if ((ca.clipCode | cb.clipCode | cc.clipCode) & kMustClip) {
+        DrawClippedTriangle(ca, cb, cc);
         return;
     }
-    const ScreenVertex& sa = m_screen[i0 - m_base];
+    if (Culled(FixedArea(m_screen[a], m_screen[b], m_screen[c]))) return;
     if (!m_flat) {
-        const ScreenVertex& sb = m_screen[i1 - m_base];
-        const ScreenVertex& sc = m_screen[i2 - m_base];
-        if (Culled(FixedArea(sa, sb, sc))) return;
-        FillTriangle(sa, sb, sc);
+        EmitTriangle(a, b, c);
         return;
     }
-    ScreenVertex sb = m_screen[i1 - m_base];
-    ScreenVertex sc = m_screen[i2 - m_base];
-    if (Culled(FixedArea(sa, sb, sc))) return;
-    FlatCopy(sa.attr, sb.attr);
-    FlatCopy(sa.attr, sc.attr);
-    FillTriangle(sa, sb, sc);
+    ScreenVertex sb = m_screen[b];
+    ScreenVertex sc = m_screen[c];
+    FlatCopy(m_screen[a].attr, sb.attr);
+    FlatCopy(m_screen[a].attr, sc.attr);
+    const uint32_t nb = AddVertex(sb);
+    const uint32_t nc = AddVertex(sc);
+    EmitTriangle(a, nb, nc);
 }
 
 void PipelineImpl::DrawClippedTriangle(const ClipVertex& a, const ClipVertex& bIn, const ClipVertex& cIn)
@@ -166,35 +205,107 @@ void PipelineImpl::DrawClippedTriangle(const ClipVertex& a, const ClipVertex& bI
     int64_t area = 0;
     for (int i = 1; i + 1 < n; ++i) area += FixedArea(s[0], s[i], s[i + 1]);
     if (Culled(area)) return;
+    uint32_t id[kMaxPolygon];
+    for (int i = 0; i < n; ++i) id[i] = AddVertex(s[i]);
     if (m_fill == D3DFILL_WIREFRAME) {
         for (int i = 0; i < n; ++i)
-            if (poly[i].edge) m_lines.DrawLine(s[i], s[(i + 1) % n], false, m_pixels);
+            if (poly[i].edge) m_prims.push_back({Primitive::kLine, false, {id[i], id[(i + 1) % n], id[(i + 1) % n]}});
         return;
     }
     if (m_fill == D3DFILL_POINT) {
-        for (int i = 0; i < n; ++i) m_lines.DrawPoint(s[i], m_pixels);
+        for (int i = 0; i < n; ++i) m_prims.push_back({Primitive::kPoint, false, {id[i], id[i], id[i]}});
         return;
     }
-    for (int i = 1; i + 1 < n; ++i) m_triangles.Draw(s[0], s[i], s[i + 1], m_pixels);
+    for (int i = 1; i + 1 < n; ++i) EmitFilled(id[0], id[i], id[i + 1]);
 }
 
 void PipelineImpl::DrawSegment(UINT i0, UINT i1)
 {
-    ClipVertex a = m_clip[i0 - m_base];
-    ClipVertex b = m_clip[i1 - m_base];
+    const uint32_t ia = i0 - m_base, ib = i1 - m_base;
+    ClipVertex a = m_clip[ia];
+    ClipVertex b = m_clip[ib];
     if (a.clipCode & b.clipCode & kViewVolume) return;
+    if (!m_flat && !((a.clipCode | b.clipCode) & kMustClip)) {
+        m_prims.push_back({Primitive::kLine, m_lastPixel, {ia, ib, ib}});
+        return;
+    }
     if (m_flat) FlatCopy(a.attr, b.attr);
     if ((a.clipCode | b.clipCode) & kMustClip) {
         if (!ClipSegment(m_clipSpace, a, b)) return;
     }
-    m_lines.DrawLine(Project(a), Project(b), m_lastPixel, m_pixels);
+    const uint32_t na = AddVertex(Project(a));
+    const uint32_t nb = AddVertex(Project(b));
+    m_prims.push_back({Primitive::kLine, m_lastPixel, {na, nb, nb}});
 }
 
 void PipelineImpl::DrawPointPrimitive(UINT i0)
 {
-    const ClipVertex& a = m_clip[i0 - m_base];
-    if (a.clipCode & (kViewVolume | kMustClip)) return;
-    m_lines.DrawPoint(m_screen[i0 - m_base], m_pixels);
+    const uint32_t a = i0 - m_base;
+    if (m_clip[a].clipCode & (kViewVolume | kMustClip)) return;
+    m_prims.push_back({Primitive::kPoint, false, {a, a, a}});
+}
+
+void PipelineImpl::Rasterize(WorkerContext& w, const Primitive& p) const
+{
+    const ScreenVertex* v = m_screen.data();
+    switch (p.kind) {
+    case Primitive::kTriangle: w.triangles.Draw(v[p.v[0]], v[p.v[1]], v[p.v[2]], w.pixels); break;
+    case Primitive::kLine: w.lines.DrawLine(v[p.v[0]], v[p.v[1]], p.lastPixel, w.pixels); break;
+    case Primitive::kPoint: w.lines.DrawPoint(v[p.v[0]], w.pixels); break;
+    }
+}
+
+void PipelineImpl::Execute(const DrawState& state)
+{
+    WorkerContext& first = *m_workers[0];
+    if (m_prims.size() < kBinningThreshold) {
+        for (const Primitive& p : m_prims) Rasterize(first, p);
+        return;
+    }
+    if (!m_pool) m_pool = std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount());
+    while (static_cast<int>(m_workers.size()) < m_pool->ThreadCount())
+        m_workers.push_back(std::make_unique<WorkerContext>());
+    for (size_t i = 1; i < m_workers.size(); ++i) m_workers[i]->pixels.Configure(state);
+
+    const PixelRect view = first.pixels.ViewportRect();
+    const int tilesX = (view.right - view.left + kTileSize - 1) / kTileSize;
+    const int tilesY = (view.bottom - view.top + kTileSize - 1) / kTileSize;
+    const size_t tileCount = static_cast<size_t>(tilesX) * tilesY;
+    if (m_bins.size() < tileCount) m_bins.resize(tileCount);
+    for (size_t t = 0; t < tileCount; ++t) m_bins[t].clear();
+
+    const ScreenVertex* v = m_screen.data();
+    for (size_t i = 0; i < m_prims.size(); ++i) {
+        const Primitive& p = m_prims[i];
+        const int count = p.kind == Primitive::kTriangle ? 3 : (p.kind == Primitive::kLine ? 2 : 1);
+        float x0 = v[p.v[0]].x, x1 = x0, y0 = v[p.v[0]].y, y1 = y0;
+        for (int k = 1; k < count; ++k) {
+            x0 = std::min(x0, v[p.v[k]].x);
+            x1 = std::max(x1, v[p.v[k]].x);
+            y0 = std::min(y0, v[p.v[k]].y);
+            y1 = std::max(y1, v[p.v[k]].y);
+        }
+        // One pixel of margin covers rounding to pixel centres on every side.
+        const float fl = std::max(x0 - 1.f, static_cast<float>(view.left)), fr = std::min(x1 + 1.f, static_cast<float>(view.right - 1));
+        const float ft = std::max(y0 - 1.f, static_cast<float>(view.top)), fb = std::min(y1 + 1.f, static_cast<float>(view.bottom - 1));
+        if (!(fl <= fr && ft <= fb)) continue;
+        const int tx0 = (static_cast<int>(fl) - view.left) / kTileSize, tx1 = (static_cast<int>(fr) - view.left) / kTileSize;
+        const int ty0 = (static_cast<int>(ft) - view.top) / kTileSize, ty1 = (static_cast<int>(fb) - view.top) / kTileSize;
+        for (int ty = ty0; ty <= ty1; ++ty)
+            for (int tx = tx0; tx <= tx1; ++tx) m_bins[static_cast<size_t>(ty) * tilesX + tx].push_back(static_cast<uint32_t>(i));
+    }
+
+    m_pool->Run(static_cast<int>(tileCount), [&](int worker, int tile) {
+        const std::vector<uint32_t>& bin = m_bins[static_cast<size_t>(tile)];
+        if (bin.empty()) return;
+        WorkerContext& w = *m_workers[static_cast<size_t>(worker)];
+        const int tx = tile % tilesX, ty = tile / tilesX;
+        const PixelRect rect{view.left + tx * kTileSize, view.top + ty * kTileSize, view.left + (tx + 1) * kTileSize,
+                             view.top + (ty + 1) * kTileSize};
+        w.pixels.SetTile(rect);
+        for (uint32_t index : bin) Rasterize(w, m_prims[index]);
+    });
+    for (auto& w : m_workers) w->pixels.SetTile(view);
 }
 
 HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
@@ -206,7 +317,8 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     if (!call.vertices || call.vertexCount == 0) return kInvalidCall;
     if (!BuildVertexProgram(state, call.fvf, &m_program)) return kInvalidCall;
     if (call.stride < m_program.layout.size) return kInvalidCall;
-    HRESULT hr = m_pixels.Configure(state);
+    FragmentPipeline& pixels = m_workers[0]->pixels;
+    HRESULT hr = pixels.Configure(state);
     if (FAILED(hr)) return hr;
 
     m_indices = call.indices;
@@ -233,18 +345,17 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     m_clipSpace.pretransformed = m_program.layout.pretransformed;
     m_clipSpace.guardX = m_clipSpace.pretransformed ? m_program.screenGuard : m_program.guardX;
     m_clipSpace.guardY = m_clipSpace.pretransformed ? m_program.screenGuard : m_program.guardY;
-    if (m_pixels.ClipRect().Empty()) return kOk;
+    if (pixels.ClipRect().Empty()) return kOk;
 
     m_base = lo;
     const UINT count = hi - lo + 1;
-    if (m_clip.size() < count) {
-        m_clip.resize(count);
-        m_screen.resize(count);
-    }
+    if (m_clip.size() < count) m_clip.resize(count);
+    m_screen.resize(count);
     ProcessVertices(m_program, call.vertices, call.stride, lo, count, m_clip.data());
     for (UINT i = 0; i < count; ++i)
         if (!(m_clip[i].clipCode & kMustClip)) m_screen[i] = Project(m_clip[i]);
 
+    m_prims.clear();
     const UINT prims = call.primitiveCount;
     switch (call.type) {
     case D3DPT_POINTLIST:
@@ -277,6 +388,7 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     default:
         break;
     }
+    Execute(state);
     return kOk;
 }
 

@@ -1,0 +1,82 @@
+#include "worker_pool.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace d3d8ref {
+
+int WorkerPool::DefaultThreadCount()
+{
+    if (const char* env = std::getenv("D3D8_REF_THREADS")) {
+        const int n = std::atoi(env);
+        if (n >= 1) return std::min(n, 64);
+    }
+    const unsigned hw = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(hw, 1u, 16u));
+}
+
+WorkerPool::WorkerPool(int threads) : m_threadCount(std::max(1, threads))
+{
+    for (int i = 1; i < m_threadCount; ++i) m_threads.emplace_back([this, i] { Loop(i); });
+}
+
+WorkerPool::~WorkerPool()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_threads) t.join();
+}
+
+void WorkerPool::Work(int worker)
+{
+    for (;;) {
+        const int item = m_next.fetch_add(1, std::memory_order_relaxed);
+        if (item >= m_count) break;
+        (*m_job)(worker, item);
+    }
+}
+
+void WorkerPool::Loop(int worker)
+{
+    unsigned seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+            if (m_stop) return;
+            seen = m_generation;
+        }
+        Work(worker);
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (--m_busy == 0) m_done.notify_one();
+        }
+    }
+}
+
+void WorkerPool::Run(int count, const std::function<void(int, int)>& job)
+{
+    if (count <= 0) return;
+    if (m_threads.empty() || count == 1) {
+        for (int i = 0; i < count; ++i) job(0, i);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_job = &job;
+        m_count = count;
+        m_next.store(0, std::memory_order_relaxed);
+        m_busy = static_cast<int>(m_threads.size());
+        ++m_generation;
+    }
+    m_wake.notify_all();
+    Work(0);
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_done.wait(lock, [&] { return m_busy == 0; });
+    m_job = nullptr;
+}
+
+}  // namespace d3d8ref
