@@ -3,6 +3,8 @@
 #include "entity.h"
 #include "pose.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace kalvor {
@@ -60,6 +62,28 @@ void Geometry::GetBoxSize(float* pOut3)
 float Geometry::GetRadius()
 {
     return m_nType == KALVOR_GEOM_SPHERE ? float(dGeomSphereGetRadius(m_geom)) : 0.0f;
+}
+
+dReal Geometry::SmallestHalfExtent() const
+{
+    if (m_nType == KALVOR_GEOM_SPHERE)
+        return dGeomSphereGetRadius(m_geom);
+    if (m_nType != KALVOR_GEOM_BOX)
+        return 0;
+    dVector3 l;
+    dGeomBoxGetLengths(m_geom, l);
+    return 0.5 * std::min({l[0], l[1], l[2]});
+}
+
+dReal Geometry::LargestHalfExtent() const
+{
+    if (m_nType == KALVOR_GEOM_SPHERE)
+        return dGeomSphereGetRadius(m_geom);
+    if (m_nType != KALVOR_GEOM_BOX)
+        return 0;
+    dVector3 l;
+    dGeomBoxGetLengths(m_geom, l);
+    return 0.5 * std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
 }
 
 void Geometry::SetSurface(const SurfaceParams& surface)

@@ -34,6 +34,10 @@ public:
     void MarkAsWheel(int nWheel) { m_nWheel = nWheel; }
     int WheelIndex() const { return m_nWheel; }
 
+    // Half of the smallest and of the largest extent of the shape.
+    dReal SmallestHalfExtent() const;
+    dReal LargestHalfExtent() const;
+
     // Runs the removal callback at most once.
     void NotifyRemoval();
 

@@ -52,7 +52,8 @@ void Wheel::CopyTo(void* pDest4)
 {
     if (!pDest4)
         return;
-    float spin = float(dJointGetHinge2Angle2Rate(m_joint));
+    // ODE measures the hinge-2 wheel angle the other way round from the vehicle's forward.
+    float spin = float(-dJointGetHinge2Angle2Rate(m_joint));
     std::memcpy(pDest4, &spin, sizeof spin);
 }
 
@@ -122,7 +123,7 @@ dReal Vehicle::TotalMass() const
 
 dReal Vehicle::MotorTorque(dReal radius) const
 {
-    return Finite(m_params[KALVOR_VP_MOTOR_FORCE], 0.0f) * 0.001 * TotalMass() * radius;
+    return Finite(m_params[KALVOR_VP_MOTOR_FORCE], 0.0f) / 2000.0 * TotalMass() * radius;
 }
 
 void Vehicle::ApplyParams(bool bForce)
@@ -263,15 +264,49 @@ dReal Vehicle::Speed() const
     return v[0] * r[2] + v[1] * r[6] + v[2] * r[10];
 }
 
-void Vehicle::DriveWheel(Wheel& wheel, bool bDriven, bool bSteered, dReal dt)
+dReal Vehicle::WheelSteeringAngle(const Wheel& wheel) const
+{
+    // m_steering is the angle of a wheel on the centre line; each wheel turns about the same
+    // centre on the line of the unsteered axle (Ackermann), or steered wheels fight each other.
+    if (std::fabs(m_steering) < 1e-6)
+        return 0;
+    dReal pivotZ = 0, centreZ = 0;
+    int nPivot = 0, nSteered = 0;
+    for (int a = 0; a < 2; ++a) {
+        for (const auto& w : m_axles[a].Wheels()) {
+            if (m_axles[a].Steered()) {
+                centreZ += w->Offset()[2];
+                ++nSteered;
+            } else {
+                pivotZ += w->Offset()[2];
+                ++nPivot;
+            }
+        }
+    }
+    if (nPivot == 0 || nSteered == 0)
+        return m_steering;
+    pivotZ /= nPivot;
+    centreZ /= nSteered;
+    dReal length = centreZ - pivotZ;
+    if (std::fabs(length) < 1e-6)
+        return m_steering;
+    // Hinge-2 angles turn towards -x when positive; the centre lies on the side turned to.
+    dReal radius = -length / std::tan(m_steering);
+    dReal across = radius - wheel.Offset()[0];
+    dReal along = wheel.Offset()[2] - pivotZ;
+    if (std::fabs(across) < 1e-6 || (across > 0) != (radius > 0))
+        return m_steering;
+    return std::clamp<dReal>(-std::atan(along / across), -1.5, 1.5);
+}
+
+void Vehicle::DriveWheel(Wheel& wheel, bool bDriven, bool bSteered, bool bTouching, dReal dt)
 {
     dJointID joint = wheel.Joint();
     if (bSteered) {
-        dReal lock = std::fabs(Finite(m_params[KALVOR_VP_STEERING_LOCK], 0.0f));
-        lock = std::min<dReal>(lock, 1.4);
-        SetStops(joint, -lock, lock);
+        dReal angle = WheelSteeringAngle(wheel);
+        SetStops(joint, -1.5, 1.5);
         // Close a third of the gap each step: quick yet without overshoot.
-        dReal gap = m_steering - dJointGetHinge2Angle1(joint);
+        dReal gap = angle - dJointGetHinge2Angle1(joint);
         dJointSetHinge2Param(joint, dParamVel, gap / (3 * dt));
         dJointSetHinge2Param(joint, dParamFMax, 4 * MotorTorque(wheel.Radius()) + 1e-3);
     } else {
@@ -282,14 +317,45 @@ void Vehicle::DriveWheel(Wheel& wheel, bool bDriven, bool bSteered, dReal dt)
     dReal throttle = m_fControls[KALVOR_CONTROL_THROTTLE];
     if (brake > 0 || m_bHolding) {
         dJointSetHinge2Param(joint, dParamVel2, 0);
-        dJointSetHinge2Param(joint, dParamFMax2, m_bHolding ? torque : brake * torque);
-    } else if (bDriven && throttle != 0) {
+        // Half the motor's torque: all four wheels brake, and harder would tip it forward.
+        dJointSetHinge2Param(joint, dParamFMax2, 0.5 * (m_bHolding ? 1.0 : brake) * torque);
+    } else if (bDriven && throttle != 0 && bTouching) {
         dReal topSpeed = Finite(m_params[KALVOR_VP_TOP_SPEED], 0.0f);
-        dJointSetHinge2Param(joint, dParamVel2, throttle * topSpeed);
+        dJointSetHinge2Param(joint, dParamVel2, -throttle * topSpeed);
         dJointSetHinge2Param(joint, dParamFMax2, torque);
-    } else {
+    } else if (bDriven && throttle != 0) {
+        // Spinning a wheel up in the air would turn the chassis the other way.
         dJointSetHinge2Param(joint, dParamFMax2, 0);
+    } else {
+        // A little engine braking, so a coasting vehicle comes to rest and the hold engages.
+        dJointSetHinge2Param(joint, dParamVel2, 0);
+        dJointSetHinge2Param(joint, dParamFMax2, 0.1 * torque);
     }
+}
+
+dReal Vehicle::SafeSteeringAngle(dReal /*dt*/) const
+{
+    dReal speed = std::fabs(Speed());
+    if (m_allWheels.empty() || speed < 1e-3)
+        return 1.4;
+    dReal halfTrack = 0, height = 0;
+    for (const Wheel* wheel : m_allWheels) {
+        halfTrack += std::fabs(wheel->Offset()[0]);
+        height += wheel->Radius() - wheel->Offset()[1];
+    }
+    halfTrack /= dReal(m_allWheels.size());
+    height = std::max<dReal>(height / dReal(m_allWheels.size()), 1e-3);
+    // Gravity plus the chassis's extra acceleration, as the load on the tyres.
+    dVector3 g;
+    dWorldGetGravity(m_pWorld->OdeWorld(), g);
+    dReal chassisShare = dReal(m_params[KALVOR_VP_CHASSIS_MASS]) / TotalMass();
+    dReal load = -(g[1] + chassisShare * Finite(m_params[KALVOR_VP_EXTRA_ACCEL_Y], 0.0f));
+    if (load <= 0)
+        return 1.4;
+    // Half the lateral acceleration that would tip the vehicle over its outer wheels.
+    dReal lateral = 0.5 * load * halfTrack / height;
+    dReal wheelbase = std::max<dReal>(m_params[KALVOR_VP_WHEELBASE], 1e-3);
+    return std::atan(lateral * wheelbase / (speed * speed));
 }
 
 void Vehicle::BeforeStep(dReal dt)
@@ -303,19 +369,36 @@ void Vehicle::BeforeStep(dReal dt)
                   Finite(m_params[KALVOR_VP_EXTRA_ACCEL_Z], 0.0f) * m.mass);
 
     dReal lock = std::min<dReal>(std::fabs(Finite(m_params[KALVOR_VP_STEERING_LOCK], 0.0f)), 1.4);
-    dReal target = m_fControls[KALVOR_CONTROL_STEERING] * lock;
+    lock = std::min(lock, SafeSteeringAngle(dt));
+    // A right turn (towards the chassis's +x) is a negative hinge-2 steering angle.
+    dReal target = -m_fControls[KALVOR_CONTROL_STEERING] * lock;
     if (m_bSmoothSteering) {
         dReal step = std::fabs(Finite(m_params[KALVOR_VP_STEERING_RATE], 0.0f)) * dt;
         m_steering += std::clamp(target - m_steering, -step, step);
+        // A lock that shrinks with speed applies at once.
+        m_steering = std::clamp(m_steering, -lock, lock);
     } else {
         m_steering = target;
     }
 
     m_bHolding = m_bHoldAtRest && m_fControls[KALVOR_CONTROL_THROTTLE] == 0.0f &&
                  std::fabs(Speed()) < Finite(m_params[KALVOR_VP_HOLD_SPEED], 0.0f);
-    for (int a = 0; a < 2; ++a)
-        for (auto& wheel : m_axles[a].Wheels())
-            DriveWheel(*wheel, m_axles[a].Driven(), m_axles[a].Steered(), dt);
+    std::vector<char> touching(m_allWheels.size(), 0);
+    touching.swap(m_touching);
+    touching.resize(m_allWheels.size(), 0);
+    for (int a = 0; a < 2; ++a) {
+        for (auto& wheel : m_axles[a].Wheels()) {
+            size_t index = size_t(std::find(m_allWheels.begin(), m_allWheels.end(), wheel.get()) -
+                                  m_allWheels.begin());
+            DriveWheel(*wheel, m_axles[a].Driven(), m_axles[a].Steered(), touching[index] != 0, dt);
+        }
+    }
+}
+
+void Vehicle::MarkWheelTouching(int nWheel)
+{
+    if (nWheel >= 0 && size_t(nWheel) < m_touching.size())
+        m_touching[size_t(nWheel)] = 1;
 }
 
 void Vehicle::ShapeTyreContact(int nWheel, dContact& contact)
@@ -338,8 +421,11 @@ void Vehicle::ShapeTyreContact(int nWheel, dContact& contact)
     contact.fdir1[3] = 0;
     float slip = Finite(m_params[KALVOR_VP_TYRE_SLIP], 0.0f);
     if (slip > 0 && !m_bHolding) {
+        // ODE's slip is speed per force; a tyre's slip angle grows with the force, so the
+        // slip speed grows with the wheel's speed as well.
+        dReal speed = std::max<dReal>(std::fabs(Speed()), 0.1);
         contact.surface.mode |= dContactSlip1;
-        contact.surface.slip1 = slip / TotalMass();
+        contact.surface.slip1 = slip * 0.02 * speed / TotalMass();
     }
 }
 
@@ -371,8 +457,11 @@ void Vehicle::ActionM()
 
 void Vehicle::DrawDebug()
 {
-    m_channel.Print(0xFFFFFFFFu, "Vehicle speed %.2f steer %d throttle %d brake %d",
-                    double(Speed()), m_nControls[KALVOR_CONTROL_STEERING],
+    double speed = Speed();
+    if (std::fabs(speed) < 0.005)
+        speed = 0; // no "-0.00"
+    m_channel.Print(0xFFFFFFFFu, "Vehicle speed %.2f steer %d throttle %d brake %d", speed,
+                    m_nControls[KALVOR_CONTROL_STEERING],
                     m_nControls[KALVOR_CONTROL_THROTTLE], m_nControls[KALVOR_CONTROL_BRAKE]);
 }
 

@@ -47,6 +47,7 @@ public:
     bool Driven() const { return m_nRole == 0 || m_nRole == 2; }
     bool Steered() const { return m_nRole == 1 || m_nRole == 2; }
     std::vector<std::unique_ptr<Wheel>>& Wheels() { return m_wheels; }
+    const std::vector<std::unique_ptr<Wheel>>& Wheels() const { return m_wheels; }
 
 private:
     Vehicle* m_pVehicle;
@@ -96,6 +97,8 @@ public:
     void RestoreStart() override;
 
     IWheel* AddWheel(int nAxle, const dReal* offset, dReal radius);
+    // A wheel touched something in the collision pass now running.
+    void MarkWheelTouching(int nWheel);
     // Tyre friction for a contact of the given wheel: friction direction 1 along its axle.
     void ShapeTyreContact(int nWheel, dContact& contact);
     dReal Speed() const;
@@ -105,12 +108,16 @@ private:
     void ApplyParams(bool bForce);
     dReal TotalMass() const;
     dReal MotorTorque(dReal radius) const;
-    void DriveWheel(Wheel& wheel, bool bDriven, bool bSteered, dReal dt);
+    // Largest steering angle at the present speed that keeps the vehicle on its wheels.
+    dReal SafeSteeringAngle(dReal dt) const;
+    dReal WheelSteeringAngle(const Wheel& wheel) const;
+    void DriveWheel(Wheel& wheel, bool bDriven, bool bSteered, bool bTouching, dReal dt);
 
     float m_params[KALVOR_VP_COUNT];
     float m_applied[KALVOR_VP_COUNT];
     Axle m_axles[2];
     std::vector<Wheel*> m_allWheels;
+    std::vector<char> m_touching; // per wheel, from the latest collision pass
     InputMapper m_mapper;
     int m_nControls[3] = {0, 0, 0};
     float m_fControls[3] = {0, 0, 0};

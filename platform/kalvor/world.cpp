@@ -33,6 +33,9 @@ World::World()
     dWorldSetERP(m_world, 0.2);
     dWorldSetCFM(m_world, 1e-5);
     dWorldSetAutoDisableFlag(m_world, 0);
+    m_ray = dCreateRay(nullptr, 1.0);
+    dGeomRaySetBackfaceCull(m_ray, 1);
+    dGeomRaySetClosestHit(m_ray, 1);
 }
 
 World::~World()
@@ -43,6 +46,7 @@ World::~World()
     m_pGround = nullptr;
     m_groundMesh.reset();
     m_factory.Clear();
+    dGeomDestroy(m_ray);
     dJointGroupDestroy(m_contacts);
     dSpaceDestroy(m_space);
     dWorldDestroy(m_world);
@@ -164,6 +168,8 @@ void World::Collide(dGeomID a, dGeomID b)
             for (int k = 0; k < 3; ++k)
                 m_contactPoints.push_back(float(c.geom.pos[k]));
     }
+    if (wheel)
+        static_cast<Vehicle*>(wheel->Owner())->MarkWheelTouching(wheel->WheelIndex());
     m_nContacts += n;
 }
 
@@ -175,11 +181,57 @@ void World::Step(dReal dt, dReal fKillHeight)
     m_nContacts = 0;
     m_contactPoints.clear();
     dSpaceCollide(m_space, this, &World::NearCallback);
+    RememberPositions();
     dWorldStep(m_world, dt);
     dJointGroupEmpty(m_contacts);
+    CatchTunnelling();
     for (auto& entity : m_entities)
         entity->CheckKillHeight(fKillHeight);
     m_stepMicros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
+}
+
+void World::RememberPositions()
+{
+    m_before.resize(m_geometries.size() * 3);
+    for (size_t i = 0; i < m_geometries.size(); ++i) {
+        const dReal* p = dGeomGetPosition(m_geometries[i]->Geom());
+        for (int k = 0; k < 3; ++k)
+            m_before[i * 3 + k] = p[k];
+    }
+}
+
+void World::CatchTunnelling()
+{
+    // A small fast body can cross the one-sided ground within one step without ever
+    // touching it; a ray along its path finds the crossing and puts it back on top.
+    if (!m_pGround)
+        return;
+    for (size_t i = 0; i < m_geometries.size(); ++i) {
+        Geometry* g = m_geometries[i].get();
+        dBodyID body = g->Body();
+        if (!body)
+            continue;
+        const dReal* from = &m_before[i * 3];
+        const dReal* to = dBodyGetPosition(body);
+        dReal d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+        dReal length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (length <= 0.5 * g->SmallestHalfExtent() || length <= 0)
+            continue;
+        dGeomRaySetLength(m_ray, length);
+        dGeomRaySet(m_ray, from[0], from[1], from[2], d[0] / length, d[1] / length, d[2] / length);
+        dContactGeom hit;
+        if (dCollide(m_ray, m_pGround->Geom(), 1, &hit, sizeof hit) < 1)
+            continue;
+        // The hit normal faces the ray's origin, the side the body came from.
+        dReal lift = g->LargestHalfExtent();
+        dBodySetPosition(body, hit.pos[0] + lift * hit.normal[0], hit.pos[1] + lift * hit.normal[1],
+                         hit.pos[2] + lift * hit.normal[2]);
+        const dReal* v = dBodyGetLinearVel(body);
+        dReal into = v[0] * hit.normal[0] + v[1] * hit.normal[1] + v[2] * hit.normal[2];
+        if (into < 0)
+            dBodySetLinearVel(body, v[0] - into * hit.normal[0], v[1] - into * hit.normal[1],
+                              v[2] - into * hit.normal[2]);
+    }
 }
 
 void World::DropGround()

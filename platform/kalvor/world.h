@@ -59,6 +59,8 @@ private:
     void Collide(dGeomID a, dGeomID b);
     void DropGround();
     void DrawBodyAxes();
+    void RememberPositions();
+    void CatchTunnelling();
 
     dWorldID m_world;
     dSpaceID m_space;
@@ -79,6 +81,8 @@ private:
     int m_nTimeMs = 0;
     int m_nTargetMs = 0;
     std::vector<float> m_contactPoints; // xyz of the last step's contacts, while drawn
+    std::vector<dReal> m_before;        // xyz of every geometry before the step
+    dGeomID m_ray;                      // for bodies that would pass through the ground
 };
 
 } // namespace kalvor
