@@ -113,6 +113,7 @@ typedef struct D3DXVECTOR4 {
     FLOAT x, y, z, w;
 } D3DXVECTOR4, *LPD3DXVECTOR4;
 
+// M1 * M2: M1 applies first to a row vector. pOut may alias either input.
 D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, const D3DXMATRIX* pM2);
 
 typedef struct D3DXMATRIX : public D3DMATRIX {
@@ -182,6 +183,7 @@ typedef struct D3DXMATRIX : public D3DMATRIX {
 } D3DXMATRIX, *LPD3DXMATRIX;
 
 struct D3DXQUATERNION;
+// The rotation Q1 followed by Q2 (the Hamilton product Q2 * Q1). pOut may alias either input.
 D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* pOut, const D3DXQUATERNION* pQ1,
                                        const D3DXQUATERNION* pQ2);
 
@@ -361,8 +363,8 @@ D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* pOut);
 BOOL D3DXMatrixIsIdentity(const D3DXMATRIX* pM);
 FLOAT D3DXMatrixfDeterminant(const D3DXMATRIX* pM);
 D3DXMATRIX* D3DXMatrixTranspose(D3DXMATRIX* pOut, const D3DXMATRIX* pM);
-// M1 * M2: M1 applies first to a row vector. pOut may alias either input.
-// (Declared above D3DXMATRIX, whose operators use it.)
+// D3DXMatrixMultiply is declared above D3DXMATRIX, whose operators use it.
+// Transpose of M1 * M2.
 D3DXMATRIX* D3DXMatrixMultiplyTranspose(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, const D3DXMATRIX* pM2);
 // NULL (and pOut untouched) when the matrix is singular; *pDeterminant is written either way.
 D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* pOut, FLOAT* pDeterminant, const D3DXMATRIX* pM);
@@ -417,8 +419,7 @@ void D3DXQuaternionToAxisAngle(const D3DXQUATERNION* pQ, D3DXVECTOR3* pAxis, FLO
 D3DXQUATERNION* D3DXQuaternionRotationMatrix(D3DXQUATERNION* pOut, const D3DXMATRIX* pM);
 D3DXQUATERNION* D3DXQuaternionRotationAxis(D3DXQUATERNION* pOut, const D3DXVECTOR3* pV, FLOAT angle);
 D3DXQUATERNION* D3DXQuaternionRotationYawPitchRoll(D3DXQUATERNION* pOut, FLOAT yaw, FLOAT pitch, FLOAT roll);
-// The rotation Q1 followed by Q2 (the Hamilton product Q2 * Q1). pOut may alias either input.
-// (Declared above D3DXQUATERNION, whose operators use it.)
+// D3DXQuaternionMultiply is declared above D3DXQUATERNION, whose operators use it.
 // A zero quaternion normalises to zero.
 D3DXQUATERNION* D3DXQuaternionNormalize(D3DXQUATERNION* pOut, const D3DXQUATERNION* pQ);
 // Conjugate divided by the squared length; NULL for a zero quaternion.
