@@ -162,6 +162,8 @@ BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, in
     Target dt, st;
     if (!Resolve(*d, &dt) || !Resolve(*s, &st)) return FALSE;
     if (!dt.Drawable() || !st.top || width <= 0 || height <= 0) return TRUE;
+    width = Target::Limit(width);
+    height = Target::Limit(height);
 
     // Destination box, then shrink it so the source box stays inside the source.
     RECT box = Intersect(RECT{dt.X(x), dt.Y(y), dt.X(x) + width, dt.Y(y) + height}, dt.clip);

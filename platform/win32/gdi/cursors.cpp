@@ -193,14 +193,14 @@ bool Known(WORD id) {
 
 HCURSOR SystemCursor(WORD id) {
     if (!Known(id)) return nullptr;
-    static std::map<WORD, HCURSOR> s_cursors;
-    auto it = s_cursors.find(id);
-    if (it != s_cursors.end()) return it->second;
+    static auto* s_cursors = new std::map<WORD, HCURSOR>;
+    auto it = s_cursors->find(id);
+    if (it != s_cursors->end()) return it->second;
     Canvas canvas;
     DWORD hotX, hotY;
     Draw(id, canvas, &hotX, &hotY);
     HCURSOR cursor = PublishShared(MakeMonochrome(MonochromeArt{kSize, kSize, canvas.Pixels()}, false, hotX, hotY));
-    if (cursor) s_cursors.emplace(id, cursor);
+    if (cursor) s_cursors->emplace(id, cursor);
     return cursor;
 }
 

@@ -56,7 +56,8 @@ HWND WindowOfDC(HDC hdc) {
 bool RestrictWindowDC(HDC hdc, const RECT* rect) {
     DC* dc = Find<DC>(hdc);
     if (!dc || !rect || dc->type == DC::Type::Memory) return false;
-    RECT r = Normalized(*rect);
+    RECT r = Normalized(RECT{Target::Limit(rect->left), Target::Limit(rect->top), Target::Limit(rect->right),
+                             Target::Limit(rect->bottom)});
     dc->clip = dc->clipped ? Intersect(dc->clip, r) : r;
     dc->clipped = true;
     return true;
@@ -133,7 +134,7 @@ BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
     DC* dc = Find<DC>(hdc);
     if (!dc) return FALSE;
     if (previous) *previous = dc->viewportOrg;
-    dc->viewportOrg = POINT{x, y};
+    dc->viewportOrg = POINT{Target::Limit(x), Target::Limit(y)};
     return TRUE;
 }
 
@@ -148,8 +149,8 @@ BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
     DC* dc = Find<DC>(hdc);
     if (!dc) return FALSE;
     if (previous) *previous = dc->viewportOrg;
-    dc->viewportOrg.x += dx;
-    dc->viewportOrg.y += dy;
+    dc->viewportOrg.x = Target::Limit(dc->viewportOrg.x + Target::Limit(dx));
+    dc->viewportOrg.y = Target::Limit(dc->viewportOrg.y + Target::Limit(dy));
     return TRUE;
 }
 
@@ -169,8 +170,9 @@ int WINAPI GetClipBox(HDC hdc, LPRECT rect) {
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
     DC* dc = Find<DC>(hdc);
     if (!dc) return ERROR;
-    RECT r = Normalized(RECT{left + dc->viewportOrg.x, top + dc->viewportOrg.y,
-                             right + dc->viewportOrg.x, bottom + dc->viewportOrg.y});
+    auto at = [](int v, LONG origin) { return Target::Limit(v) + origin; };
+    RECT r = Normalized(RECT{at(left, dc->viewportOrg.x), at(top, dc->viewportOrg.y), at(right, dc->viewportOrg.x),
+                             at(bottom, dc->viewportOrg.y)});
     dc->clip = dc->clipped ? Intersect(dc->clip, r) : r;
     dc->clipped = true;
     Target t;

@@ -124,7 +124,10 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
     }
     Layout& layout = Scratch();
     StripPrefixes(text ? text : "", n, format, &layout);
-    int rectWidth = rect->right - rect->left;
+    // Held to the coordinate limit, so absurd rectangles cannot overflow the arithmetic.
+    RECT area{Target::Limit(rect->left), Target::Limit(rect->top), Target::Limit(rect->right),
+              Target::Limit(rect->bottom)};
+    int rectWidth = area.right - area.left;
     BreakLines(face, format, rectWidth, tabWidth, &layout);
 
     int lineHeight = m.height + ((format & DT_EXTERNALLEADING) ? m.externalLeading : 0);
@@ -135,18 +138,18 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
         if (w > maxWidth) maxWidth = w;
     }
     if (format & DT_CALCRECT) {
-        rect->right = rect->left + maxWidth;
-        rect->bottom = rect->top + total;
+        rect->right = area.left + maxWidth;
+        rect->bottom = area.top + total;
         return total;
     }
 
-    int top = rect->top;
+    int top = area.top;
     if (format & DT_SINGLELINE) {
-        if (format & DT_VCENTER) top = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
-        else if (format & DT_BOTTOM) top = rect->bottom - lineHeight;
+        if (format & DT_VCENTER) top = area.top + (area.bottom - area.top - lineHeight) / 2;
+        else if (format & DT_BOTTOM) top = area.bottom - lineHeight;
     }
     RECT everywhere{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
-    RECT clip = (format & DT_NOCLIP) ? everywhere : t.ToTarget(*rect);
+    RECT clip = (format & DT_NOCLIP) ? everywhere : t.ToTarget(area);
     uint32_t textPixel = ToPixel(dc->textColor), backPixel = ToPixel(dc->bkColor);
     bool drawText = !(format & DT_PREFIXONLY);
     bool drawPrefixes = !(format & DT_HIDEPREFIX);
@@ -158,9 +161,9 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
         run.bytes = line.end - line.start;
         run.tabWidth = tabWidth;
         int width = RunWidth(face, run);
-        int x = rect->left;
-        if (format & DT_CENTER) x = rect->left + (rectWidth - width) / 2;
-        else if (format & DT_RIGHT) x = rect->right - width;
+        int x = area.left;
+        if (format & DT_CENTER) x = area.left + (rectWidth - width) / 2;
+        else if (format & DT_RIGHT) x = area.right - width;
         int left = t.X(x);
         int baseline = t.Y(top + static_cast<int>(i) * lineHeight) + m.ascent;
         if (drawText) {
@@ -183,6 +186,6 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
             FillBox(limited, RECT{left + cx, y, left + cx + advance, y + m.underlineThickness}, textPixel);
         }
     }
-    if (format & DT_SINGLELINE && format & (DT_VCENTER | DT_BOTTOM)) return top - rect->top + total;
+    if (format & DT_SINGLELINE && format & (DT_VCENTER | DT_BOTTOM)) return top - area.top + total;
     return total;
 }

@@ -41,13 +41,14 @@ void CellUnits(FT_Face face, double* ascent, double* descent) {
 
 std::shared_ptr<FontFace> FontFace::Get(const FaceOptions& o) {
     using Key = std::tuple<std::string, int, LONG, LONG, bool, bool, bool>;
-    static std::map<Key, std::shared_ptr<FontFace>> s_faces;
+    // Never destroyed: fonts may still be used while other statics are torn down.
+    static auto* s_faces = new std::map<Key, std::shared_ptr<FontFace>>;
     Key key{o.file, o.index, o.height, o.width, o.antialias, o.embolden, o.oblique};
-    auto it = s_faces.find(key);
-    if (it != s_faces.end()) return it->second;
+    auto it = s_faces->find(key);
+    if (it != s_faces->end()) return it->second;
     std::shared_ptr<FontFace> face(new FontFace);
     if (!face->Open(o)) return nullptr;
-    s_faces.emplace(key, face);
+    s_faces->emplace(key, face);
     return face;
 }
 

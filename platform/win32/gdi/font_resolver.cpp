@@ -84,15 +84,15 @@ bool Match(const LOGFONTA& font, ResolvedFace* out) {
 
 bool ResolveFace(const LOGFONTA& font, ResolvedFace* face) {
     using Key = std::tuple<std::string, LONG, bool, BYTE>;
-    static std::map<Key, ResolvedFace> s_cache;
+    static auto* s_cache = new std::map<Key, ResolvedFace>;  // outlives static destruction
     char name[LF_FACESIZE + 1] = {};
     for (int i = 0; i < LF_FACESIZE && font.lfFaceName[i]; ++i) name[i] = font.lfFaceName[i];
     Key key{Lower(name), font.lfWeight, font.lfItalic != 0, font.lfPitchAndFamily};
-    auto it = s_cache.find(key);
-    if (it == s_cache.end()) {
+    auto it = s_cache->find(key);
+    if (it == s_cache->end()) {
         ResolvedFace found;
         if (!Match(font, &found)) return false;
-        it = s_cache.emplace(key, found).first;
+        it = s_cache->emplace(key, found).first;
     }
     *face = it->second;
     return true;

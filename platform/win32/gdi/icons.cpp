@@ -154,13 +154,13 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
     const win32res::Icon* resource = win32res::FindIcon(instance, name);
     if (!resource) return nullptr;
     // Loaded icons are shared: the same handle for the same resource.
-    static std::map<const win32res::Icon*, HICON> s_loaded;
-    auto it = s_loaded.find(resource);
-    if (it != s_loaded.end()) return it->second;
+    static auto* s_loaded = new std::map<const win32res::Icon*, HICON>;
+    auto it = s_loaded->find(resource);
+    if (it != s_loaded->end()) return it->second;
     const win32res::IconImage* image = PickImage(*resource);
     if (!image) return nullptr;
     HICON icon = PublishShared(FromImage(*image));
-    if (icon) s_loaded.emplace(resource, icon);
+    if (icon) s_loaded->emplace(resource, icon);
     return icon;
 }
 
@@ -215,6 +215,8 @@ BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON handle, int width, int heigh
     int imageW = mask.width, imageH = icon->color ? mask.height : mask.height / 2;
     if (width == 0) width = (flags & DI_DEFAULTSIZE) ? 32 : imageW;
     if (height == 0) height = (flags & DI_DEFAULTSIZE) ? 32 : imageH;
+    width = Target::Limit(width);
+    height = Target::Limit(height);
     if (flickerFree) {
         if (Brush* brush = FindBrush(flickerFree))
             FillBox(t, RECT{t.X(x), t.Y(y), t.X(x) + width, t.Y(y) + height}, BrushPixel(*dc, *brush));

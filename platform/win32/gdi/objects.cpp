@@ -12,8 +12,9 @@ namespace {
 
 // Real handles start far above the system colour indices that FillRect also accepts.
 constexpr uintptr_t kFirstHandle = 0x10000;
-// Largest bitmap we allocate (pixels): 16384 x 16384.
-constexpr int64_t kMaxPixels = int64_t{16384} * 16384;
+// Largest bitmap we allocate: 64 M pixels (256 MiB), at most 32767 on a side.
+constexpr int64_t kMaxPixels = int64_t{1} << 26;
+constexpr int kMaxSide = 32767;
 
 struct Table {
     std::unordered_map<uintptr_t, std::unique_ptr<Object>> objects;
@@ -164,7 +165,8 @@ Brush* FindBrush(HBRUSH brush) {
 }
 
 bool Allocate(Bitmap& bitmap, int width, int height, int bitsPerPixel) {
-    if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxPixels) return false;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || int64_t{width} * height > kMaxPixels)
+        return false;
     bitmap.storage.reset(new (std::nothrow) uint32_t[size_t(width) * size_t(height)]());
     if (!bitmap.storage) return false;
     bitmap.width = width;

@@ -13,8 +13,7 @@ uint32_t Target::Convert(uint32_t pixel) const {
 }
 
 RECT Target::ToTarget(const RECT& logical) const {
-    return RECT{logical.left + origin.x, logical.top + origin.y, logical.right + origin.x,
-                logical.bottom + origin.y};
+    return RECT{X(logical.left), Y(logical.top), X(logical.right), Y(logical.bottom)};
 }
 
 RECT Intersect(const RECT& a, const RECT& b) {

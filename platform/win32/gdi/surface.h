@@ -19,8 +19,12 @@ struct Target {
     uint32_t Convert(uint32_t pixel) const;
     // Logical coordinates to target pixels.
     RECT ToTarget(const RECT& logical) const;
-    int X(int x) const { return x + origin.x; }
-    int Y(int y) const { return y + origin.y; }
+    int X(int x) const { return Limit(x) + origin.x; }
+    int Y(int y) const { return Limit(y) + origin.y; }
+    // Logical coordinates are held to +-2^22, so adding origins never overflows and
+    // a line to a far point stays a bounded loop.
+    static int Limit(int v) { return v < -kLimit ? -kLimit : v > kLimit ? kLimit : v; }
+    static constexpr int kLimit = 1 << 22;
 };
 
 // The target of a DC as it is now; false for a DC that cannot have one.

@@ -96,13 +96,13 @@ bool Draw(WORD id, Image& im) {
 }  // namespace
 
 HICON SystemIcon(WORD id) {
-    static std::map<WORD, HICON> s_icons;
-    auto it = s_icons.find(id);
-    if (it != s_icons.end()) return it->second;
+    static auto* s_icons = new std::map<WORD, HICON>;
+    auto it = s_icons->find(id);
+    if (it != s_icons->end()) return it->second;
     Image image;
     if (!Draw(id, image)) return nullptr;
     HICON icon = PublishShared(MakeColor(kSize, kSize, image.rgb, image.transparent));
-    if (icon) s_icons.emplace(id, icon);
+    if (icon) s_icons->emplace(id, icon);
     return icon;
 }
 

@@ -175,6 +175,25 @@ TEST(Shape, ClipRectangleAndViewportOriginApply) {
     EXPECT_EQ(moved.Count(0x000000), 1);
 }
 
+TEST(Shape, ExtremeCoordinatesAreClippedWithoutOverflow) {
+    GdiCanvas canvas(6, 6);
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RECT huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    EXPECT_NE(FillRect(canvas.dc, &huge, black), 0);
+    EXPECT_EQ(canvas.Count(0), 36);
+    canvas.Fill(kBackground);
+    EXPECT_TRUE(DrawEdge(canvas.dc, &huge, EDGE_SUNKEN, BF_RECT | BF_MIDDLE));
+    EXPECT_GT(DrawTextA(canvas.dc, "x", 1, &huge, DT_CENTER | DT_VCENTER | DT_SINGLELINE), 0);
+    MoveToEx(canvas.dc, INT32_MIN, INT32_MIN, nullptr);
+    EXPECT_TRUE(LineTo(canvas.dc, INT32_MAX, INT32_MAX));
+    EXPECT_TRUE(BitBlt(canvas.dc, INT32_MAX, 0, INT32_MAX, INT32_MAX, canvas.dc, INT32_MIN, 0, SRCCOPY));
+    canvas.Fill(kBackground);
+    SetViewportOrgEx(canvas.dc, INT32_MAX, INT32_MAX, nullptr);
+    RECT one{0, 0, 1, 1};
+    EXPECT_NE(FillRect(canvas.dc, &one, black), 0);
+    EXPECT_EQ(canvas.Count(kBackground), 36) << "the origin is far outside the bitmap";
+}
+
 TEST(Shape, OnlyTheTextMappingModeIsOffered) {
     GdiCanvas canvas(2, 2);
     EXPECT_EQ(SetMapMode(canvas.dc, MM_TEXT), MM_TEXT);
