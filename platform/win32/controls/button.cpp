@@ -50,14 +50,16 @@ void SetCheck(HWND hwnd, Button& b, UINT check)
         return;
     if (check > BST_INDETERMINATE || (check == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE))
         check = BST_CHECKED;
+    // A checked radio button is its group's tab stop, an unchecked one is not.
+    if (IsRadio(type)) {
+        DWORD style = Style(hwnd);
+        DWORD wanted = check ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
+        if (wanted != style)
+            SetWindowLongA(hwnd, GWL_STYLE, wanted);
+    }
     if (b.check == check)
         return;
     b.check = check;
-    // A checked radio button is the group's tab stop, as on the home platform.
-    if (IsRadio(type)) {
-        DWORD style = Style(hwnd);
-        SetWindowLongA(hwnd, GWL_STYLE, check ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP));
-    }
     Redraw(hwnd);
 }
 
@@ -345,7 +347,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        if (groupBox)
+        if (groupBox || !IsEnabled(hwnd))
             return 0;
         if (GetFocus() != hwnd)
             SetFocus(hwnd);
@@ -377,7 +379,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
 
     case WM_KEYDOWN:
-        if (wParam == VK_SPACE && !groupBox) {
+        if (wParam == VK_SPACE && !groupBox && IsEnabled(hwnd)) {
             b->spaceDown = true;
             SetPushed(hwnd, *b, true);
             return 0;

@@ -291,6 +291,8 @@ INT_PTR CALLBACK ModalProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         }
         return TRUE;
     case WM_COMMAND:
+        if (HIWORD(wParam) != BN_CLICKED)
+            return FALSE;  // the controls' focus notifications
         s_run->ownerEnabledInside = IsWindowEnabled(s_run->owner);
         EndDialog(dialog, LOWORD(wParam) == IDOK ? 4242 : LOWORD(wParam));
         return TRUE;
