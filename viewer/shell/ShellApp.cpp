@@ -186,6 +186,8 @@ INT CShellApp::RunMessageLoop()
 
 HRESULT CShellApp::StepFrame()
 {
+    if (m_device == NULL || m_direct3D == NULL)
+        return D3DERR_INVALIDCALL;
     HRESULT hr = m_device->TestCooperativeLevel();
     if (FAILED(hr)) {
         if (hr == D3DERR_DEVICELOST)
