@@ -83,10 +83,21 @@ bool SameClass(const char* a, const char* b)
     return a && b && strcasecmp(a, b) == 0;
 }
 
+// The resource compiler makes controls visible unless the script says NOT WS_VISIBLE; a
+// table item says that with a `hidden` member, where the record has one.
+template <class Item>
+bool IsHidden(const Item& item)
+{
+    if constexpr (requires { item.hidden; })
+        return item.hidden;
+    else
+        return false;
+}
+
 bool CreateControls(HWND dialog, HINSTANCE instance, const DLGTEMPLATE& t, DialogState& state)
 {
     for (const win32res::DialogItem& item : t.items) {
-        DWORD style = item.style | WS_CHILD | WS_VISIBLE;
+        DWORD style = item.style | WS_CHILD | (IsHidden(item) ? 0 : WS_VISIBLE);
         DWORD exStyle = item.exStyle | WS_EX_NOPARENTNOTIFY;
         // Dialogs have the 3D look: a bordered edit field gets the sunken client edge.
         if (SameClass(item.className, "EDIT") && (style & WS_BORDER)) {
