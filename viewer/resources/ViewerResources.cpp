@@ -1,7 +1,9 @@
 // The viewer module's resource table: menus, accelerators and the window icon.
+// The device selection dialog (144) joins this table together with its procedure.
 #include <windows.h>
 #include <win32res.h>
 
+#include "ViewerIcon.h"
 #include "resource.h"
 
 namespace {
@@ -44,6 +46,14 @@ const win32res::ResourceTable kViewerResources = {
                  {FVIRTKEY | FALT | FNOINVERT, VK_RETURN, CmdSwitchScreenMode},
                  {FVIRTKEY | FALT | FNOINVERT, VK_SPACE, CmdSingleStep},
                  {FVIRTKEY | FALT | FNOINVERT, 'X', CmdExit},
+             }},
+        },
+    .icons =
+        {
+            {IDI_MAIN_ICON,
+             {
+                 win32res::IconImage{32, 32, nullptr, g_viewerIcon32And, g_viewerIcon32Xor, 4, g_viewerIconPalette},
+                 win32res::IconImage{16, 16, nullptr, g_viewerIcon16And, g_viewerIcon16Xor, 4, g_viewerIconPalette},
              }},
         },
 };
