@@ -157,8 +157,20 @@ void World::Collide(dGeomID a, dGeomID b)
     SurfaceParams surface = sa && sb ? CombineSurfaces(*sa, *sb) : sa ? *sa : sb ? *sb : m_defaultSurface;
     Geometry* wheel = ga->WheelIndex() >= 0 ? ga : gb->WheelIndex() >= 0 ? gb : nullptr;
 
+    int kept = 0;
     for (int i = 0; i < n; ++i) {
         dContact& c = contacts[i];
+        // A sphere on the edge between two triangles gets the same point twice; the
+        // duplicate constraint makes the solver's matrix singular.
+        bool duplicate = false;
+        for (int j = 0; j < i && !duplicate; ++j) {
+            const dReal* p = contacts[j].geom.pos;
+            dReal dx = p[0] - c.geom.pos[0], dy = p[1] - c.geom.pos[1], dz = p[2] - c.geom.pos[2];
+            duplicate = dx * dx + dy * dy + dz * dz < 1e-8;
+        }
+        if (duplicate)
+            continue;
+        ++kept;
         c.surface = surface;
         if (wheel)
             static_cast<Vehicle*>(wheel->Owner())->ShapeTyreContact(wheel->WheelIndex(), c);
@@ -170,7 +182,7 @@ void World::Collide(dGeomID a, dGeomID b)
     }
     if (wheel)
         static_cast<Vehicle*>(wheel->Owner())->MarkWheelTouching(wheel->WheelIndex());
-    m_nContacts += n;
+    m_nContacts += kept;
 }
 
 void World::Step(dReal dt, dReal fKillHeight)

@@ -4,6 +4,7 @@
 // [X] entities: kind 3 body group (boxes, spheres), kind 5 vehicle (box chassis, sphere wheels)
 // [X] terrain as a static ODE triangle mesh obtained through IWorldCallback::BuildTerrainMesh
 // [X] geometry removal callbacks, body and geometry counts, debug lines, crosses and texts
+// [X] ODE's own messages (solver warnings): the first goes to stderr, later ones are dropped
 // [ ] no worlds or entities are ever destroyed before the library unloads
 // [ ] no joints between bodies of a body group; no other entity kinds (CreateEntity returns null)
 //
@@ -26,7 +27,8 @@ class IGeometry;
 class IWorldCallback;
 class IControlFilter;
 
-// ODE's own contact surface record. Fields the viewer uses: mode (dContact* flags), mu,
+// ODE's own contact surface record (this ODE's layout, which adds rolling friction to the
+// classic eleven words; code uses the field names only). Fields the viewer uses: mode (dContact* flags), mu,
 // bounce, soft_erp; the others are honoured when their mode flag is set, as in ODE.
 typedef dSurfaceParameters SurfaceParams;
 
@@ -60,8 +62,9 @@ enum KalvorControlChannel {
 };
 
 // Indices of VehicleParams, the vehicle's own array returned by IVehicle::GetParams.
-// Entries are read when the vehicle is (re)built: at AddWheel, PlaceAt, Prepare and
-// Restart for sizes, masses and suspension; every step for the rest.
+// Sizes, masses and suspension take effect at the next AddWheel, PlaceAt, Prepare, Restart
+// or step after a change; the others are read every step. Non-finite or non-positive sizes
+// and masses are ignored.
 enum KalvorVehicleParam {
     KALVOR_VP_TRACK = 0,           // chassis width along x (default 0.25)
     KALVOR_VP_CHASSIS_HEIGHT = 1,  // chassis height along y (default 0.1)
@@ -71,14 +74,20 @@ enum KalvorVehicleParam {
     KALVOR_VP_TOP_SPEED = 5,       // wheel spin at full throttle, radians per second (default 40)
     KALVOR_VP_SUSPENSION_ERP = 6,  // ODE suspension ERP of each hinge-2 joint (default 0.5)
     KALVOR_VP_SUSPENSION_CFM = 7,  // ODE suspension CFM of each hinge-2 joint (default 0.01)
-    KALVOR_VP_TYRE_SLIP = 8,       // tyre slip: sideways slip speed per unit of sideways force,
-                                   // per unit of vehicle mass (default 0.1); 0 = no slip
+    KALVOR_VP_TYRE_SLIP = 8,       // tyre slip: a tyre's sideways slip angle in radians is
+                                   // P[8] / 50 x its sideways force / vehicle mass (default 0.1);
+                                   // 0 = no slip. Along the wheel the tyres always grip.
     KALVOR_VP_EXTRA_ACCEL_X = 9,   // 9-11: an acceleration applied to the chassis alone on top
     KALVOR_VP_EXTRA_ACCEL_Y = 10,  // of the world's gravity (a down-force), in world axes
     KALVOR_VP_EXTRA_ACCEL_Z = 11,  // (default 0, 0, 0)
-    KALVOR_VP_MOTOR_FORCE = 12,    // largest motor and brake torque on each wheel, in units of
-                                   // 1/1000 of vehicle mass x wheel radius (default 2000)
-    KALVOR_VP_STEERING_LOCK = 13,  // largest steering angle in radians (default pi/4)
+    KALVOR_VP_MOTOR_FORCE = 12,    // motor: each driven wheel's largest torque is P[12] / 2000 x
+                                   // vehicle mass x wheel radius, so it alone can accelerate the
+                                   // vehicle by P[12] / 2000 m/s^2 (default 2000); the brake of
+                                   // every wheel has half that torque, coasting wheels a tenth
+    KALVOR_VP_STEERING_LOCK = 13,  // largest steering angle in radians (default pi/4); at speed
+                                   // the angle is held below the one that would tip the vehicle
+                                   // over (half its tipping acceleration), and each steered wheel
+                                   // turns about the centre of the turn (Ackermann)
     KALVOR_VP_STEERING_RATE = 14,  // steering speed in radians per second with SetOptionA(1)
                                    // (default 4)
     KALVOR_VP_HOLD_SPEED = 15,     // with SetOptionB(1): below this chassis speed and with no
@@ -181,8 +190,9 @@ public:
     virtual IGeometry* GetGeometry(int i) = 0;
     virtual IEntity* GetEntity(int i) = 0;
     virtual int GetEntityCount() = 0;
-    // 'b' toggles contact points and body axes in DrawDebug; 'P' toggles the statistics text
-    // (bodies, contacts, step time, clocks). Other characters are ignored.
+    // 'b' toggles contact points (crosses) and body axes (x red, y green, z blue) in DrawDebug;
+    // 'P' toggles the statistics text "Kalvor: B bodies G geometries C contacts step S us
+    // time T/U ms" (the clocks of SetTimeMs/SetTargetTimeMs). Other characters are ignored.
     virtual void KeyCommand(char c) = 0;
     // Draws what the toggles ask for through the world channel's sink.
     virtual void DrawDebug() = 0;
@@ -191,9 +201,12 @@ public:
     // The address of the world's own default surface, used for every contact in which no
     // body has a surface of its own. How surfaces combine: a contact between a body with its
     // own surface and one without (or the ground) uses the own surface unchanged; between two
-    // bodies with their own surfaces mode is the union of both, mu, mu2 and soft_erp the
-    // smaller, bounce, bounce_vel, soft_cfm, slip1 and slip2 the larger.
-    // Vehicle wheels use the default surface plus the vehicle's tyre slip.
+    // bodies with their own surfaces mode is the union of both, mu, mu2, rho and soft_erp the
+    // smaller, bounce, bounce_vel, soft_cfm, slip1 and slip2 the larger, motion the sum, and
+    // a value whose flag only one side sets comes from that side. Vehicle parts have no own
+    // surface; at a wheel's contact the friction direction 1 is its axle, with the tyre slip.
+    // Bodies never pass through the ground, however small and fast: a body that crossed it
+    // within one step is put back on top.
     virtual void GetDefaultSurface(SurfaceParams** ppSurface) = 0;
     // Asked for the ground at every Restart; null means no ground.
     virtual void SetCallback(IWorldCallback* pCallback) = 0;
@@ -207,8 +220,9 @@ public:
     // KALVOR_KIND_BODY_GROUP gives an IBodyGroup*, KALVOR_KIND_VEHICLE an IVehicle*, each only
     // for an entity of that kind; null otherwise.
     virtual void* GetInterface(int nKind) = 0;
-    // Vehicle: speed and controls as text, and with the world's 'b' toggle its body axes.
-    // Body group: its body axes with the world's 'b' toggle. Nothing without a sink.
+    // Vehicle: prints "Vehicle speed %.2f steer %d throttle %d brake %d" (speed along the
+    // chassis z axis). Body group: nothing (the world draws every body's axes). Nothing
+    // without a sink.
     virtual void DrawDebug() = 0;
     // Vehicle: part 0 the chassis, then the wheels in the order added. Body group: the bodies
     // in the order created. Null out of range.
@@ -282,7 +296,8 @@ public:
     virtual void PlaceAt(const D3DXVECTOR3* pPosition) = 0;
     virtual IInputMapper* GetInputMapper() = 0;
     // Option A: 0 steering follows the control at once; 1 it turns at
-    // KALVOR_VP_STEERING_RATE.
+    // KALVOR_VP_STEERING_RATE. Either way a driven wheel gets power only while it touches
+    // something, so throttle in the air does not turn the chassis over.
     virtual void SetOptionA(int nOn) = 0;
     // Option B: 0 wheels roll freely without throttle or brake; 1 they are held (with the
     // tyres gripping without slip) while there is no throttle and the chassis is slower than
