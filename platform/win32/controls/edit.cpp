@@ -109,7 +109,7 @@ size_t OffsetAt(HWND hwnd, const Edit& e, int x)
     size_t best = 0;
     int bestDistance = abs(x - origin);
     for (size_t i = 1; i <= shown.size(); ++i) {
-        if (i < shown.size() && (static_cast<unsigned char>(shown[i]) & 0xC0) == 0x80)
+        if (EditBuffer::Boundary(shown.data(), shown.size(), i) != i)
             continue;
         int d = abs(x - (origin + m.Width(shown, i)));
         if (d < bestDistance) {

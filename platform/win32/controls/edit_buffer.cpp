@@ -1,54 +1,74 @@
 #include "edit_buffer.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace win32::controls {
 
-namespace {
-
-bool IsContinuation(char c)
+size_t EditBuffer::CharLength(const char* text, size_t size, size_t offset)
 {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    if (offset >= size)
+        return 0;
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char c = byte(offset);
+    size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (length <= 1 || offset + length > size)
+        return 1;
+    uint32_t cp = c & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(offset + i) & 0xC0) != 0x80)
+            return 1;
+        cp = (cp << 6) | (byte(offset + i) & 0x3F);
+    }
+    static const uint32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 1;
+    return length;
 }
 
-// The longest prefix of `length` bytes that does not end inside a UTF-8 sequence.
-size_t WholeChars(const char* text, size_t length)
+size_t EditBuffer::Boundary(const char* text, size_t size, size_t offset)
 {
-    size_t cut = length;
-    while (cut > 0 && IsContinuation(text[cut]))
-        --cut;
-    return cut;
+    if (offset >= size)
+        return size;
+    // A sequence is at most four bytes: the boundary lies at most three bytes back.
+    size_t from = offset > 3 ? offset - 3 : 0;
+    for (size_t start = from; start <= offset; ++start) {
+        size_t length = CharLength(text, size, start);
+        if (start == offset || start + length > offset) {
+            if (length > 1 || start == offset)
+                return start;
+        }
+    }
+    return offset;
+}
+
+namespace {
+
+// The longest prefix of at most `length` bytes that does not end inside a character.
+size_t WholeChars(const char* text, size_t size, size_t length)
+{
+    return length >= size ? size : EditBuffer::Boundary(text, size, length);
 }
 
 }  // namespace
 
 size_t EditBuffer::Snap(size_t offset) const
 {
-    if (offset > m_text.size())
-        offset = m_text.size();
-    while (offset > 0 && offset < m_text.size() && IsContinuation(m_text[offset]))
-        --offset;
-    return offset;
+    return Boundary(m_text.data(), m_text.size(), offset);
 }
 
 size_t EditBuffer::PrevChar(size_t offset) const
 {
     if (offset == 0)
         return 0;
-    --offset;
-    while (offset > 0 && IsContinuation(m_text[offset]))
-        --offset;
-    return offset;
+    return Snap(offset - 1);
 }
 
 size_t EditBuffer::NextChar(size_t offset) const
 {
     if (offset >= m_text.size())
         return m_text.size();
-    ++offset;
-    while (offset < m_text.size() && IsContinuation(m_text[offset]))
-        ++offset;
-    return offset;
+    return offset + CharLength(m_text.data(), m_text.size(), offset);
 }
 
 void EditBuffer::SetText(const char* text)
@@ -57,7 +77,7 @@ void EditBuffer::SetText(const char* text)
     if (text) {
         size_t length = strlen(text);
         if (length > m_limit)
-            length = WholeChars(text, m_limit);
+            length = WholeChars(text, length, m_limit);
         m_text.assign(text, length);
     }
     m_caret = m_anchor = 0;
@@ -77,7 +97,7 @@ bool EditBuffer::ReplaceSelection(const char* text, size_t length)
     size_t kept = m_text.size() - (end - start);
     size_t room = kept < m_limit ? m_limit - kept : 0;
     if (length > room)
-        length = WholeChars(text, room);
+        length = WholeChars(text, length, room);
     if (length == 0 && start == end)
         return false;
     m_text.replace(start, end - start, text ? text : "", length);

@@ -1,5 +1,7 @@
 // Text, caret and selection of a single-line edit field, without a window. Offsets are
-// byte offsets into the text; the caret never stops inside a UTF-8 sequence.
+// byte offsets into the text; the caret never stops inside a UTF-8 sequence. A byte that
+// does not start a valid sequence is one character of its own (the GDI draws it as
+// Latin-1), so "\xB0" and "\xC2\xB0" are both one degree sign.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +44,11 @@ public:
     // text means the end; the anchor goes to `start` and the caret to `end`, so start
     // after end selects backwards.
     void SetSel(long start, long end);
+
+    // Bytes of the character that starts at `offset` (at least 1 inside the text).
+    static size_t CharLength(const char* text, size_t size, size_t offset);
+    // The character boundary at or before `offset`.
+    static size_t Boundary(const char* text, size_t size, size_t offset);
 
 private:
     size_t Snap(size_t offset) const;

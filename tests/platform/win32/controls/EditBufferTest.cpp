@@ -127,6 +127,16 @@ TEST(EditBuffer, LimitCutsInsertionsAndNeverSplitsACharacter)
     EXPECT_EQ(0u, u.Anchor());
     EXPECT_EQ(2u, u.Caret());
 
+    // A lone Latin-1 degree sign (as the dialog library writes it) is a character of its own.
+    EditBuffer latin;
+    latin.SetText("5\xB0");
+    latin.End(false);
+    latin.Left(false);
+    EXPECT_EQ(1u, latin.Caret());
+    latin.End(false);
+    EXPECT_TRUE(latin.Backspace());
+    EXPECT_EQ("5", latin.Text());
+
     EditBuffer w;
     w.SetLimit(3);
     w.SetText("abcdef");
