@@ -277,7 +277,8 @@ HRESULT FragmentPipeline::Configure(const DrawState& state)
 
 void FragmentPipeline::ChooseFastKernels()
 {
-    m_fastSpan = m_fastList = nullptr;
+    m_fastSpan = m_fastList = m_fastTexturedSpan = nullptr;
+    ChooseTexturedKernel();
     const bool target32 = m_target->format == D3DFMT_X8R8G8B8 || m_target->format == D3DFMT_A8R8G8B8;
     const bool noBlend = !m_blend || (m_srcBlend == D3DBLEND_ONE && m_destBlend == D3DBLEND_ZERO && m_blendOp == D3DBLENDOP_ADD);
     const bool classic = m_blend && m_srcBlend == D3DBLEND_SRCALPHA && m_destBlend == D3DBLEND_INVSRCALPHA &&
@@ -296,6 +297,36 @@ void FragmentPipeline::ChooseFastKernels()
     m_fastList = FindFastKernel(key);
 }
 
+void FragmentPipeline::ChooseTexturedKernel()
+{
+    const StageConfig& st = m_stage;
+    const bool target32 = m_target->format == D3DFMT_X8R8G8B8 || m_target->format == D3DFMT_A8R8G8B8;
+    const bool classic = m_blend && m_srcBlend == D3DBLEND_SRCALPHA && m_destBlend == D3DBLEND_INVSRCALPHA &&
+                         m_blendOp == D3DBLENDOP_ADD;
+    if (!target32 || m_zTest || m_alphaTest || m_specularAdd || m_writeMask != 0xFFFFFFFFu || (m_blend && !classic))
+        return;
+    if (!st.usesTexture || st.sampler.texture->levelCount != 1) return;
+    const SamplerConfig& sm = st.sampler;
+    if (sm.magFilter != D3DTEXF_POINT || sm.minFilter != D3DTEXF_POINT) return;
+    if (sm.addressU != D3DTADDRESS_WRAP || sm.addressV != D3DTADDRESS_WRAP) return;
+    auto isDiffuse = [](DWORD a) { return a == D3DTA_DIFFUSE || a == D3DTA_CURRENT; };
+    const bool colorModulate = st.colorOp == D3DTOP_MODULATE &&
+                               ((st.colorArg1 == D3DTA_TEXTURE && isDiffuse(st.colorArg2)) ||
+                                (st.colorArg2 == D3DTA_TEXTURE && isDiffuse(st.colorArg1)));
+    const bool alphaModulate = st.alphaOp == D3DTOP_MODULATE &&
+                               ((st.alphaArg1 == D3DTA_TEXTURE && isDiffuse(st.alphaArg2)) ||
+                                (st.alphaArg2 == D3DTA_TEXTURE && isDiffuse(st.alphaArg1)));
+    const bool alphaTexture = (st.alphaOp == D3DTOP_SELECTARG1 && st.alphaArg1 == D3DTA_TEXTURE) ||
+                              (st.alphaOp == D3DTOP_SELECTARG2 && st.alphaArg2 == D3DTA_TEXTURE);
+    if (!colorModulate || !(alphaModulate || alphaTexture)) return;
+    const Surface& level = sm.texture->levels[0];
+    FastTarget& t = *m_fastTarget;
+    t.color = m_target->bits;
+    t.colorPitch = m_target->pitch;
+    t.texture = &level;
+    m_fastTexturedSpan = FindTexturedKernel(TexturedKernelKey{level.format, classic, alphaModulate});
+}
+
 void FragmentPipeline::SetTile(const PixelRect& tile)
 {
     m_clip.left = std::max(m_viewClip.left, tile.left);
@@ -304,8 +335,25 @@ void FragmentPipeline::SetTile(const PixelRect& tile)
     m_clip.bottom = std::min(m_viewClip.bottom, tile.bottom);
 }
 
+void FragmentPipeline::PrepareSteps(Interpolants& in) const
+{
+    in.fixedSteps = !in.perspective;
+    if (!in.fixedSteps) return;
+    for (int c = 0; c < 4; ++c) {
+        const float step = in.da[kAttrDiffuse + c] * 65536.f;
+        in.colorStep[c] = step > -1.6e7f && step < 1.6e7f ? static_cast<int32_t>(step) : 0;
+    }
+    const double dz = std::clamp(static_cast<double>(in.dz), -4.0, 4.0);
+    in.depthStep = m_zTest ? static_cast<int64_t>(dz * static_cast<double>(m_depthLayout.maxDepth) * 65536.0) : 0;
+}
+
 void FragmentPipeline::Span(int x, int y, int n, const Interpolants& in)
 {
+    if (m_fastTexturedSpan && !in.perspective) {
+        const FragmentRun run{n, x, y, nullptr, nullptr, nullptr};
+        m_fastTexturedSpan(*m_fastTarget, in, run);
+        return;
+    }
     if (m_fastSpan) {
         const FragmentRun run{n, x, y, nullptr, nullptr, nullptr};
         m_fastSpan(*m_fastTarget, in, run);

@@ -28,6 +28,11 @@ struct Interpolants {
     float da[kAttrCount] = {};
     bool perspective = false;
     float lod = 0.f;  // texture level of detail, log2 of texels per pixel
+    // Per-primitive steps in fixed point for screen-linear primitives, so that a run
+    // converts only its start values: colours 16.16, depth 16.16 of the integer depth.
+    bool fixedSteps = false;
+    int32_t colorStep[4] = {};
+    int64_t depthStep = 0;
 };
 
 struct FragmentBatch {
@@ -71,6 +76,8 @@ public:
     // Confines drawing to a tile of the viewport; Configure resets it to the viewport.
     void SetTile(const PixelRect& tile);
     PixelRect ViewportRect() const { return m_viewClip; }
+    // Sets the fixed-point steps from the float ones when the primitive is screen-linear.
+    void PrepareSteps(Interpolants& in) const;
     // A run of n pixels from (x, y) to the right.
     void Span(int x, int y, int n, const Interpolants& in);
     void Process(const Interpolants& in, FragmentBatch& batch);
@@ -84,6 +91,7 @@ private:
     void AlphaTest(FragmentBatch& batch);
     void BlendAndWrite(const FragmentBatch& batch);
     void ChooseFastKernels();
+    void ChooseTexturedKernel();
 
     Surface* m_target = nullptr;
     Surface* m_depth = nullptr;
@@ -108,6 +116,7 @@ private:
     std::unique_ptr<FastTarget> m_fastTarget;
     FastKernel m_fastSpan = nullptr;
     FastKernel m_fastList = nullptr;
+    FastKernel m_fastTexturedSpan = nullptr;
     FragmentBatch m_spanBatch;
 
     alignas(32) uint32_t m_depthValue[kBatchSize];

@@ -88,6 +88,7 @@ void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool
     const float zGrad = (b.z - a.z) * inv, qGrad = (qb - qa) * inv;
     in.dz = zGrad * dir;
     in.dq = qGrad * dir;
+    pixels.PrepareSteps(in);
 
     const int count = (last - first) * dir + 1;
     FragmentBatch& batch = m_batch;

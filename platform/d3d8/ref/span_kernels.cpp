@@ -5,8 +5,16 @@
 
 namespace d3d8ref {
 
-DepthStepper::DepthStepper(const DepthLayout& layout, float z0, float dz) : maxDepth(layout.maxDepth)
+DepthStepper::DepthStepper(const DepthLayout& layout, float z0, float dz, bool haveStep, int64_t fixedStep)
+    : maxDepth(layout.maxDepth)
 {
+    if (haveStep) {
+        const double scale = static_cast<double>(layout.maxDepth) * 65536.0;
+        const double z = z0 > -4.f && z0 < 4.f ? z0 : (z0 >= 4.f ? 4.0 : -4.0);
+        start = static_cast<int64_t>(z * scale + 32768.0);
+        step = fixedStep;
+        return;
+    }
     const double scale = static_cast<double>(layout.maxDepth) * 65536.0;
     // Depth beyond [-4, 4] is clamped anyway; the bound keeps the conversions defined.
     const double z = z0 > -4.f && z0 < 4.f ? z0 : (z0 >= 4.f ? 4.0 : -4.0);
@@ -35,7 +43,7 @@ template <bool kContiguous, int kDepthBytes, int kDepthShift, bool kLessEqual, b
 void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
 {
     const int n = run.count;
-    const DepthStepper depth(t.depthLayout, in.z0, in.dz);
+    DepthStepper depth(t.depthLayout, in.z0, in.dz, in.fixedSteps, in.depthStep);
     uint32_t* colorRow = nullptr;
     uint8_t* depthRow = nullptr;
     if constexpr (kContiguous) {
@@ -63,6 +71,14 @@ void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
             g = static_cast<int32_t>(c0[1] * 65536.f) + 32768, dg = static_cast<int32_t>((c1[1] - c0[1]) * inv);
             b = static_cast<int32_t>(c0[2] * 65536.f) + 32768, db = static_cast<int32_t>((c1[2] - c0[2]) * inv);
             a = static_cast<int32_t>(c0[3] * 65536.f) + 32768, da = static_cast<int32_t>((c1[3] - c0[3]) * inv);
+        } else if (in.fixedSteps) {
+            // Start values inside the primitive are in range; the clamp only guards rounding.
+            auto start = [&](int c) {
+                const float v = Clamp255(in.a0[kAttrDiffuse + c]);
+                return static_cast<int32_t>(v * 65536.f) + 32768;
+            };
+            r = start(0), g = start(1), b = start(2), a = start(3);
+            dr = in.colorStep[0], dg = in.colorStep[1], db = in.colorStep[2], da = in.colorStep[3];
         } else {
             // Ends clamped to 0..255 keep every value between them in range.
             float c0[4], c1[4];
@@ -133,7 +149,65 @@ FastKernel Pick(const FastKernelKey& k)
     return nullptr;
 }
 
+template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
+void TexturedKernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
+{
+    const Surface& tex = *t.texture;
+    const int n = run.count;
+    const float w = static_cast<float>(tex.width), h = static_cast<float>(tex.height);
+    const bool pow2 = (tex.width & (tex.width - 1)) == 0 && (tex.height & (tex.height - 1)) == 0;
+    uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(run.y0) * t.colorPitch) + run.x0;
+    int32_t c[4], dc[4];
+    for (int k = 0; k < 4; ++k) {
+        c[k] = static_cast<int32_t>(Clamp255(in.a0[kAttrDiffuse + k]) * 256.f);  // 8.8
+        const float e = Clamp255(in.a0[kAttrDiffuse + k] + in.da[kAttrDiffuse + k] * static_cast<float>(n - 1)) * 256.f;
+        dc[k] = n > 1 ? static_cast<int32_t>((e - static_cast<float>(c[k])) / static_cast<float>(n - 1)) : 0;
+    }
+    const float u0 = in.a0[kAttrTex0], du = in.da[kAttrTex0], v0 = in.a0[kAttrTex0 + 1], dv = in.da[kAttrTex0 + 1];
+    constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
+    for (int i = 0; i < n; ++i) {
+        const float fu = (u0 + du * static_cast<float>(i)) * w, fv = (v0 + dv * static_cast<float>(i)) * h;
+        int x = static_cast<int>(fu > -1.0e8f && fu < 1.0e8f ? fu : 0.f);
+        int y = static_cast<int>(fv > -1.0e8f && fv < 1.0e8f ? fv : 0.f);
+        x -= static_cast<float>(x) > fu;
+        y -= static_cast<float>(y) > fv;
+        if (pow2) {
+            x &= tex.width - 1;
+            y &= tex.height - 1;
+        } else {
+            x %= tex.width;
+            y %= tex.height;
+            x += x < 0 ? tex.width : 0;
+            y += y < 0 ? tex.height : 0;
+        }
+        const uint32_t texel = DecodePixel<F>(tex.bits + static_cast<ptrdiff_t>(y) * tex.pitch + x * kBytes);
+        const uint32_t r = (((texel >> 16) & 0xFF) * static_cast<uint32_t>(c[0] + dc[0] * i) + 0x7F80) / 0xFF00;
+        const uint32_t g = (((texel >> 8) & 0xFF) * static_cast<uint32_t>(c[1] + dc[1] * i) + 0x7F80) / 0xFF00;
+        const uint32_t b = ((texel & 0xFF) * static_cast<uint32_t>(c[2] + dc[2] * i) + 0x7F80) / 0xFF00;
+        const uint32_t a = kAlphaModulate ? ((texel >> 24) * static_cast<uint32_t>(c[3] + dc[3] * i) + 0x7F80) / 0xFF00
+                                          : texel >> 24;
+        const uint32_t color = a << 24 | r << 16 | g << 8 | b;
+        if constexpr (kBlend) px[i] = BlendClassic(color, px[i]);
+        else px[i] = color;
+    }
+}
+
 }  // namespace
+
+FastKernel FindTexturedKernel(const TexturedKernelKey& key)
+{
+#define PV_TEXTURED(fmt)                                                                                   \
+    case fmt:                                                                                              \
+        if (key.blend) return key.alphaModulate ? &TexturedKernel<fmt, true, true> : &TexturedKernel<fmt, true, false>; \
+        return key.alphaModulate ? &TexturedKernel<fmt, false, true> : &TexturedKernel<fmt, false, false>
+    switch (key.textureFormat) {
+        PV_TEXTURED(D3DFMT_A4R4G4B4);
+        PV_TEXTURED(D3DFMT_A8R8G8B8);
+        PV_TEXTURED(D3DFMT_X8R8G8B8);
+    default: return nullptr;
+    }
+#undef PV_TEXTURED
+}
 
 FastKernel FindFastKernel(const FastKernelKey& key)
 {

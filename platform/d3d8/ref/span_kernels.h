@@ -16,6 +16,7 @@ struct FastTarget {
     uint8_t* depth = nullptr;
     int depthPitch = 0;
     DepthLayout depthLayout;
+    const Surface* texture = nullptr;  // for the textured loops
 };
 
 // The fragments of a call: a contiguous span (xs null) or a list of pixels.
@@ -39,12 +40,22 @@ struct FastKernelKey {
 // Null when no fused loop covers the combination.
 FastKernel FindFastKernel(const FastKernelKey& key);
 
+// Textured loops: stage 0 modulates a point-sampled, wrapped texture of one level with
+// the diffuse colour (alpha modulated or the texture's), no depth test, no alpha test,
+// screen-linear coordinates, an optional classic alpha blend. The font's quads.
+struct TexturedKernelKey {
+    D3DFORMAT textureFormat;
+    bool blend;
+    bool alphaModulate;
+};
+FastKernel FindTexturedKernel(const TexturedKernelKey& key);
+
 // Depth along a run in 16.16 fixed point of the format's integer depth, shared by every
 // path so that the same pixel gets the same depth whichever loop draws it.
 struct DepthStepper {
     int64_t start, step;
     uint32_t maxDepth;
-    DepthStepper(const DepthLayout& layout, float z0, float dz);
+    DepthStepper(const DepthLayout& layout, float z0, float dz, bool haveStep = false, int64_t fixedStep = 0);
     uint32_t At(int i) const
     {
         const int64_t v = (start + step * i) >> 16;

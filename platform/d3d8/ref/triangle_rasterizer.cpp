@@ -203,6 +203,7 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
     in.dz = zdx;
     in.dq = qdx;
     for (int k = 0; k < attrCount; ++k) in.da[attrs[k]] = adx[attrs[k]];
+    pixels.PrepareSteps(in);
 
     if (pixels.UsesTexture(0)) {
         // One level of detail per triangle, from the texture-space footprint at its centroid.
