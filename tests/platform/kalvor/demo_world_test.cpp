@@ -52,7 +52,8 @@ TEST(DemoWorldTest, TenSecondsOfThrottleLeaveEverythingSoundAndTheVehicleFarther
     Vec3 end = PartPosition(demo.vehicleEntity, 0);
     float dz = end.z - start.z;
     EXPECT_GT(dz, 15.0f) << "it drove up the start area";
-    EXPECT_GT(end.y, start.y - 2.0f);
+    EXPECT_GT(GridHeight(grid, end.x, end.z), GridHeight(grid, start.x, start.z) + 0.3f)
+        << "it climbed";
     EXPECT_GT(PartAxis(demo.vehicleEntity, 0, 1).y, 0.95f) << "still on its wheels";
     EXPECT_GT(lowestChassisClearance, 0.06f) << "the chassis never scraped the ground";
     EXPECT_EQ(filter.seen.size(), 1800u) << "three control values a frame";

@@ -178,6 +178,32 @@ TEST_F(UniverseTest, RestartPutsEveryEntityBackAndAsksEachWorldOnceForGround)
     }
 }
 
+int s_nUnloadRemovals = 0;
+
+TEST(KalvorUnloadTest, EndingAUniverseCallsNothingBack)
+{
+    RecordingSink sink;
+    GridCallback ground(FlatGrid(8, 0.0f));
+    {
+        kalvor::Universe u;
+        u.GetDebugChannel()->SetSink(&sink);
+        DemoWorld demo = BuildDemoWorld(&u, &ground, nullptr);
+        demo.world->GetDebugChannel()->SetSink(&sink);
+        demo.vehicleEntity->GetDebugChannel()->SetSink(&sink);
+        demo.world->KeyCommand('P');
+        for (int w = 0; w < demo.world->GetGeometryCount(); ++w)
+            demo.world->GetGeometry(w)->SetRemovalCallback([](void*) { ++s_nUnloadRemovals; });
+        u.Start();
+        u.Restart();
+        u.Advance(0.1f);
+        sink = RecordingSink{};
+    }
+    EXPECT_EQ(s_nUnloadRemovals, 0);
+    EXPECT_EQ(ground.calls, 1);
+    EXPECT_TRUE(sink.texts.empty());
+    EXPECT_EQ(sink.lines + sink.crosses, 0);
+}
+
 TEST_F(UniverseTest, RestartWithoutGroundTellsTheUniverseChannel)
 {
     RecordingSink sink;

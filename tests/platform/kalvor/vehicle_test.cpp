@@ -264,6 +264,25 @@ TEST_F(VehicleTest, WheelsReportSpheresWhoseLocalZIsTheAxle)
     EXPECT_FLOAT_EQ(size[2], 0.37f);
 }
 
+TEST_F(VehicleTest, ItPushesASmallBoxAheadOfIt)
+{
+    // One of the demonstration's smaller boxes, with its surface, right in front.
+    SurfaceParams boxSurface{};
+    boxSurface.mode = dContactBounce;
+    boxSurface.mu = 10000.0;
+    boxSurface.bounce = 0.5;
+    ShapeDesc box{2, 0.0f, 10.0f, {0.1f, 0.1f, 0.1f}};
+    auto* group = static_cast<IBodyGroup*>(demo.group->GetInterface(3));
+    EntityPart* part = group->CreateBody(&box, AsVector({30.0f, 0.55f, 31.0f}), &boxSurface);
+    ASSERT_NE(part, nullptr);
+    Frames(60, 0, 0, 0);
+    float before = float(dBodyGetPosition(part->body)[2]);
+    Frames(240, 0, 127, 0);
+    EXPECT_GT(dBodyGetPosition(part->body)[2] - before, 0.3) << "the box moved on ahead";
+    EXPECT_GT(PartAxis(demo.vehicleEntity, 0, 1).y, 0.9f) << "without tipping the vehicle";
+    EXPECT_EQ(universe.GetBodyCount(), 17);
+}
+
 TEST_F(VehicleTest, BadWheelsAndAxlesAreRefused)
 {
     IAxle* front = demo.vehicle->GetAxle(0);
