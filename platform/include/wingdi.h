@@ -15,10 +15,13 @@
 //     system colours (classic grey 3D scheme), DrawEdge, DrawFocusRect
 // [X] icons and cursors: LoadCursorA/LoadIconA (system ones and module resources),
 //     CreateIconIndirect, GetIconInfo, DrawIconEx, DestroyIcon/DestroyCursor
+// [ ] cursors from module resources; IDC_HAND, IDC_APPSTARTING and IDC_HELP look like
+//     the arrow
 // [ ] mapping modes other than MM_TEXT, world transforms, regions, paths, palettes
 // [ ] bitmaps of 4, 8, 16 or 24 bits; raster operations other than SRCCOPY
 // [ ] hatched and pattern brushes, wide styled pens (drawn solid), DrawEdge diagonals
-// [ ] DT_END_ELLIPSIS/DT_PATH_ELLIPSIS (text is clipped instead), kerning
+// [ ] DT_END_ELLIPSIS/DT_PATH_ELLIPSIS/DT_WORD_ELLIPSIS (the text is clipped instead,
+//     with a notice), kerning, rotated text (lfEscapement)
 // [ ] one thread: GDI objects are not shared between threads
 // A declared call outside this set returns the platform's failure value and says so
 // once on standard error.

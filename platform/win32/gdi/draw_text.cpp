@@ -5,6 +5,7 @@
 
 #include "fonts.h"
 #include "font_face.h"
+#include "report.h"
 #include "text_layout.h"
 #include "utf8.h"
 
@@ -116,6 +117,8 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) 
     FontFace& face = *font->face;
     const FaceMetrics& m = face.Metrics();
     size_t n = count == -1 ? std::strlen(text) : static_cast<size_t>(count);
+    if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS))
+        ReportUnsupported("DrawTextA ellipses (the text is clipped instead)");
 
     int tabWidth = 0;
     if (format & DT_EXPANDTABS) {
