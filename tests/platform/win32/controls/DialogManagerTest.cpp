@@ -274,15 +274,21 @@ struct ModalRun {
     HWND owner = NULL;
     BOOL ownerEnabledInside = TRUE;
     HWND dialog = NULL;
+    WPARAM initFocus = 0;
+    LPARAM initParam = 0;
+    RECT placed = {};
     enum class Action { EndWith4242, PressEscape, CloseBox, Quit } action = Action::EndWith4242;
 };
 ModalRun* s_run = nullptr;
 
-INT_PTR CALLBACK ModalProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK ModalProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG:
         s_run->dialog = dialog;
+        s_run->initFocus = wParam;
+        s_run->initParam = lParam;
+        GetWindowRect(dialog, &s_run->placed);
         switch (s_run->action) {
         case ModalRun::Action::EndWith4242: PostMessageA(dialog, WM_COMMAND, IDOK, 0); break;
         case ModalRun::Action::PressEscape: PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 1); break;
@@ -314,9 +320,14 @@ TEST_F(DialogTest, ModalDialogReturnsTheEndDialogValueAndReenablesItsOwner)
         run.owner = m_owner;
         run.action = c.action;
         s_run = &run;
-        INT_PTR result = DialogBoxIndirectParamA(Module(), &ModalTemplate(), m_owner, ModalProc, 0);
+        INT_PTR result = DialogBoxIndirectParamA(Module(), &ModalTemplate(), m_owner, ModalProc, 1234);
         s_run = nullptr;
         EXPECT_EQ(c.result, result);
+        EXPECT_EQ(1234, run.initParam) << "WM_INITDIALOG carries the creation parameter";
+        EXPECT_EQ(GetDlgItem(run.dialog, kCombo), reinterpret_cast<HWND>(run.initFocus)) << "and the first tab stop";
+        int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+        EXPECT_NEAR(screenW / 2, (run.placed.left + run.placed.right) / 2, 1) << "DS_CENTER";
+        EXPECT_NEAR(screenH / 2, (run.placed.top + run.placed.bottom) / 2, 1) << "DS_CENTER";
         EXPECT_FALSE(run.ownerEnabledInside) << "the owner is disabled while the dialog runs";
         EXPECT_TRUE(IsWindowEnabled(m_owner));
         EXPECT_FALSE(IsWindow(run.dialog)) << "the modal dialog is destroyed when it ends";

@@ -163,3 +163,29 @@ TEST_F(TrackbarTest, VerticalThumbSitsAtTheTopForTheMinimumAndIsDrawnThere)
     EXPECT_FALSE(darkAt(top));
     EXPECT_TRUE(darkAt(bottom));
 }
+
+TEST_F(TrackbarTest, HeldButtonRepeatsPagesUntilTheThumbReachesTheMouse)
+{
+    HWND tb = Item(kHorzTrackbar);
+    SendMessageA(tb, TBM_SETPAGESIZE, 0, 1000000);
+    SendMessageA(tb, TBM_SETPOS, TRUE, 1);
+    RECT thumb = Thumb(kHorzTrackbar);
+    RECT client = {};
+    GetClientRect(tb, &client);
+    int y = (thumb.top + thumb.bottom) / 2;
+    int x = client.right / 2;  // half way: the thumb gets there after about four pages
+    SendMessageA(tb, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    for (int i = 0; i < 20; ++i)
+        SendMessageA(tb, WM_TIMER, 1, 0);  // the repeat timer firing while the button is held
+    SendMessageA(tb, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+
+    std::vector<int> codes = Codes(WM_HSCROLL);
+    ASSERT_GE(codes.size(), 3u);
+    EXPECT_EQ(TB_ENDTRACK, codes.back());
+    codes.pop_back();
+    for (int code : codes)
+        EXPECT_EQ(TB_PAGEDOWN, code);
+    LRESULT pos = Pos(kHorzTrackbar);
+    EXPECT_GE(pos, kMaxPos / 2 - 1000000) << "paged up to the mouse";
+    EXPECT_LE(pos, kMaxPos / 2 + 1000000) << "and stops within a page past it";
+}
