@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -351,6 +352,42 @@ void BM_DirectOdeDemoStep(benchmark::State& state)
     state.counters["contacts"] = demo.Contacts();
 }
 BENCHMARK(BM_DirectOdeDemoStep)->Unit(benchmark::kMicrosecond);
+
+// Both worlds stepped in turn, so that the load of the machine falls on both alike.
+void BM_KalvorOverOdeRatio(benchmark::State& state)
+{
+    kalvor::Universe universe;
+    TerrainCallback callback;
+    BuildKalvorDemo(&universe, &callback);
+    universe.Start();
+    universe.Restart();
+    for (int i = 0; i < kSettleSteps; ++i)
+        universe.Advance(0.01f);
+    DirectOdeDemo demo;
+    demo.CopyState(universe.GetWorld(0));
+    IVehicle* vehicle = static_cast<IVehicle*>(universe.GetWorld(0)->GetEntity(0)->GetInterface(5));
+    using Clock = std::chrono::steady_clock;
+    Clock::duration kalvor{}, ode{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        vehicle->SetControl(0, 0);
+        vehicle->SetControl(1, 0);
+        vehicle->SetControl(2, 0);
+        universe.Advance(0.01f);
+        auto t1 = Clock::now();
+        demo.Step();
+        auto t2 = Clock::now();
+        kalvor += t1 - t0;
+        ode += t2 - t1;
+    }
+    double n = double(state.iterations());
+    double kalvorUs = std::chrono::duration<double, std::micro>(kalvor).count() / n;
+    double odeUs = std::chrono::duration<double, std::micro>(ode).count() / n;
+    state.counters["kalvor_us"] = kalvorUs;
+    state.counters["ode_us"] = odeUs;
+    state.counters["ratio"] = kalvorUs / odeUs;
+}
+BENCHMARK(BM_KalvorOverOdeRatio)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
