@@ -74,12 +74,8 @@ size_t EditBuffer::NextChar(size_t offset) const
 void EditBuffer::SetText(const char* text)
 {
     m_text.clear();
-    if (text) {
-        size_t length = strlen(text);
-        if (length > m_limit)
-            length = WholeChars(text, length, m_limit);
-        m_text.assign(text, length);
-    }
+    if (text)
+        m_text.assign(text);
     m_caret = m_anchor = 0;
 }
 

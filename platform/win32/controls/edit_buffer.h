@@ -11,7 +11,7 @@ namespace win32::controls {
 
 class EditBuffer {
 public:
-    static constexpr size_t kDefaultLimit = 30000;
+    static constexpr size_t kDefaultLimit = 32767;
 
     const std::string& Text() const { return m_text; }
     size_t Caret() const { return m_caret; }
@@ -21,7 +21,8 @@ public:
     bool HasSelection() const { return m_caret != m_anchor; }
     size_t Limit() const { return m_limit; }
 
-    // Replaces the whole text (cut to the limit); caret and selection go to the start.
+    // Replaces the whole text; caret and selection go to the start. The limit only bounds
+    // what the user enters, as on the home platform, so the text may be longer.
     void SetText(const char* text);
     // 0 means the largest limit. Text already longer stays as it is.
     void SetLimit(size_t limit);

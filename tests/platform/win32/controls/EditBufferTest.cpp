@@ -140,7 +140,11 @@ TEST(EditBuffer, LimitCutsInsertionsAndNeverSplitsACharacter)
     EditBuffer w;
     w.SetLimit(3);
     w.SetText("abcdef");
-    EXPECT_EQ("abc", w.Text()) << "WM_SETTEXT text is cut to the limit";
+    EXPECT_EQ("abcdef", w.Text()) << "the limit bounds typing, not WM_SETTEXT";
+    w.End(false);
+    EXPECT_FALSE(w.ReplaceSelection("g", 1)) << "but nothing can be typed past it";
+    EXPECT_TRUE(w.Backspace());
+    EXPECT_EQ("abcde", w.Text());
     w.SetText(nullptr);
     EXPECT_EQ("", w.Text());
 }
