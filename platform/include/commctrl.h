@@ -15,6 +15,24 @@
 // [ ] tick marks between the ends, selection ranges, tooltips, buddies, TBS_REVERSED,
 //     custom draw: TBM_ messages for them return 0 and say so once on standard error
 // [ ] every other common control (list view, tree view, toolbar, status bar, ...)
+//
+// The standard controls and the dialog manager declared in <winuser.h>, same library:
+// [X] dialogs from resource-table templates: DS_SETFONT fonts and base units, DS_CENTER,
+//     DS_MODALFRAME, DS_CONTROL; CreateDialog(Indirect)ParamA, DialogBox(Indirect)ParamA
+//     (owner disabled, own loop, WM_QUIT passed on), EndDialog (modeless: hides)
+// [X] DefDlgProcA: DWLP_MSGRESULT/DWLP_DLGPROC, close box as IDCANCEL, focus kept across
+//     activation, DM_GETDEFID/DM_SETDEFID, WM_NEXTDLGCTL; IsDialogMessageA: Tab/Shift+Tab,
+//     arrows in a WS_GROUP, Enter, Esc, '&' mnemonics; the item and check functions
+// [X] STATIC: text (SS_LEFT/CENTER/RIGHT/SIMPLE/LEFTNOWORDWRAP), SS_SUNKEN, rectangles,
+//     frames and etched lines; [ ] icons, bitmaps, owner drawing
+// [X] BUTTON: push, default push, check boxes (2/3 state), radio buttons, group boxes;
+//     [ ] owner drawing, images
+// [X] COMBOBOX CBS_DROPDOWNLIST with its drop-down list; [ ] CBS_SIMPLE/CBS_DROPDOWN edit
+//     fields, owner drawing, extended UI
+// [X] EDIT single-line: typing, caret keys, Shift and mouse selection, ES_LEFT/CENTER/RIGHT,
+//     ES_AUTOHSCROLL, ES_PASSWORD, ES_NUMBER, ES_READONLY, EM_SETSEL/GETSEL/LIMITTEXT;
+//     [ ] multi-line, undo, clipboard, margins; no blinking caret
+// Messages outside these return the platform's failure value and say so once on stderr.
 #pragma once
 
 #include "windef.h"
