@@ -218,7 +218,7 @@ void BM_ViewerFrame(benchmark::State& state)
     for (auto _ : state) frame.Render();
     state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(frame.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ViewerFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Triangles(benchmark::State& state)
 {
@@ -275,7 +275,7 @@ void BM_Triangles(benchmark::State& state)
     state.counters["triangles/s"] = benchmark::Counter(triangles, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["pixels/s"] = benchmark::Counter(triangles / 2 * side * side, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_Triangles)->Arg(4)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Triangles)->Arg(4)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -197,7 +197,7 @@ void BM_ViewerFrame(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(frame.Render());
     state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(frame.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ViewerFrame)->Arg(D3DFMT_D24S8)->Arg(D3DFMT_D16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewerFrame)->Arg(D3DFMT_D24S8)->Arg(D3DFMT_D16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Squares of `side` pixels as two triangles each, tiled over the target, Gouraud shaded
 // with the depth test on; each square covers exactly side * side pixels.
@@ -240,7 +240,7 @@ void BM_Triangles(benchmark::State& state)
     state.counters["pixels/s"] =
         benchmark::Counter(static_cast<double>(triangles) / 2 * side * side, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_Triangles)->Arg(4)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Triangles)->Arg(4)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
