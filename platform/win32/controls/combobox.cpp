@@ -142,9 +142,20 @@ void Choose(HWND hwnd, Combo& c, int index)
         NotifyParent(hwnd, CBN_SELCHANGE);
 }
 
+// The list is a top-level window of its own (it may reach past the dialog), made on the
+// first drop so that a combo box that is never opened costs no host window.
+bool EnsureList(HWND hwnd, Combo& c)
+{
+    if (c.list)
+        return true;
+    c.list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kComboListClass, "", WS_POPUP, 0, 0, 10, 10,
+                             GetAncestor(hwnd, GA_ROOT), NULL, NULL, hwnd);
+    return c.list != NULL;
+}
+
 void Drop(HWND hwnd, Combo& c)
 {
-    if (c.dropped || !c.list || !IsEnabled(hwnd))
+    if (c.dropped || !IsEnabled(hwnd) || !EnsureList(hwnd, c))
         return;
     NotifyParent(hwnd, CBN_DROPDOWN);
     if (!s_combos.Find(hwnd))
@@ -517,11 +528,6 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
     switch (msg) {
     case WM_CREATE: {
-        HWND top = GetAncestor(hwnd, GA_ROOT);
-        c->list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kComboListClass, "", WS_POPUP, 0, 0, 10,
-                                  10, top, NULL, NULL, hwnd);
-        if (!c->list)
-            return -1;
         MeasureItems(hwnd, *c);
         FitField(hwnd, *c);
         return 0;
