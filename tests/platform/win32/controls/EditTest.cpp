@@ -114,3 +114,31 @@ TEST_F(EditTest, LimitsAndShortBuffersNeverOverflow)
     PressKey(m_dialog, VK_BACK);
     EXPECT_EQ("12345", Text()) << "a read-only field refuses typing";
 }
+
+TEST_F(EditTest, WithoutAutoScrollTypingStopsAtTheFieldsWidth)
+{
+    struct Case { DWORD style; bool keepsAll; } cases[] = {
+        {ES_LEFT, false},
+        {ES_LEFT | ES_AUTOHSCROLL, true},
+        {ES_RIGHT, false},
+    };
+    const std::string typed = "12345678901234567890";
+    for (const Case& c : cases) {
+        HWND narrow = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | c.style, 5, 5, 40, 20,
+                                      m_dialog, reinterpret_cast<HMENU>(500), GetModuleHandleA(NULL), NULL);
+        ASSERT_NE(nullptr, narrow);
+        SendMessageA(narrow, WM_SETFONT, SendMessageA(m_dialog, WM_GETFONT, 0, 0), FALSE);
+        SetFocus(narrow);
+        TypeText(m_dialog, typed.c_str());
+        char text[64] = {};
+        GetWindowTextA(narrow, text, sizeof text);
+        if (c.keepsAll) {
+            EXPECT_EQ(typed, text);
+        } else {
+            EXPECT_GT(strlen(text), 2u) << "some characters fit";
+            EXPECT_LT(strlen(text), typed.size()) << "the rest is refused";
+            EXPECT_EQ(0, typed.compare(0, strlen(text), text));
+        }
+        DestroyWindow(narrow);
+    }
+}
