@@ -1,6 +1,7 @@
 // Reset with and without default-pool objects, and the full-screen lost -> not reset ->
 // reset cycle.
 #include "d3d8_test_support.h"
+#include "platform_services.h"
 
 namespace d3d8test {
 namespace {
@@ -186,6 +187,24 @@ TEST_F(ResetTest, FullScreenDeviceIsLostWhileMinimisedThenNeedsReset)
     ASSERT_EQ(m_device->GetDisplayMode(&mode), D3D_OK);
     EXPECT_EQ(mode.Width, 640u);
     EXPECT_EQ(mode.Format, D3DFMT_R5G6B5);
+}
+
+TEST_F(ResetTest, WindowedDeviceNeedsResetWhenTheDesktopFormatChanges)
+{
+    CreateSmallDevice();
+    ASSERT_EQ(m_device->TestCooperativeLevel(), D3D_OK);
+    const win32::DisplayMode sixteen = {1920, 1080, 60, 16};
+    ASSERT_TRUE(win32::SetDisplayMode(0, &sixteen));
+    EXPECT_EQ(m_device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    // The old format no longer fits the desktop; the new one does.
+    D3DPRESENT_PARAMETERS p = WindowedParameters(m_window, 64, 48);
+    EXPECT_EQ(m_device->Reset(&p), D3DERR_INVALIDCALL);
+    p = WindowedParameters(m_window, 64, 48, D3DFMT_UNKNOWN, D3DFMT_R5G6B5);
+    EXPECT_EQ(m_device->Reset(&p), D3D_OK);
+    EXPECT_EQ(m_device->TestCooperativeLevel(), D3D_OK);
+    win32::SetDisplayMode(0, nullptr);
+    EXPECT_EQ(m_device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
 }
 
 TEST_F(ResetTest, FullScreenToWindowedAndBack)
