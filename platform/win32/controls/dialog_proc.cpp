@@ -33,17 +33,20 @@ void SaveFocus(HWND dialog, DialogState& state)
         state.lastFocus = focus;
 }
 
-void RestoreFocus(HWND dialog, DialogState& state)
+// False when no control takes the focus; the dialog itself keeps it then.
+bool RestoreFocus(HWND dialog, DialogState& state)
 {
     HWND target = state.lastFocus;
     if (!target || !IsWindow(target) || !IsChild(dialog, target) || !IsWindowEnabled(target) ||
         !IsWindowVisible(target)) {
         if (!state.autoFocus)
-            return;
+            return false;
         target = GetNextDlgTabItem(dialog, NULL, FALSE);
     }
-    if (target)
-        FocusDialogControl(dialog, target);
+    if (!target)
+        return false;
+    FocusDialogControl(dialog, target);
+    return true;
 }
 
 void SetDefaultId(HWND dialog, DialogState& state, int id)
@@ -79,10 +82,12 @@ LRESULT DefaultHandling(HWND dialog, DialogState& state, UINT msg, WPARAM wParam
     }
     case WM_SETFOCUS: RestoreFocus(dialog, state); return 0;
     case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE)
+        if (LOWORD(wParam) == WA_INACTIVE) {
             SaveFocus(dialog, state);
-        else
-            RestoreFocus(dialog, state);
+            return 0;
+        }
+        if (!RestoreFocus(dialog, state))
+            return DefWindowProcA(dialog, msg, wParam, lParam);
         return 0;
     case WM_SHOWWINDOW:
         if (!wParam)
