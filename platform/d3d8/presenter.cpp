@@ -1,6 +1,7 @@
 #include "presenter.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "formats.h"
 #include "platform_services.h"
@@ -113,18 +114,30 @@ bool PresentToWindow(const Surface& backBuffer, HWND window, const RECT* source,
     const UINT bpp = BytesPerPixel(format);
     const BYTE* bits = backBuffer.Bits();
 
-    // Rows and columns outside the client area or the buffer are skipped, not wrapped.
+    // Columns outside the client area or the buffer are skipped, not wrapped.
+    const LONG firstX = std::max<LONG>({0, -dst.left, -(client.left + dst.left)});
+    const LONG endX = std::min<LONG>({dstW, clientW - dst.left, target.width - client.left - dst.left});
+    if (firstX >= endX) return false;
+    std::vector<UINT> sourceColumn(static_cast<size_t>(endX - firstX));
+    for (LONG dx = firstX; dx < endX; ++dx) {
+        sourceColumn[static_cast<size_t>(dx - firstX)] =
+            static_cast<UINT>(src.left + static_cast<LONG>(static_cast<int64_t>(dx) * srcW / dstW));
+    }
+    const bool plain32 = format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8;
     for (LONG dy = 0; dy < dstH; ++dy) {
         const LONG y = client.top + dst.top + dy;
         if (dst.top + dy < 0 || dst.top + dy >= clientH || y < 0 || y >= target.height) continue;
         const LONG sy = src.top + static_cast<LONG>(static_cast<int64_t>(dy) * srcH / dstH);
         const BYTE* row = bits + static_cast<size_t>(sy) * backBuffer.Pitch();
-        uint32_t* out = target.pixels + static_cast<size_t>(y) * target.pitch;
-        for (LONG dx = 0; dx < dstW; ++dx) {
-            const LONG x = client.left + dst.left + dx;
-            if (dst.left + dx < 0 || dst.left + dx >= clientW || x < 0 || x >= target.width) continue;
-            const LONG sx = src.left + static_cast<LONG>(static_cast<int64_t>(dx) * srcW / dstW);
-            out[x] = ReadArgb(format, row + static_cast<size_t>(sx) * bpp) & 0x00FFFFFFu;
+        uint32_t* out = target.pixels + static_cast<size_t>(y) * target.pitch + client.left + dst.left;
+        if (plain32) {
+            const uint32_t* in = reinterpret_cast<const uint32_t*>(row);
+            for (LONG dx = firstX; dx < endX; ++dx) out[dx] = in[sourceColumn[static_cast<size_t>(dx - firstX)]] & 0x00FFFFFFu;
+        } else {
+            for (LONG dx = firstX; dx < endX; ++dx) {
+                out[dx] = ReadArgb(format, row + static_cast<size_t>(sourceColumn[static_cast<size_t>(dx - firstX)]) * bpp) &
+                          0x00FFFFFFu;
+            }
         }
     }
 
