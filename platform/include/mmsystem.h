@@ -12,6 +12,10 @@ typedef UINT MMRESULT;
 #define TIMERR_NOERROR 0
 #define TIMERR_NOCANDO 97
 
+extern "C" {
+
 DWORD WINAPI timeGetTime();
 MMRESULT WINAPI timeBeginPeriod(UINT period);
 MMRESULT WINAPI timeEndPeriod(UINT period);
+
+}  // extern "C"

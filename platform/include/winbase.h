@@ -51,6 +51,8 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 
 typedef INT_PTR(WINAPI* FARPROC)();
 
+extern "C" {
+
 // Errors
 DWORD WINAPI GetLastError();
 void WINAPI SetLastError(DWORD error);
@@ -115,3 +117,5 @@ BOOL WINAPI FreeResource(HGLOBAL resource);
 
 // Process entry, defined by the program (win32_entry calls it from main)
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+
+}  // extern "C"

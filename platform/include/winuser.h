@@ -14,6 +14,7 @@
 // [X] GetWindowLongA/SetWindowLongA and GetClassLongA are pointer-sized (as their ...Ptr forms),
 //     so GWL_WNDPROC, GWL_USERDATA and GCL_HCURSOR hold whole pointers on this 64-bit system
 // [X] dialog-manager declarations (implemented by the controls in the same library)
+// [X] functions have C linkage, so GetProcAddress finds them by their plain names
 // [ ] no MDI, scroll bars, carets, clipboard, hooks, window regions, DDE, wide-character API
 // [ ] no system menu popup (Alt+Space reaches accelerators; SC_KEYMENU with ' ' does nothing)
 #pragma once
@@ -815,6 +816,8 @@ typedef struct tagMONITORINFO {
     DWORD dwFlags;
 } MONITORINFO, *LPMONITORINFO;
 
+extern "C" {
+
 // ---- window classes and windows -------------------------------------------------------------
 ATOM WINAPI RegisterClassA(const WNDCLASSA* wndClass);
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wndClass);
@@ -1285,12 +1288,16 @@ BOOL WINAPI MessageBeep(UINT type);
 #define LBN_SETFOCUS 4
 #define LBN_KILLFOCUS 5
 
+}  // extern "C"
+
 // Dialog templates are the resource records of win32res.h.
 namespace win32res {
 struct DialogTemplate;
 }
 typedef win32res::DialogTemplate DLGTEMPLATE;
 typedef const DLGTEMPLATE* LPCDLGTEMPLATEA;
+
+extern "C" {
 
 HWND WINAPI CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc,
                                LPARAM initParam);
@@ -1320,3 +1327,5 @@ BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect);
 LONG WINAPI GetDialogBaseUnits();
 HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
+
+}  // extern "C"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "diagnostics.h"
+#include "keyboard.h"
 #include "menu.h"
 #include "non_client.h"
 #include "window.h"
@@ -11,9 +12,6 @@
 namespace {
 
 using win32::Window;
-
-// Alt pressed and released with no key between opens the menu bar (SC_KEYMENU).
-bool g_altAlone = false;
 
 bool IsFramedTopLevel(const Window* window)
 {
@@ -223,22 +221,17 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     case WM_NCLBUTTONDOWN: return NonClientButtonDown(window, wParam, lParam);
     case WM_SYSCOMMAND: return SysCommand(window, wParam, lParam);
     case WM_SYSKEYDOWN:
-        g_altAlone = wParam == VK_MENU;
         if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN))
             PostMessageA(win32::TopLevelOf(window)->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
-    case WM_KEYDOWN:
-        g_altAlone = false;
-        return 0;
     case WM_SYSKEYUP:
     case WM_KEYUP:
-        if ((wParam == VK_MENU && g_altAlone) || wParam == VK_F10) {
-            g_altAlone = false;
+        // Alt alone (pressed and released with nothing between) or F10 opens the menu bar.
+        if ((wParam == VK_MENU && (HIWORD(lParam) & win32::kAltAloneFlag)) || wParam == VK_F10) {
             SendMessageA(win32::TopLevelOf(window)->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
         }
         return 0;
     case WM_SYSCHAR:
-        g_altAlone = false;
         if (wParam == VK_RETURN || wParam == VK_ESCAPE)
             return 0;
         SendMessageA(win32::TopLevelOf(window)->handle, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam));

@@ -84,7 +84,11 @@ namespace win32::host {
 void KeyInput(UINT virtualKey, bool down)
 {
     virtualKey &= 0xFF;
+    static bool s_altAlone = false;
+    const bool isAlt = virtualKey == VK_MENU || virtualKey == VK_LMENU || virtualKey == VK_RMENU;
     const bool wasDown = AsyncKeyDown(virtualKey);
+    if (down)
+        s_altAlone = isAlt && (wasDown ? s_altAlone : true);
     SetAsyncKey(virtualKey, down);
     Window* target = KeyboardTarget();
     if (!target)
@@ -100,6 +104,10 @@ void KeyInput(UINT virtualKey, bool down)
         high |= KF_REPEAT;
     if (!down)
         high |= KF_UP | KF_REPEAT;
+    // Alt released with no key pressed since it went down: marked in a reserved bit, so the
+    // window that takes the message later knows to open its menu bar.
+    if (!down && isAlt && s_altAlone)
+        high |= win32::kAltAloneFlag;
     const LPARAM lParam = LPARAM(DWORD(1 | (high << 16)));
     POINT cursor{};
     GetCursorPos(&cursor);

@@ -1,0 +1,254 @@
+// The headless host's script: parsing (bounded, every action, clear errors) and a whole
+// program driven to a capture, a key, a command and a close; the frame limit; the fixed clock.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/headless/host_script.h"
+
+extern char** environ;
+
+namespace {
+
+using win32::host::ParseScript;
+using win32::host::ScriptAction;
+using win32::host::ScriptEvent;
+
+struct GoodLine {
+    const char* line;
+    ScriptAction action;
+    uint32_t frame;
+    unsigned key;
+    int x, y;
+};
+
+TEST(HostScriptParser, ReadsEveryActionWithItsArguments)
+{
+    const GoodLine cases[] = {
+        {"frame 3 key-down VK_UP", ScriptAction::KeyDown, 3, VK_UP, 0, 0},
+        {"frame 4 key-up b", ScriptAction::KeyUp, 4, 'B', 0, 0},
+        {"frame 5 key 113", ScriptAction::Key, 5, VK_F2, 0, 0},
+        {"  frame 6   key   VK_RETURN   # go", ScriptAction::Key, 6, VK_RETURN, 0, 0},
+        {"frame 7 char x", ScriptAction::Char, 7, 'x', 0, 0},
+        {"frame 8 mouse-move 10 -20", ScriptAction::MouseMove, 8, 0, 10, -20},
+        {"frame 9 mouse-down right 5 6", ScriptAction::MouseDown, 9, 0, 5, 6},
+        {"frame 10 mouse-up middle 7 8", ScriptAction::MouseUp, 10, 0, 7, 8},
+        {"frame 11 command 40004", ScriptAction::Command, 11, 0, 0, 0},
+        {"frame 12 close", ScriptAction::Close, 12, 0, 0, 0},
+    };
+    for (const GoodLine& c : cases) {
+        std::vector<std::string> errors;
+        const std::vector<ScriptEvent> events = ParseScript(c.line, &errors);
+        ASSERT_EQ(events.size(), 1u) << c.line;
+        EXPECT_TRUE(errors.empty()) << c.line << ": " << (errors.empty() ? "" : errors[0]);
+        EXPECT_EQ(events[0].action, c.action) << c.line;
+        EXPECT_EQ(events[0].frame, c.frame) << c.line;
+        if (c.key) {
+            EXPECT_EQ(events[0].key, c.key) << c.line;
+        }
+        EXPECT_EQ(events[0].x, c.x) << c.line;
+        EXPECT_EQ(events[0].y, c.y) << c.line;
+    }
+    std::vector<std::string> errors;
+    const auto captures = ParseScript("frame 1 capture main out.png\nframe 2 capture \"Camera Dialog\" \"my shot.png\"",
+                                      &errors);
+    ASSERT_EQ(captures.size(), 2u);
+    EXPECT_EQ(captures[0].window, "");
+    EXPECT_EQ(captures[0].file, "out.png");
+    EXPECT_EQ(captures[1].window, "Camera Dialog");
+    EXPECT_EQ(captures[1].file, "my shot.png");
+    EXPECT_EQ(ParseScript("frame 1 mouse-down right 1 2", &errors)[0].button, 1);
+}
+
+TEST(HostScriptParser, BadLinesAreNamedAndSkippedAndEventsSortByFrame)
+{
+    const std::string script =
+        "# a comment\n"
+        "\n"
+        "frame 9 close\n"
+        "frame x key VK_UP\n"
+        "frame 2 key VK_NOPE\n"
+        "frame 2 jump\n"
+        "frame 2 mouse-down left 1\n"
+        "frame 2 capture window shot.png\n"
+        "frame 2 capture \"unclosed shot.png\n"
+        "frame 99999999999 close\n"
+        "frame 2 command 70000\n"
+        "frame 2 char %s%n\n"
+        "key VK_UP\n"
+        "frame 1 key VK_SPACE\n" +
+        std::string(5000, 'a') + "\n";
+    std::vector<std::string> errors;
+    const std::vector<ScriptEvent> events = ParseScript(script, &errors);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].frame, 1u) << "sorted by frame";
+    EXPECT_EQ(events[1].action, ScriptAction::Close);
+    const int badLines[] = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15};
+    ASSERT_EQ(errors.size(), std::size(badLines));
+    for (size_t i = 0; i < std::size(badLines); ++i)
+        EXPECT_EQ(errors[i].rfind("script line " + std::to_string(badLines[i]) + ":", 0), 0u) << errors[i];
+}
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+RunResult RunDemo(const std::string& directory, const std::vector<std::string>& settings)
+{
+    std::vector<std::string> environment = settings;
+    environment.push_back("WIN32_HOST=headless");
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "WIN32_HOST", 10) != 0)
+            environment.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const std::string outPath = directory + "/out.txt", errPath = directory + "/err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char program[] = SCRIPT_DEMO_PATH;
+    char* argv[] = {program, nullptr};
+    pid_t pid = 0;
+    RunResult result;
+    if (posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = ReadAll(outPath);
+    result.err = ReadAll(errPath);
+    return result;
+}
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+bool ReadPng(const std::string& path, Image* image)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str()))
+        return false;
+    png.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> bytes(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr))
+        return false;
+    image->width = int(png.width);
+    image->height = int(png.height);
+    image->pixels.resize(size_t(png.width) * png.height);
+    for (size_t i = 0; i < image->pixels.size(); ++i)
+        image->pixels[i] = uint32_t(bytes[i * 3] << 16 | bytes[i * 3 + 1] << 8 | bytes[i * 3 + 2]);
+    return true;
+}
+
+uint32_t SysColor(int index)
+{
+    const COLORREF c = GetSysColor(index);
+    return uint32_t(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
+}
+
+class ScriptedProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/win32_script_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+    }
+    void TearDown() override
+    {
+        for (const char* name : {"/out.txt", "/err.txt", "/script.txt", "/main.png", "/caption.png"})
+            std::remove((directory + name).c_str());
+        rmdir(directory.c_str());
+    }
+    std::string WriteScript(const std::string& text)
+    {
+        const std::string path = directory + "/script.txt";
+        std::ofstream(path) << text;
+        return path;
+    }
+    std::string directory;
+};
+
+TEST_F(ScriptedProgram, RunsToACaptureOfTheWholeWindowAKeyACommandAndAClose)
+{
+    const std::string script = WriteScript(
+        "frame 3 capture main " + directory + "/main.png\n"
+        "frame 4 key VK_F2\n"
+        "frame 4 command 40004\n"
+        "frame 5 bogus\n"
+        "frame 5 capture \"Script Demo\" " + directory + "/caption.png\n"
+        "frame 5 capture \"No Such Window\" " + directory + "/none.png\n"
+        "frame 6 close\n");
+    const RunResult run = RunDemo(directory, {"WIN32_HOST_SCRIPT=" + script, "WIN32_HOST_CLOCK=fixed:20"});
+    EXPECT_EQ(run.exitCode, 7) << "the loop ends with WM_QUIT's code\n" << run.err;
+    EXPECT_NE(run.out.find("key 113\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("command 40004\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("frames 6\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("script line 4:"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("No Such Window"), std::string::npos) << run.err;
+
+    Image image;
+    ASSERT_TRUE(ReadPng(directory + "/main.png", &image)) << run.err;
+    // The whole window: 200 x 150 client, 4 px sizing frame, 19 px caption, 19 px menu bar.
+    EXPECT_EQ(image.width, 208);
+    EXPECT_EQ(image.height, 196);
+    const int clientTop = 4 + 19 + 19;
+    EXPECT_EQ(image.At(4 + 100, clientTop + 75), 0xFF0000u) << "the class brush filled the client area";
+    EXPECT_EQ(image.At(4, clientTop), 0xFF0000u);
+    EXPECT_EQ(image.At(4 + 199, clientTop + 149), 0xFF0000u);
+    EXPECT_EQ(image.At(120, 4 + 8), SysColor(COLOR_ACTIVECAPTION)) << "the caption of the active window";
+    EXPECT_EQ(image.At(200, 4 + 19 + 9), SysColor(COLOR_MENU)) << "the menu bar beyond its items";
+    EXPECT_NE(image.At(4 + 100, clientTop - 1), 0xFF0000u) << "the client area starts below the menu bar";
+    Image byCaption;
+    ASSERT_TRUE(ReadPng(directory + "/caption.png", &byCaption));
+    EXPECT_EQ(byCaption.pixels, image.pixels) << "the same window found by its caption";
+}
+
+TEST_F(ScriptedProgram, FixedClockAdvancesExactlyOneStepPerFrame)
+{
+    const RunResult run = RunDemo(directory, {"WIN32_HOST_FRAMES=5", "WIN32_HOST_CLOCK=fixed:16.5"});
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_NE(run.out.find("frames 5\n"), std::string::npos) << "the frame limit closed the window\n" << run.out;
+    std::istringstream lines(run.out);
+    std::string line;
+    int deltas = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("delta ", 0) != 0)
+            continue;
+        ++deltas;
+        EXPECT_EQ(line, "delta 16500000") << "frame " << deltas;
+    }
+    EXPECT_EQ(deltas, 5);
+}
+
+}  // namespace

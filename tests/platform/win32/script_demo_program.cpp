@@ -1,0 +1,75 @@
+// A tiny window program for the host-script test: a red client area under a menu bar,
+// one presented frame per pass of a render loop, as a Direct3D program's loop does.
+// Prints each frame's counter delta, each key it receives, and its frame count at the end.
+#include <windows.h>
+#include <win32res.h>
+
+#include <cstdio>
+
+#include "platform_services.h"
+
+namespace {
+
+const win32res::ResourceTable kResources = {
+    .menus = {{1, {{"&File", 0, MF_POPUP, {{"E&xit\tESC", 2}}}, {"&Help", 0, MF_POPUP, {{"&About", 3}}}}}},
+};
+WIN32_RESOURCE_TABLE(kResources);
+
+LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+        std::printf("key %u\n", unsigned(wParam));
+        return 0;
+    case WM_COMMAND:
+        std::printf("command %u\n", unsigned(LOWORD(wParam)));
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(7);
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DemoProc;
+    wc.hInstance = instance;
+    wc.hbrBackground = CreateSolidBrush(RGB(255, 0, 0));
+    wc.lpszClassName = "ScriptDemo";
+    RegisterClassA(&wc);
+    RECT rect{0, 0, 200, 150};
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    AdjustWindowRect(&rect, style, TRUE);
+    HWND hwnd = CreateWindowExA(0, "ScriptDemo", "Script Demo", style, 40, 30, rect.right - rect.left,
+                                rect.bottom - rect.top, nullptr, LoadMenuA(instance, MAKEINTRESOURCEA(1)), instance,
+                                nullptr);
+    if (!hwnd)
+        return 1;
+    LARGE_INTEGER last{}, now{};
+    QueryPerformanceCounter(&last);
+    unsigned frames = 0;
+    MSG msg{};
+    for (;;) {
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                break;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+            continue;
+        }
+        if (frames >= 100000)
+            break;  // a script that never closes must not run forever
+        QueryPerformanceCounter(&now);
+        std::printf("delta %lld\n", static_cast<long long>(now.QuadPart - last.QuadPart));
+        last = now;
+        ++frames;
+        win32::FramePresented(hwnd);
+    }
+    std::printf("frames %u\n", frames);
+    return msg.message == WM_QUIT ? int(msg.wParam) : 2;
+}
