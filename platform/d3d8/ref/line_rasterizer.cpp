@@ -22,7 +22,19 @@ void AttributeList(const FragmentPipeline& pixels, int* attrs, int* count)
 
 // Screen coordinates far past any surface are beyond the guard band already; clamp
 // them so the float-to-int conversions below stay defined.
-inline float Tame(float v) { return std::isfinite(v) ? std::clamp(v, -1.0e7f, 1.0e7f) : 0.f; }
+inline float Tame(float v) { return v > -1.0e7f && v < 1.0e7f ? v : (v >= 1.0e7f ? 1.0e7f : -1.0e7f); }
+
+inline int FloorToInt(float v)
+{
+    const int i = static_cast<int>(v);
+    return i - (static_cast<float>(i) > v);
+}
+
+inline int CeilToInt(float v)
+{
+    const int i = static_cast<int>(v);
+    return i + (static_cast<float>(i) < v);
+}
 
 }  // namespace
 
@@ -44,11 +56,11 @@ void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool
     // First and last pixel centre along the major axis, walking in direction dir.
     int first, last;
     if (dir > 0) {
-        first = static_cast<int>(std::ceil(major0));
-        last = lastPixel ? static_cast<int>(std::floor(major1)) : static_cast<int>(std::ceil(major1)) - 1;
+        first = CeilToInt(major0);
+        last = lastPixel ? FloorToInt(major1) : CeilToInt(major1) - 1;
     } else {
-        first = static_cast<int>(std::floor(major0));
-        last = lastPixel ? static_cast<int>(std::ceil(major1)) : static_cast<int>(std::floor(major1)) + 1;
+        first = FloorToInt(major0);
+        last = lastPixel ? CeilToInt(major1) : FloorToInt(major1) + 1;
     }
     const PixelRect clip = pixels.ClipRect();
     const int lo = xMajor ? clip.left : clip.top;
@@ -101,8 +113,9 @@ void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool
         in.q0 = qa + qGrad * t;
         for (int k = 0; k < attrCount; ++k) in.a0[attrs[k]] = base[attrs[k]] + grad[attrs[k]] * t;
         // The minor axis in 16.16 fixed point; the shift floors, +0.5 rounds to the nearest centre.
-        const double minorStart = minor0 + (static_cast<double>(m0) - major0) * slope + 0.5;
-        int64_t minorFixed = static_cast<int64_t>(std::floor(minorStart * 65536.0));
+        const double minorStart = (minor0 + (static_cast<double>(m0) - major0) * slope + 0.5) * 65536.0;
+        int64_t minorFixed = static_cast<int64_t>(minorStart);
+        minorFixed -= static_cast<double>(minorFixed) > minorStart;
         const int64_t minorStep = static_cast<int64_t>(static_cast<double>(slope) * dir * 65536.0);
         int alive = 0;
         for (int i = 0; i < n; ++i, minorFixed += minorStep) {
@@ -123,7 +136,7 @@ void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool
 void LineRasterizer::DrawPoint(const ScreenVertex& a, FragmentPipeline& pixels)
 {
     const PixelRect clip = pixels.ClipRect();
-    const float fx = std::floor(Tame(a.x) + 0.5f), fy = std::floor(Tame(a.y) + 0.5f);
+    const int fx = FloorToInt(Tame(a.x) + 0.5f), fy = FloorToInt(Tame(a.y) + 0.5f);
     if (fx < clip.left || fx >= clip.right || fy < clip.top || fy >= clip.bottom) return;
     Interpolants in;
     in.perspective = false;
@@ -132,8 +145,8 @@ void LineRasterizer::DrawPoint(const ScreenVertex& a, FragmentPipeline& pixels)
     FragmentBatch& batch = m_batch;
     batch.count = 1;
     batch.contiguous = false;
-    batch.x[0] = static_cast<int>(fx);
-    batch.y[0] = static_cast<int>(fy);
+    batch.x[0] = fx;
+    batch.y[0] = fy;
     batch.mask[0] = 1;
     pixels.Process(in, batch);
 }

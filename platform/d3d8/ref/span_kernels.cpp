@@ -104,28 +104,40 @@ void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
                 if constexpr (kDepthBytes != 0)
                     dp = t.depth + static_cast<ptrdiff_t>(run.ys[i]) * t.depthPitch + static_cast<ptrdiff_t>(run.xs[i]) * kDepthBytes;
             }
+            // Branch-free: a failed fragment stores back what was there, which costs less
+            // than mispredicting the z test along the edges of a wireframe pass.
+            bool pass = true;
             if constexpr (kDepthBytes != 0) {
                 const uint32_t z = depth.At(i);
                 if constexpr (kDepthBytes == 2) {
                     uint16_t* d = reinterpret_cast<uint16_t*>(dp);
-                    const uint32_t stored = static_cast<uint32_t>(*d) >> kDepthShift;
-                    if (kLessEqual ? z > stored : z >= stored) continue;
-                    if constexpr (kZWrite)
-                        *d = static_cast<uint16_t>((*d & ~(t.depthLayout.maxDepth << kDepthShift)) | (z << kDepthShift));
+                    const uint32_t old = *d;
+                    const uint32_t stored = old >> kDepthShift;
+                    pass = kLessEqual ? z <= stored : z < stored;
+                    if constexpr (kZWrite) {
+                        const uint32_t updated = (old & ~(t.depthLayout.maxDepth << kDepthShift)) | (z << kDepthShift);
+                        *d = static_cast<uint16_t>(pass ? updated : old);
+                    }
                 } else {
                     uint32_t* d = reinterpret_cast<uint32_t*>(dp);
-                    const uint32_t stored = *d >> kDepthShift;
-                    if (kLessEqual ? z > stored : z >= stored) continue;
+                    const uint32_t old = *d;
+                    const uint32_t stored = old >> kDepthShift;
+                    pass = kLessEqual ? z <= stored : z < stored;
                     if constexpr (kZWrite) {
-                        if constexpr (kDepthShift == 0) *d = z;
-                        else *d = (*d & ((1u << kDepthShift) - 1)) | (z << kDepthShift);
+                        uint32_t updated;
+                        if constexpr (kDepthShift == 0) updated = z;
+                        else updated = (old & ((1u << kDepthShift) - 1)) | (z << kDepthShift);
+                        *d = pass ? updated : old;
                     }
                 }
             }
             const uint32_t color = static_cast<uint32_t>(a >> 16) << 24 | static_cast<uint32_t>(r >> 16) << 16 |
                                    static_cast<uint32_t>(g >> 16) << 8 | static_cast<uint32_t>(b >> 16);
-            if constexpr (kBlend) *px = BlendClassic(color, *px | 0u);
-            else *px = color;
+            const uint32_t old = *px;
+            uint32_t out;
+            if constexpr (kBlend) out = BlendClassic(color, old);
+            else out = color;
+            *px = pass ? out : old;
         }
     }
 }

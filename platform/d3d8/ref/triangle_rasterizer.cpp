@@ -19,10 +19,18 @@ inline int64_t ToFixed(float v)
     return static_cast<int64_t>(f >= 0.f ? f + 0.5f : f - 0.5f);
 }
 
-inline int64_t FloorDiv64(int64_t a, int64_t b)  // b > 0
+// floor(a / b) for b > 0. A double division gives the quotient to within one, and
+// is several times quicker than a 64-bit integer one; the products fix it up exactly.
+inline int64_t FloorDiv64(int64_t a, int64_t b)
 {
-    int64_t q = a / b;
-    if ((a % b) != 0 && a < 0) --q;
+    int64_t q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
+    if (q * b > a) {
+        --q;
+        if (q * b > a) --q;
+    } else if ((q + 1) * b <= a) {
+        ++q;
+        if ((q + 1) * b <= a) ++q;
+    }
     return q;
 }
 
