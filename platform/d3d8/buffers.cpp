@@ -8,6 +8,9 @@ namespace d3d8 {
 
 bool BufferStorage::Allocate(UINT length)
 {
+    // Larger requests are refused as out of memory rather than committed and zeroed.
+    constexpr UINT kMaxBufferBytes = 256u * 1024u * 1024u;
+    if (length > kMaxBufferBytes) return false;
     m_data.reset(new (std::nothrow) BYTE[length]());
     m_length = m_data ? length : 0;
     return m_data != nullptr;

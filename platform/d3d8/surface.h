@@ -72,7 +72,7 @@ private:
 };
 
 // Surface sizes we accept: at most this many pixels along either side.
-constexpr UINT kMaxSurfaceSide = 16384;
+constexpr UINT kMaxSurfaceSide = 8192;
 
 // Our Surface behind an interface pointer, or null for null or someone else's object.
 Surface* AsSurface(IDirect3DSurface8* surface);

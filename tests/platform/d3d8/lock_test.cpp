@@ -236,3 +236,26 @@ TEST_F(LockTest, CopyRectsMovesPixelsBetweenSurfacesOfOneFormat)
 
 }  // namespace
 }  // namespace d3d8test
+
+namespace d3d8test {
+namespace {
+
+TEST_F(LockTest, OversizedResourcesFailWithoutTakingTheMemory)
+{
+    CreateSmallDevice();
+    IDirect3DVertexBuffer8* vb = reinterpret_cast<IDirect3DVertexBuffer8*>(1);
+    EXPECT_EQ(m_device->CreateVertexBuffer(0xFFFFFFF0u, 0, 0, D3DPOOL_DEFAULT, &vb), D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(vb, nullptr);
+    IDirect3DIndexBuffer8* ib = nullptr;
+    EXPECT_EQ(m_device->CreateIndexBuffer(0x80000000u, 0, D3DFMT_INDEX32, D3DPOOL_SYSTEMMEM, &ib), E_OUTOFMEMORY);
+    IDirect3DSurface8* image = reinterpret_cast<IDirect3DSurface8*>(1);
+    EXPECT_TRUE(FAILED(m_device->CreateImageSurface(100000, 100000, D3DFMT_A8R8G8B8, &image)));
+    EXPECT_EQ(image, nullptr);
+    IDirect3DTexture8* texture = nullptr;
+    EXPECT_EQ(m_device->CreateTexture(8192, 8192, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3DERR_INVALIDCALL)
+        << "larger than MaxTextureWidth";
+    EXPECT_EQ(ReleaseDevice(), 0u);
+}
+
+}  // namespace
+}  // namespace d3d8test
