@@ -100,6 +100,15 @@ void Entity::SetPoseMatrix(const D3DXMATRIX* pPose, int nClearVelocity, int nRec
     }
     dBodySetPosition(root, newPos[0], newPos[1], newPos[2]);
     dBodySetRotation(root, newRot);
+    // A new pose may put parts into the one-sided ground, which would let them fall through.
+    std::vector<dBodyID> bodies;
+    ForEachBody([&](dBodyID body) { bodies.push_back(body); });
+    if (dReal lift = m_pWorld->LiftClearOfGround(bodies); lift > 0) {
+        for (dBodyID body : bodies) {
+            const dReal* p = dBodyGetPosition(body);
+            dBodySetPosition(body, p[0], p[1] + lift, p[2]);
+        }
+    }
     if (nClearVelocity)
         StopAllParts();
     if (nRecordStart)

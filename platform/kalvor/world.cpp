@@ -246,6 +246,29 @@ void World::CatchTunnelling()
     }
 }
 
+dReal World::LiftClearOfGround(const std::vector<dBodyID>& bodies) const
+{
+    if (!m_pGround)
+        return 0;
+    dReal lift = 0;
+    for (dBodyID body : bodies) {
+        dGeomID geom = dBodyGetFirstGeom(body);
+        const Geometry* g = geom ? static_cast<const Geometry*>(dGeomGetData(geom)) : nullptr;
+        if (!g)
+            continue;
+        const dReal* p = dBodyGetPosition(body);
+        // Straight down from far above: the ground's upper side below the body.
+        constexpr dReal kAbove = 1000;
+        dGeomRaySetLength(m_ray, 2 * kAbove);
+        dGeomRaySet(m_ray, p[0], p[1] + kAbove, p[2], 0, -1, 0);
+        dContactGeom hit;
+        if (dCollide(m_ray, m_pGround->Geom(), 1, &hit, sizeof hit) < 1)
+            continue;
+        lift = std::max(lift, hit.pos[1] + g->LargestHalfExtent() - p[1]);
+    }
+    return lift;
+}
+
 void World::DropGround()
 {
     if (m_pGround) {

@@ -42,6 +42,8 @@ public:
     void EndGeometry(Geometry* pGeometry);
 
     void Step(dReal dt, dReal fKillHeight);
+    // How far the bodies must rise so that none is inside or below the ground.
+    dReal LiftClearOfGround(const std::vector<dBodyID>& bodies) const;
     // Entities to their start, then the ground asked of the callback. False: no ground.
     bool Restart();
     int BodyCount() const;

@@ -229,8 +229,9 @@ public:
     virtual EntityPart* GetPart(int i) = 0;
     // Places the entity so that part 0 takes the pose of the row-vector matrix (rotation
     // rows orthonormalised, translation in _41, _42, _43); the other parts keep their pose
-    // relative to part 0. nClearVelocity nonzero: every part stops. nRecordStart nonzero:
-    // this pose also becomes the one Restart returns to.
+    // relative to part 0. A pose that would put a part into or under the ground is lifted
+    // until every part is clear of it. nClearVelocity nonzero: every part stops.
+    // nRecordStart nonzero: this pose also becomes the one Restart returns to.
     virtual void SetPoseMatrix(const D3DXMATRIX* pPose, int nClearVelocity, int nRecordStart) = 0;
     // Vehicle: a forward boost of 2 m/s along the chassis z axis. Body group: nothing.
     virtual void ActionN() = 0;

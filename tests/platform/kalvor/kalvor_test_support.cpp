@@ -58,6 +58,8 @@ Grid HeightmapGrid()
 float GridHeight(const Grid& grid, float x, float z)
 {
     int w = grid.width;
+    if (w < 2)
+        return 0.0f;
     float fc = x / 2.0f, fr = z / 2.0f;
     int col = std::clamp(int(std::floor(fc)), 0, w - 2);
     int row = std::clamp(int(std::floor(fr)), 0, w - 2);

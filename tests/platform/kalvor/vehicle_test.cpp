@@ -236,13 +236,33 @@ TEST_F(VehicleTest, ActionNBoostsForwardAndActionMHops)
 
 TEST_F(VehicleTest, BelowTheKillHeightTheVehicleStartsOver)
 {
-    const float deep[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, -49.9f, 4, 1};
-    demo.vehicleEntity->SetPoseMatrix(AsMatrix(deep), 1, 0);
+    // As if it had fallen off the edge: every part far down and still falling.
+    for (int i = 0; i <= 4; ++i) {
+        dBodyID body = demo.vehicleEntity->GetPart(i)->body;
+        const dReal* p = dBodyGetPosition(body);
+        dBodySetPosition(body, p[0] - 40, p[1] - 50.5, p[2]);
+        dBodySetLinearVel(body, 0, -10, 0);
+    }
     Frames(30, 0, 0, 0);
     Vec3 chassis = PartPosition(demo.vehicleEntity, 0);
     EXPECT_GT(chassis.y, 0.5f);
     EXPECT_NEAR(chassis.x, 30.0f, 0.01f);
     EXPECT_EQ(universe.GetBodyCount(), 16) << "nothing of the vehicle ended";
+}
+
+TEST_F(VehicleTest, APoseInsideTheGroundIsLiftedClearOfIt)
+{
+    // Upside down with its centre 0.2 below the ground's surface at y 0.5.
+    const float pose[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0, 20, 0.3f, 20, 1};
+    demo.vehicleEntity->SetPoseMatrix(AsMatrix(pose), 1, 0);
+    for (int i = 0; i <= 4; ++i) {
+        // Still axis-aligned: the chassis reaches half its height down, a wheel its radius.
+        float bottom = PartPosition(demo.vehicleEntity, i).y - (i == 0 ? 0.05f : 0.075f);
+        EXPECT_GE(bottom, 0.5f - 1e-4f) << "part " << i;
+    }
+    Frames(120, 0, 0, 0);
+    EXPECT_GT(PartPosition(demo.vehicleEntity, 0).y, 0.5f) << "it lies on the ground, not under it";
+    EXPECT_NEAR(PartPosition(demo.vehicleEntity, 0).x, 20.0f, 0.5f);
 }
 
 TEST_F(VehicleTest, WheelsReportSpheresWhoseLocalZIsTheAxle)
