@@ -1,4 +1,5 @@
 // Drop-down list combo boxes: the item messages, keyboard and mouse choices, notifications.
+#include <cstdio>
 #include <cstring>
 
 #include "ControlTestBase.h"
@@ -158,4 +159,28 @@ TEST_F(ComboBoxTest, RefillingWhileDroppedKeepsTheListUsable)
     PressKey(m_dialog, VK_RETURN);
     EXPECT_EQ(1, CurSel());
     EXPECT_EQ(1, Rec().selEndOkIndex);
+}
+
+TEST_F(ComboBoxTest, LongListsScrollToKeepTheHighlightedRowShown)
+{
+    SendMessageA(m_combo, CB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < 40; ++i) {
+        char text[16];
+        snprintf(text, sizeof text, "mode %d", i);
+        SendMessageA(m_combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    }
+    SendMessageA(m_combo, CB_SETCURSEL, 0, 0);
+    PressKey(m_dialog, VK_F4);
+    ASSERT_TRUE(Dropped());
+    EXPECT_EQ(0, SendMessageA(m_combo, CB_GETTOPINDEX, 0, 0));
+    PressKey(m_dialog, VK_END);
+    LRESULT top = SendMessageA(m_combo, CB_GETTOPINDEX, 0, 0);
+    EXPECT_GT(top, 0) << "the last row is scrolled into view";
+    EXPECT_LE(top, 39);
+    PressKey(m_dialog, VK_PRIOR);
+    PressKey(m_dialog, VK_RETURN);
+    LRESULT chosen = CurSel();
+    EXPECT_LT(chosen, 39) << "Page Up moved up by a page";
+    EXPECT_GT(chosen, 0);
+    EXPECT_EQ(chosen, Rec().selEndOkIndex);
 }
