@@ -76,7 +76,7 @@ LRESULT SysCommand(Window* window, WPARAM wParam, LPARAM lParam)
     case SC_MOUSEMENU: {
         const int item = win32::MenuBarItemAt(window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         if (item >= 0)
-            win32::TrackMenuBar(hwnd, item, true);
+            win32::TrackMenuBar(hwnd, item, true, false);
         return 0;
     }
     case SC_KEYMENU: {
@@ -87,14 +87,14 @@ LRESULT SysCommand(Window* window, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         if (lParam == 0) {
-            win32::TrackMenuBar(hwnd, -1, false);
+            win32::TrackMenuBar(hwnd, -1, false, true);
             return 0;
         }
         win32::Menu* menu = win32::FindMenuRecord(window->menu);
         const char wanted = char(std::toupper(int(lParam & 0xFF)));
         for (size_t i = 0; menu && i < menu->items.size(); ++i)
             if (win32::MenuMnemonic(menu->items[i].text) == wanted) {
-                win32::TrackMenuBar(hwnd, int(i), true);
+                win32::TrackMenuBar(hwnd, int(i), true, true);
                 return 0;
             }
         MessageBeep(0);

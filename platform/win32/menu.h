@@ -32,6 +32,6 @@ char MenuMnemonic(const std::string& text);
 // starting at an item (-1: keyboard mode with the first item highlighted and nothing open).
 // Returns the chosen command, or 0.
 UINT TrackPopup(HMENU menu, UINT flags, int x, int y, HWND owner);
-void TrackMenuBar(HWND hwnd, int item, bool openPopup);
+void TrackMenuBar(HWND hwnd, int item, bool openPopup, bool keyboard);
 
 }  // namespace win32

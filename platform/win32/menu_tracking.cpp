@@ -207,7 +207,10 @@ void Highlight(Level& level, int index)
     }
 }
 
-void SetBarItem(int item, bool open)
+void MoveHighlight(Level& level, int step);
+
+// Opens by keyboard highlight the first item, as on the home platform; by mouse nothing.
+void SetBarItem(int item, bool open, bool highlightFirst = false)
 {
     Tracking& t = *g_tracking;
     Window* owner = win32::FindWindowRecord(t.owner);
@@ -226,6 +229,8 @@ void SetBarItem(int item, bool open)
         const POINT origin = win32::WindowOrigin(owner);
         const RECT cell = layout[size_t(item)];
         OpenLevel(entry.popup, origin.x + cell.left, origin.y + cell.bottom);
+        if (highlightFirst && !t.levels.empty())
+            MoveHighlight(t.levels.back(), 1);
     }
 }
 
@@ -327,12 +332,12 @@ void OnKey(const MSG& msg)
         if (top)
             MoveHighlight(*top, msg.wParam == VK_DOWN ? 1 : -1);
         else if (t.bar)
-            SetBarItem(t.barItem, true);
+            SetBarItem(t.barItem, true, true);
         break;
     case VK_LEFT:
     case VK_RIGHT:
         if (t.bar && t.levels.size() <= 1)
-            SetBarItem(t.barItem + (msg.wParam == VK_RIGHT ? 1 : -1), !t.levels.empty());
+            SetBarItem(t.barItem + (msg.wParam == VK_RIGHT ? 1 : -1), !t.levels.empty(), true);
         else if (msg.wParam == VK_LEFT && t.levels.size() > 1)
             CloseLevelsFrom(t.levels.size() - 1);
         break;
@@ -342,7 +347,7 @@ void OnKey(const MSG& msg)
             if (menu && top->highlighted >= 0)
                 Choose(menu->items[size_t(top->highlighted)], t.levels.size() - 1, top->highlighted);
         } else if (t.bar) {
-            SetBarItem(t.barItem, true);
+            SetBarItem(t.barItem, true, true);
         }
         break;
     default: break;
@@ -358,7 +363,7 @@ void OnChar(const MSG& msg)
         Menu* bar = owner ? win32::FindMenuRecord(owner->menu) : nullptr;
         for (size_t i = 0; bar && i < bar->items.size(); ++i)
             if (win32::MenuMnemonic(bar->items[i].text) == wanted) {
-                SetBarItem(int(i), true);
+                SetBarItem(int(i), true, true);
                 return;
             }
         return;
@@ -407,7 +412,7 @@ UINT RunLoop()
     return t.chosen;
 }
 
-UINT Track(HWND owner, UINT flags, bool bar, int barItem, bool openPopup, HMENU popup, int x, int y)
+UINT Track(HWND owner, UINT flags, bool bar, int barItem, bool openPopup, bool keyboard, HMENU popup, int x, int y)
 {
     if (g_tracking)
         return 0;  // one menu at a time
@@ -420,7 +425,7 @@ UINT Track(HWND owner, UINT flags, bool bar, int barItem, bool openPopup, HMENU 
     if (bar) {
         if (Window* window = win32::FindWindowRecord(owner))
             SendMessageA(owner, WM_INITMENU, reinterpret_cast<WPARAM>(window->menu), 0);
-        SetBarItem(barItem < 0 ? 0 : barItem, openPopup);
+        SetBarItem(barItem < 0 ? 0 : barItem, openPopup, keyboard);
     } else {
         OpenLevel(popup, x, y);
     }
@@ -442,12 +447,12 @@ namespace win32 {
 
 UINT TrackPopup(HMENU menu, UINT flags, int x, int y, HWND owner)
 {
-    return Track(owner, flags, false, -1, false, menu, x, y);
+    return Track(owner, flags, false, -1, false, false, menu, x, y);
 }
 
-void TrackMenuBar(HWND hwnd, int item, bool openPopup)
+void TrackMenuBar(HWND hwnd, int item, bool openPopup, bool keyboard)
 {
-    const UINT chosen = Track(hwnd, 0, true, item, openPopup, nullptr, 0, 0);
+    const UINT chosen = Track(hwnd, 0, true, item, openPopup, keyboard, nullptr, 0, 0);
     if (chosen)
         PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(WORD(chosen), 0), 0);
 }

@@ -115,7 +115,7 @@ std::string ReadAll(const std::string& path)
     return text.str();
 }
 
-RunResult RunDemo(const std::string& directory, const std::vector<std::string>& settings)
+RunResult RunDemo(const std::string& directory, const std::vector<std::string>& settings, const char* mode = nullptr)
 {
     std::vector<std::string> environment = settings;
     environment.push_back("WIN32_HOST=headless");
@@ -132,7 +132,8 @@ RunResult RunDemo(const std::string& directory, const std::vector<std::string>& 
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     char program[] = SCRIPT_DEMO_PATH;
-    char* argv[] = {program, nullptr};
+    std::string argument = mode ? mode : "";
+    char* argv[] = {program, mode ? argument.data() : nullptr, nullptr};
     pid_t pid = 0;
     RunResult result;
     if (posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) == 0) {
@@ -249,6 +250,69 @@ TEST_F(ScriptedProgram, FixedClockAdvancesExactlyOneStepPerFrame)
         EXPECT_EQ(line, "delta 16500000") << "frame " << deltas;
     }
     EXPECT_EQ(deltas, 5);
+}
+
+// The demo window sits at (40, 30); its menu bar starts 4 + 19 px below that, "File" first.
+constexpr int kFileX = 40 + 4 + 12, kBarY = 30 + 4 + 19 + 9;
+// The first item of a popup opened at y sits 3 px below its top, 18 px high.
+constexpr int kFirstItemOffset = 3 + 9;
+
+struct MenuCase {
+    const char* name;
+    std::string script;
+    const char* mode;
+    const char* expected;   // a line the demo prints
+    const char* forbidden;  // a line it must not print
+};
+
+TEST_F(ScriptedProgram, MenusWorkWithMouseAndKeyboardAndReturnThroughWmCommand)
+{
+    const std::string clickFile = "frame 2 mouse-down left " + std::to_string(kFileX) + " " + std::to_string(kBarY) +
+                                  "\nframe 2 mouse-up left " + std::to_string(kFileX) + " " + std::to_string(kBarY) + "\n";
+    const int firstItemY = 30 + 4 + 19 + 19 + kFirstItemOffset;
+    const MenuCase cases[] = {
+        {"menu bar by mouse",
+         clickFile + "frame 3 mouse-down left " + std::to_string(kFileX + 10) + " " + std::to_string(firstItemY) +
+             "\nframe 3 mouse-up left " + std::to_string(kFileX + 10) + " " + std::to_string(firstItemY) +
+             "\nframe 9 close\n",
+         nullptr, "command 2\n", "command 3\n"},
+        {"menu bar by keyboard: Alt alone, Right, Down, Enter",
+         "frame 2 key VK_MENU\nframe 2 key VK_RIGHT\nframe 2 key VK_DOWN\nframe 2 key VK_RETURN\nframe 9 close\n",
+         nullptr, "command 3\n", "command 2\n"},
+        {"mnemonic Alt+F then E&xit's x",
+         "frame 2 key-down VK_MENU\nframe 2 key F\nframe 2 key-up VK_MENU\nframe 2 char x\nframe 9 close\n",
+         nullptr, "command 2\n", "command 3\n"},
+        {"context menu from a right click, chosen in a modal loop",
+         "frame 1 mouse-down right 100 150\nframe 1 mouse-up right 100 150\n"
+         "frame 2 mouse-down left 110 " + std::to_string(150 + kFirstItemOffset) +
+             "\nframe 2 mouse-up left 110 " + std::to_string(150 + kFirstItemOffset) + "\nframe 3 close\n",
+         "modal", "command 3\n", "command 2\n"},
+        {"Escape cancels",
+         clickFile + "frame 3 key VK_ESCAPE\nframe 3 key VK_ESCAPE\nframe 4 command 55\nframe 9 close\n", nullptr,
+         "command 55\n", "command 2\n"},
+    };
+    for (const MenuCase& c : cases) {
+        const std::string script = WriteScript(c.script);
+        const RunResult run = RunDemo(directory, {"WIN32_HOST_SCRIPT=" + script, "WIN32_HOST_IDLE_MS=3000"}, c.mode);
+        EXPECT_EQ(run.exitCode, 7) << c.name << "\n" << run.err;
+        EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.name << "\n" << run.out << run.err;
+        EXPECT_EQ(run.out.find(c.forbidden), std::string::npos) << c.name << "\n" << run.out;
+        EXPECT_NE(run.out.find("enter menu loop\n"), std::string::npos) << c.name;
+        EXPECT_NE(run.out.find("exit menu loop\n"), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(ScriptedProgram, AModalLoopGetsTheScriptAndAnUnattendedOneStillEnds)
+{
+    const std::string script = WriteScript("frame 50 key VK_F2\nframe 80 command 9\nframe 90 close\n");
+    RunResult run = RunDemo(directory, {"WIN32_HOST_SCRIPT=" + script}, "modal");
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_NE(run.out.find("key 113\ncommand 9\nframes 0\n"), std::string::npos)
+        << "events come due although no frame is presented\n" << run.out;
+
+    run = RunDemo(directory, {"WIN32_HOST_IDLE_MS=200"}, "modal");
+    EXPECT_EQ(run.exitCode, 7) << "the idle host closed the window\n" << run.err;
+    EXPECT_NE(run.err.find("closing the active window"), std::string::npos) << run.err;
 }
 
 }  // namespace

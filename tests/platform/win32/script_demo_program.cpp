@@ -1,10 +1,13 @@
 // A tiny window program for the host-script test: a red client area under a menu bar,
 // one presented frame per pass of a render loop, as a Direct3D program's loop does.
-// Prints each frame's counter delta, each key it receives, and its frame count at the end.
+// Prints each frame's counter delta, each key and command it receives, and its frame count
+// at the end. With "modal" on its command line it waits in GetMessageA instead, as a modal
+// loop does, and presents nothing.
 #include <windows.h>
 #include <win32res.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform_services.h"
 
@@ -24,6 +27,18 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         std::printf("command %u\n", unsigned(LOWORD(wParam)));
         return 0;
+    case WM_CONTEXTMENU: {
+        HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
+        TrackPopupMenuEx(GetSubMenu(menu, 1), TPM_VERTICAL, LOWORD(lParam), HIWORD(lParam), hwnd, nullptr);
+        DestroyMenu(menu);
+        return 0;
+    }
+    case WM_ENTERMENULOOP:
+        std::printf("enter menu loop\n");
+        return 0;
+    case WM_EXITMENULOOP:
+        std::printf("exit menu loop\n");
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(7);
         return 0;
@@ -34,8 +49,10 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const bool modal = commandLine && std::strcmp(commandLine, "modal") == 0;
     WNDCLASSA wc{};
     wc.lpfnWndProc = DemoProc;
     wc.hInstance = instance;
@@ -54,6 +71,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     QueryPerformanceCounter(&last);
     unsigned frames = 0;
     MSG msg{};
+    if (modal) {
+        while (GetMessageA(&msg, nullptr, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        std::printf("frames %u\n", frames);
+        return int(msg.wParam);
+    }
     for (;;) {
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT)
