@@ -114,7 +114,7 @@ void PaintPush(HDC dc, HWND hwnd, const Button& b, RECT r, const std::string& te
         FrameRect(dc, &r, GetSysColorBrush(COLOR_3DSHADOW));
     } else {
         RECT edge = r;
-        DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+        DrawButtonEdge(dc, &edge);
     }
     RECT textRect = r;
     if (b.pushed)

@@ -385,7 +385,7 @@ void PaintField(HWND hwnd, Combo& c)
         FrameRect(dc, &button, GetSysColorBrush(COLOR_3DSHADOW));
     } else {
         RECT edge = button;
-        DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+        DrawButtonEdge(dc, &edge);
     }
     PaintArrow(dc, button, enabled);
 

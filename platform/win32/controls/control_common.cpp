@@ -35,6 +35,33 @@ HFONT ControlFont(HFONT font)
     return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
+namespace {
+
+void Ring(HDC dc, RECT* r, int topLeft, int bottomRight)
+{
+    if (r->right - r->left < 2 || r->bottom - r->top < 2)
+        return;
+    HBRUSH tl = GetSysColorBrush(topLeft);
+    HBRUSH br = GetSysColorBrush(bottomRight);
+    RECT top = {r->left, r->top, r->right - 1, r->top + 1};
+    RECT left = {r->left, r->top, r->left + 1, r->bottom - 1};
+    RECT bottom = {r->left, r->bottom - 1, r->right, r->bottom};
+    RECT right = {r->right - 1, r->top, r->right, r->bottom};
+    FillRect(dc, &top, tl);
+    FillRect(dc, &left, tl);
+    FillRect(dc, &bottom, br);
+    FillRect(dc, &right, br);
+    InflateRect(r, -1, -1);
+}
+
+}  // namespace
+
+void DrawButtonEdge(HDC dc, RECT* rect)
+{
+    Ring(dc, rect, COLOR_3DHILIGHT, COLOR_3DDKSHADOW);
+    Ring(dc, rect, COLOR_3DLIGHT, COLOR_3DSHADOW);
+}
+
 void DrawControlText(HDC dc, const char* text, RECT rect, UINT format, bool enabled)
 {
     if (!text || !*text)

@@ -41,6 +41,10 @@ HBRUSH ControlBrush(HWND control, HDC dc, UINT ctlColorMessage, int fallback);
 // The font a control draws with: the one WM_SETFONT gave, or the default GUI font.
 HFONT ControlFont(HFONT font);
 
+// The raised edge of a push button: white and black outside, light and dark grey inside.
+// Shrinks `rect` to the face inside the edge.
+void DrawButtonEdge(HDC dc, RECT* rect);
+
 // Draws text in the classic disabled look (embossed grey) when `enabled` is false.
 void DrawControlText(HDC dc, const char* text, RECT rect, UINT format, bool enabled);
 
