@@ -192,13 +192,18 @@ HRESULT CShellApp::ResetDevice()
     hr = AttachDeviceResources();
     if (FAILED(hr))
         return hr;
-    if (!m_running) {
-        // One update with zero delta lets the stopped scene rebuild what needs the device.
-        m_stepPending = TRUE;
-        FrameTimer(ClockRun);
-        FrameTimer(ClockHalt);
-    }
+    OweStoppedSceneAnUpdate();
     return S_OK;
+}
+
+// One update with zero delta lets a stopped scene rebuild what depends on the device.
+void CShellApp::OweStoppedSceneAnUpdate()
+{
+    if (m_running)
+        return;
+    m_stepPending = TRUE;
+    FrameTimer(ClockRun);
+    FrameTimer(ClockHalt);
 }
 
 HRESULT CShellApp::SwitchWindowMode()
@@ -278,6 +283,8 @@ HRESULT CShellApp::RevertToWindowedDevice()
     const HRESULT hr = StartDevice();
     if (FAILED(hr))
         return ReportError(hr, ReportFatal);
+    // A new device while stopped gets its zero-delta update, as after a reset.
+    OweStoppedSceneAnUpdate();
     m_renderReady = TRUE;
     return S_OK;
 }
@@ -303,11 +310,7 @@ HRESULT CShellApp::RunDeviceDialog()
     if (FAILED(hr))
         return ReportError(hr, ReportFatal);
 
-    if (!m_running) {
-        m_stepPending = TRUE;
-        FrameTimer(ClockRun);
-        FrameTimer(ClockHalt);
-    }
+    OweStoppedSceneAnUpdate();
     return S_OK;
 }
 

@@ -167,6 +167,7 @@ private:
     void ApplyCursorAndClip();
     HRESULT FallBackToReference(HRESULT failure);
     HRESULT ReleaseDevice();
+    void OweStoppedSceneAnUpdate();
     HRESULT ResizeAfterSizeMove();
     LRESULT HandleCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void UpdateFrameStatistics();

@@ -310,10 +310,11 @@ TEST_P(StartingDeviceTest, ChoosesTheFirstWindowedDeviceAndNamesWhyNotHardware)
         EXPECT_EQ(box, "");
     } else {
         EXPECT_EQ(type, D3DDEVTYPE_REF);
-        EXPECT_THAT(box, HasSubstr(ShellErrorMessage(c.warning)));
-        EXPECT_THAT(box, HasSubstr("Enumeration Caption"));
-        EXPECT_THAT(box, HasSubstr("\n\nSwitching to the reference rasterizer,\na software device that implements "
-                                   "the entire\nDirect3D feature set, but runs very slowly."));
+        EXPECT_THAT(box, HasSubstr(MessageBoxPrint(
+                             "warning", "Enumeration Caption",
+                             std::string(ShellErrorMessage(c.warning)) +
+                                 "\n\nSwitching to the reference rasterizer,\na software device that implements "
+                                 "the entire\nDirect3D feature set, but runs very slowly.")));
         EXPECT_THAT(box, Not(HasSubstr("This sample will now exit.")));
     }
 }

@@ -211,8 +211,8 @@ TEST_P(FallbackTest, HardwareFailureWarnsAndRunsOnTheReferenceDevice)
     EXPECT_EQ(log, expected);
     EXPECT_EQ(Selected().type, D3DDEVTYPE_REF);
     EXPECT_EQ(shell.m_adapterIndex, 0u);
-    EXPECT_THAT(box, HasSubstr(std::string(ShellErrorMessage(c.code)) + kFallbackNote));
-    EXPECT_THAT(box, HasSubstr("Fallback Caption"));
+    EXPECT_THAT(box, HasSubstr(MessageBoxPrint("warning", "Fallback Caption",
+                                               std::string(ShellErrorMessage(c.code)) + kFallbackNote)));
     EXPECT_TRUE(IsWindow(shell.m_mainWindow));
 }
 
@@ -246,7 +246,8 @@ TEST_F(DeviceLifecycleTest, TheNullReferenceDeviceWarnsAndIsCreatedAnyway)
     HRESULT hr = E_FAIL;
     const std::string box = CaptureStandardError([&] { hr = StartTestShell(shell, direct3D); });
     EXPECT_EQ(hr, S_OK);
-    EXPECT_THAT(box, HasSubstr(ShellErrorMessage(ShellErrorReferenceStub)));
+    // A plain warning: no fallback note, no exit.
+    EXPECT_THAT(box, HasSubstr(MessageBoxPrint("warning", "D3D8 Application", ShellErrorMessage(ShellErrorReferenceStub))));
     EXPECT_EQ(std::count(log.begin(), log.end(), "CreateDevice REF"), 1);
     EXPECT_NE(shell.m_device, nullptr);
 }
@@ -466,13 +467,14 @@ TEST_F(DeviceLifecycleTest, EachReportKindShowsItsTextAndOnlyFatalClosesTheWindo
     struct KindCase {
         ShellReportKind kind;
         const char* note;
+        const char* icon;
         bool closes;
     };
     const KindCase kinds[] = {
-        {ReportWarning, "", false},
-        {ReportFallback, kFallbackNote, false},
-        {static_cast<ShellReportKind>(7), "", false},
-        {ReportFatal, kFatalNote, true},
+        {ReportWarning, "", "warning", false},
+        {ReportFallback, kFallbackNote, "warning", false},
+        {static_cast<ShellReportKind>(7), "", "warning", false},
+        {ReportFatal, kFatalNote, "error", true},
     };
     for (const KindCase& k : kinds) {
         for (const ReportCase& c : kReportCases) {
@@ -484,8 +486,7 @@ TEST_F(DeviceLifecycleTest, EachReportKindShowsItsTextAndOnlyFatalClosesTheWindo
             const std::string box =
                 CaptureStandardError([&] { returned = caseShell.ReportError(c.code, k.kind); });
             EXPECT_EQ(returned, c.code);
-            EXPECT_THAT(box, HasSubstr("Report Caption"));
-            EXPECT_THAT(box, HasSubstr(std::string(c.text) + k.note));
+            EXPECT_THAT(box, HasSubstr(MessageBoxPrint(k.icon, "Report Caption", std::string(c.text) + k.note)));
             if (!k.closes) {
                 EXPECT_THAT(box, Not(HasSubstr("This sample will now exit.")));
             }

@@ -36,6 +36,7 @@ protected:
         CaptureStandardError([&] { EXPECT_EQ(StartTestShell(shell, direct3D, 400, 300), S_OK); });
         window = shell.m_mainWindow;
         device = direct3D.LastDevice();
+        EXPECT_TRUE(shell.m_renderReady) << "a pause left over from an earlier test";
         log.clear();
         shell.seen.clear();
     }
@@ -140,6 +141,9 @@ TEST_F(ShellMessagesTest, AFailedToggleIsFatal)
     const std::string box = CaptureStandardError([&] { Send(WM_COMMAND, CmdSwitchScreenMode, 0); });
     EXPECT_THAT(box, HasSubstr("Could not reset the Direct3D device.\n\nThis sample will now exit."));
     EXPECT_FALSE(IsWindow(window));
+    // The program would end here still paused; the pause depth outlives this shell.
+    EXPECT_FALSE(shell.m_renderReady);
+    shell.SetPaused(FALSE);
 }
 
 TEST_F(ShellMessagesTest, FullScreenSwallowsWindowManagerCommandsAndIsAllClientArea)

@@ -283,3 +283,8 @@ void DiscardQuitMessages()
     while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
     }
 }
+
+std::string MessageBoxPrint(const char* icon, const std::string& caption, const std::string& text)
+{
+    return std::string("[message box, ") + icon + "] " + caption + "\n" + text + "\n";
+}

@@ -173,3 +173,7 @@ std::string CaptureStandardError(const std::function<void()>& action);
 
 // Takes every waiting message off the thread's queue (a closed window leaves WM_QUIT).
 void DiscardQuitMessages();
+
+// What the headless host prints for one message box: its icon kind ("error" or
+// "warning"), caption and text.
+std::string MessageBoxPrint(const char* icon, const std::string& caption, const std::string& text);
