@@ -1,6 +1,7 @@
 #include "presenter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "formats.h"
@@ -10,7 +11,7 @@
 namespace d3d8 {
 namespace {
 
-uint32_t Expand(uint32_t value, int bits)
+inline uint32_t Expand(uint32_t value, int bits)
 {
     switch (bits) {
     case 4: return value * 17;
@@ -19,6 +20,46 @@ uint32_t Expand(uint32_t value, int bits)
     default: return value;
     }
 }
+
+template <D3DFORMAT F>
+inline uint32_t Decode(const BYTE* pixel)
+{
+    if constexpr (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) {
+        uint32_t v;
+        std::memcpy(&v, pixel, 4);
+        return F == D3DFMT_X8R8G8B8 ? v | 0xFF000000u : v;
+    } else {
+        uint16_t v;
+        std::memcpy(&v, pixel, 2);
+        if constexpr (F == D3DFMT_R5G6B5) {
+            return 0xFF000000u | Expand(v >> 11, 5) << 16 | Expand((v >> 5) & 63, 6) << 8 | Expand(v & 31, 5);
+        } else if constexpr (F == D3DFMT_X1R5G5B5 || F == D3DFMT_A1R5G5B5) {
+            const uint32_t a = (F == D3DFMT_X1R5G5B5 || (v & 0x8000)) ? 0xFF000000u : 0u;
+            return a | Expand((v >> 10) & 31, 5) << 16 | Expand((v >> 5) & 31, 5) << 8 | Expand(v & 31, 5);
+        } else {
+            static_assert(F == D3DFMT_A4R4G4B4, "no decoder for this format");
+            return Expand(v >> 12, 4) << 24 | Expand((v >> 8) & 15, 4) << 16 | Expand((v >> 4) & 15, 4) << 8 |
+                   Expand(v & 15, 4);
+        }
+    }
+}
+
+}  // namespace
+
+uint32_t ReadArgb(D3DFORMAT format, const BYTE* pixel)
+{
+    switch (format) {
+    case D3DFMT_A8R8G8B8: return Decode<D3DFMT_A8R8G8B8>(pixel);
+    case D3DFMT_X8R8G8B8: return Decode<D3DFMT_X8R8G8B8>(pixel);
+    case D3DFMT_R5G6B5: return Decode<D3DFMT_R5G6B5>(pixel);
+    case D3DFMT_X1R5G5B5: return Decode<D3DFMT_X1R5G5B5>(pixel);
+    case D3DFMT_A1R5G5B5: return Decode<D3DFMT_A1R5G5B5>(pixel);
+    case D3DFMT_A4R4G4B4: return Decode<D3DFMT_A4R4G4B4>(pixel);
+    default: return 0;
+    }
+}
+
+namespace {
 
 // Clamps a rectangle to [0, width) x [0, height); false when nothing is left.
 bool ClampRect(RECT* r, LONG width, LONG height)
@@ -64,33 +105,30 @@ void DrawCursor(const win32::PixelTarget& target, const RECT& client, const RECT
     }
 }
 
-}  // namespace
-
-uint32_t ReadArgb(D3DFORMAT format, const BYTE* pixel)
+template <D3DFORMAT F>
+void CopyRowAs(const BYTE* row, const UINT* columns, uint32_t* out, LONG count)
 {
-    uint32_t v32 = 0;
-    uint16_t v16 = 0;
-    if (BytesPerPixel(format) == 4) v32 = *reinterpret_cast<const uint32_t*>(pixel);
-    if (BytesPerPixel(format) == 2) v16 = *reinterpret_cast<const uint16_t*>(pixel);
+    constexpr UINT bpp = F == D3DFMT_X8R8G8B8 || F == D3DFMT_A8R8G8B8 ? 4 : 2;
+    for (LONG i = 0; i < count; ++i) out[i] = Decode<F>(row + static_cast<size_t>(columns[i]) * bpp) & 0x00FFFFFFu;
+}
+
+// One switch per row, so the per-pixel conversion is specialised for the format.
+void CopyRow(D3DFORMAT format, const BYTE* row, const UINT* columns, uint32_t* out, LONG count)
+{
     switch (format) {
-    case D3DFMT_A8R8G8B8:
-        return v32;
-    case D3DFMT_X8R8G8B8:
-        return v32 | 0xFF000000u;
-    case D3DFMT_R5G6B5:
-        return 0xFF000000u | Expand(v16 >> 11, 5) << 16 | Expand((v16 >> 5) & 63, 6) << 8 | Expand(v16 & 31, 5);
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5: {
-        const uint32_t a = (format == D3DFMT_X1R5G5B5 || (v16 & 0x8000)) ? 0xFF000000u : 0u;
-        return a | Expand((v16 >> 10) & 31, 5) << 16 | Expand((v16 >> 5) & 31, 5) << 8 | Expand(v16 & 31, 5);
-    }
-    case D3DFMT_A4R4G4B4:
-        return Expand(v16 >> 12, 4) << 24 | Expand((v16 >> 8) & 15, 4) << 16 | Expand((v16 >> 4) & 15, 4) << 8 |
-               Expand(v16 & 15, 4);
+    case D3DFMT_X8R8G8B8: CopyRowAs<D3DFMT_X8R8G8B8>(row, columns, out, count); break;
+    case D3DFMT_A8R8G8B8: CopyRowAs<D3DFMT_A8R8G8B8>(row, columns, out, count); break;
+    case D3DFMT_R5G6B5: CopyRowAs<D3DFMT_R5G6B5>(row, columns, out, count); break;
+    case D3DFMT_X1R5G5B5: CopyRowAs<D3DFMT_X1R5G5B5>(row, columns, out, count); break;
+    case D3DFMT_A1R5G5B5: CopyRowAs<D3DFMT_A1R5G5B5>(row, columns, out, count); break;
+    case D3DFMT_A4R4G4B4: CopyRowAs<D3DFMT_A4R4G4B4>(row, columns, out, count); break;
     default:
-        return 0;
+        for (LONG i = 0; i < count; ++i) out[i] = 0;
+        break;
     }
 }
+
+}  // namespace
 
 bool PresentToWindow(const Surface& backBuffer, HWND window, const RECT* source, const RECT* dest,
                      const CursorImage* cursor)
@@ -111,7 +149,6 @@ bool PresentToWindow(const Surface& backBuffer, HWND window, const RECT* source,
     const LONG srcW = src.right - src.left, srcH = src.bottom - src.top;
     const LONG dstW = dst.right - dst.left, dstH = dst.bottom - dst.top;
     const D3DFORMAT format = backBuffer.Format();
-    const UINT bpp = BytesPerPixel(format);
     const BYTE* bits = backBuffer.Bits();
 
     // Columns outside the client area or the buffer are skipped, not wrapped.
@@ -123,22 +160,13 @@ bool PresentToWindow(const Surface& backBuffer, HWND window, const RECT* source,
         sourceColumn[static_cast<size_t>(dx - firstX)] =
             static_cast<UINT>(src.left + static_cast<LONG>(static_cast<int64_t>(dx) * srcW / dstW));
     }
-    const bool plain32 = format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8;
     for (LONG dy = 0; dy < dstH; ++dy) {
         const LONG y = client.top + dst.top + dy;
         if (dst.top + dy < 0 || dst.top + dy >= clientH || y < 0 || y >= target.height) continue;
         const LONG sy = src.top + static_cast<LONG>(static_cast<int64_t>(dy) * srcH / dstH);
         const BYTE* row = bits + static_cast<size_t>(sy) * backBuffer.Pitch();
         uint32_t* out = target.pixels + static_cast<size_t>(y) * target.pitch + client.left + dst.left;
-        if (plain32) {
-            const uint32_t* in = reinterpret_cast<const uint32_t*>(row);
-            for (LONG dx = firstX; dx < endX; ++dx) out[dx] = in[sourceColumn[static_cast<size_t>(dx - firstX)]] & 0x00FFFFFFu;
-        } else {
-            for (LONG dx = firstX; dx < endX; ++dx) {
-                out[dx] = ReadArgb(format, row + static_cast<size_t>(sourceColumn[static_cast<size_t>(dx - firstX)]) * bpp) &
-                          0x00FFFFFFu;
-            }
-        }
+        CopyRow(format, row, sourceColumn.data(), out + firstX, endX - firstX);
     }
 
     if (cursor && cursor->shown && !cursor->pixels.empty()) {
