@@ -2,6 +2,7 @@
 #include "control_classes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "commctrl.h"
@@ -373,6 +374,16 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             RepeatPage(hwnd, *tb);
         return 0;
 
+    case WM_MOUSEWHEEL: {
+        // A wheel notch moves a line, towards the minimum when turned away from the user.
+        int delta = static_cast<short>(HIWORD(wParam));
+        if (!IsEnabled(hwnd) || delta == 0)
+            return 0;
+        int notches = std::max(1, std::abs(delta) / WHEEL_DELTA);
+        for (int i = 0; i < notches; ++i)
+            Scroll(hwnd, *tb, delta > 0 ? TB_LINEUP : TB_LINEDOWN);
+        return 0;
+    }
     case WM_KEYDOWN: {
         int code = KeyCode(wParam);
         if (code < 0 || !IsEnabled(hwnd))

@@ -189,3 +189,13 @@ TEST_F(TrackbarTest, HeldButtonRepeatsPagesUntilTheThumbReachesTheMouse)
     EXPECT_GE(pos, kMaxPos / 2 - 1000000) << "paged up to the mouse";
     EXPECT_LE(pos, kMaxPos / 2 + 1000000) << "and stops within a page past it";
 }
+
+TEST_F(TrackbarTest, WheelNotchesMoveByLines)
+{
+    HWND tb = Item(kVertTrackbar);
+    SendMessageA(tb, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-2 * WHEEL_DELTA)), 0);
+    EXPECT_EQ(4194303 + 2 * 8388, Pos(kVertTrackbar));
+    SendMessageA(tb, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_EQ(4194303 + 8388, Pos(kVertTrackbar));
+    EXPECT_EQ((std::vector<int>{TB_LINEDOWN, TB_LINEDOWN, TB_LINEUP}), Codes(WM_VSCROLL));
+}
