@@ -240,9 +240,10 @@ INT_PTR RunModal(HWND dialog)
     if (!state)
         return -1;
     HWND owner = state->owner;
+    bool disabledOwner = false;
     if (owner && IsWindowEnabled(owner)) {
         EnableWindow(owner, FALSE);
-        state->reenableOwner = true;
+        state->reenableOwner = disabledOwner = true;
     }
     if (!state->ended) {
         ShowWindow(dialog, SW_SHOWNORMAL);
@@ -273,11 +274,9 @@ INT_PTR RunModal(HWND dialog)
             DispatchMessageA(&msg);
         }
     }
-    state = FindDialogState(dialog);
-    if (state && state->reenableOwner) {
-        state->reenableOwner = false;
+    // Also when the procedure destroyed its dialog instead of ending it.
+    if (disabledOwner && IsWindow(owner) && !IsWindowEnabled(owner))
         EnableWindow(owner, TRUE);
-    }
     if (IsWindow(dialog))
         DestroyWindow(dialog);
     if (owner && IsWindow(owner) && GetActiveWindow() != owner)

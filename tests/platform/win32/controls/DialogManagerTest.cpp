@@ -277,7 +277,7 @@ struct ModalRun {
     WPARAM initFocus = 0;
     LPARAM initParam = 0;
     RECT placed = {};
-    enum class Action { EndWith4242, PressEscape, CloseBox, Quit } action = Action::EndWith4242;
+    enum class Action { EndWith4242, PressEscape, CloseBox, Quit, Destroy } action = Action::EndWith4242;
 };
 ModalRun* s_run = nullptr;
 
@@ -294,13 +294,17 @@ INT_PTR CALLBACK ModalProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         case ModalRun::Action::PressEscape: PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 1); break;
         case ModalRun::Action::CloseBox: PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); break;
         case ModalRun::Action::Quit: PostQuitMessage(7); break;
+        case ModalRun::Action::Destroy: PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); break;
         }
         return TRUE;
     case WM_COMMAND:
         if (HIWORD(wParam) != BN_CLICKED)
             return FALSE;  // the controls' focus notifications
         s_run->ownerEnabledInside = IsWindowEnabled(s_run->owner);
-        EndDialog(dialog, LOWORD(wParam) == IDOK ? 4242 : LOWORD(wParam));
+        if (s_run->action == ModalRun::Action::Destroy)
+            DestroyWindow(dialog);  // a mistake the dialog manager must survive
+        else
+            EndDialog(dialog, LOWORD(wParam) == IDOK ? 4242 : LOWORD(wParam));
         return TRUE;
     default: return FALSE;
     }
@@ -314,6 +318,7 @@ TEST_F(DialogTest, ModalDialogReturnsTheEndDialogValueAndReenablesItsOwner)
         {ModalRun::Action::EndWith4242, 4242},
         {ModalRun::Action::PressEscape, IDCANCEL},
         {ModalRun::Action::CloseBox, IDCANCEL},
+        {ModalRun::Action::Destroy, -1},
     };
     for (const Case& c : cases) {
         ModalRun run;
