@@ -156,3 +156,43 @@ TEST_F(ReferenceCountTest, ObjectsOfOtherDevicesAreRefused)
 
 }  // namespace
 }  // namespace d3d8test
+
+namespace d3d8test {
+namespace {
+
+TEST_F(ReferenceCountTest, PrivateDataCopiesBytesAndHoldsInterfaces)
+{
+    CreateSmallDevice();
+    IDirect3DTexture8* texture = nullptr;
+    IDirect3DVertexBuffer8* held = nullptr;
+    ASSERT_EQ(m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    ASSERT_EQ(m_device->CreateVertexBuffer(16, 0, 0, D3DPOOL_MANAGED, &held), D3D_OK);
+    const GUID bytesKey = {0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    const GUID objectKey = {0x9, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
+
+    const char text[] = "atlas";
+    ASSERT_EQ(texture->SetPrivateData(bytesKey, text, sizeof text, 0), D3D_OK);
+    char out[16] = {};
+    DWORD size = 2;
+    EXPECT_EQ(texture->GetPrivateData(bytesKey, out, &size), D3DERR_MOREDATA);
+    EXPECT_EQ(size, sizeof text);
+    ASSERT_EQ(texture->GetPrivateData(bytesKey, out, &size), D3D_OK);
+    EXPECT_STREQ(out, "atlas");
+
+    IUnknown* object = held;
+    ASSERT_EQ(texture->SetPrivateData(objectKey, &object, sizeof object, D3DSPD_IUNKNOWN), D3D_OK);
+    EXPECT_EQ(held->AddRef(), 3u);  // ours, the private data's, this one
+    held->Release();
+    ASSERT_EQ(texture->FreePrivateData(objectKey), D3D_OK);
+    EXPECT_EQ(texture->FreePrivateData(objectKey), D3DERR_NOTFOUND);
+    EXPECT_EQ(held->AddRef(), 2u);
+    held->Release();
+
+    ASSERT_EQ(texture->SetPrivateData(objectKey, &object, sizeof object, D3DSPD_IUNKNOWN), D3D_OK);
+    EXPECT_EQ(texture->Release(), 0u);  // ending the texture lets go of what it held
+    EXPECT_EQ(held->Release(), 0u);
+    EXPECT_EQ(ReleaseDevice(), 0u);
+}
+
+}  // namespace
+}  // namespace d3d8test
