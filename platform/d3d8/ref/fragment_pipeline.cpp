@@ -36,7 +36,7 @@ inline uint8_t* PixelAddress(const Surface& s, int x, int y, int bytes)
 
 inline uint32_t ToByte(float v)
 {
-    v = v < 0.f ? 0.f : (v > 255.f ? 255.f : v);
+    v = v > 0.f ? (v < 255.f ? v : 255.f) : 0.f;  // NaN becomes 0
     return static_cast<uint32_t>(v + 0.5f);
 }
 
@@ -343,7 +343,7 @@ void FragmentPipeline::PrepareSteps(Interpolants& in) const
         const float step = in.da[kAttrDiffuse + c] * 65536.f;
         in.colorStep[c] = step > -1.6e7f && step < 1.6e7f ? static_cast<int32_t>(step) : 0;
     }
-    const double dz = std::clamp(static_cast<double>(in.dz), -4.0, 4.0);
+    const double dz = in.dz > -4.f && in.dz < 4.f ? in.dz : (in.dz >= 4.f ? 4.0 : -4.0);
     in.depthStep = m_zTest ? static_cast<int64_t>(dz * static_cast<double>(m_depthLayout.maxDepth) * 65536.0) : 0;
 }
 

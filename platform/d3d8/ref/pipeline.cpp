@@ -170,6 +170,7 @@ void PipelineImpl::DrawTriangle(UINT i0, UINT i1, UINT i2)
     const ClipVertex& cb = m_clip[b];
     const ClipVertex& cc = m_clip[c];
     if (ca.clipCode & cb.clipCode & cc.clipCode & kViewVolume) return;
+    if ((ca.clipCode | cb.clipCode | cc.clipCode) & kNonFinite) return;
     if ((ca.clipCode | cb.clipCode | cc.clipCode) & kMustClip) {
         DrawClippedTriangle(ca, cb, cc);
         return;
@@ -225,6 +226,7 @@ void PipelineImpl::DrawSegment(UINT i0, UINT i1)
     ClipVertex a = m_clip[ia];
     ClipVertex b = m_clip[ib];
     if (a.clipCode & b.clipCode & kViewVolume) return;
+    if ((a.clipCode | b.clipCode) & kNonFinite) return;
     if (!m_flat && !((a.clipCode | b.clipCode) & kMustClip)) {
         m_prims.push_back({Primitive::kLine, m_lastPixel, {ia, ib, ib}});
         return;
@@ -241,7 +243,7 @@ void PipelineImpl::DrawSegment(UINT i0, UINT i1)
 void PipelineImpl::DrawPointPrimitive(UINT i0)
 {
     const uint32_t a = i0 - m_base;
-    if (m_clip[a].clipCode & (kViewVolume | kMustClip)) return;
+    if (m_clip[a].clipCode & (kViewVolume | kMustClip | kNonFinite)) return;
     m_prims.push_back({Primitive::kPoint, false, {a, a, a}});
 }
 
@@ -353,7 +355,7 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     m_screen.resize(count);
     ProcessVertices(m_program, call.vertices, call.stride, lo, count, m_clip.data());
     for (UINT i = 0; i < count; ++i)
-        if (!(m_clip[i].clipCode & kMustClip)) m_screen[i] = Project(m_clip[i]);
+        if (!(m_clip[i].clipCode & (kMustClip | kNonFinite))) m_screen[i] = Project(m_clip[i]);
 
     m_prims.clear();
     const UINT prims = call.primitiveCount;

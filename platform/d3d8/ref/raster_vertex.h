@@ -25,6 +25,7 @@ enum : uint32_t {
     kGuardRight = 1u << 9,
     kGuardBottom = 1u << 10,
     kGuardTop = 1u << 11,
+    kNonFinite = 1u << 12,  // a coordinate is NaN or infinite: the primitive is dropped
     kMustClip = kClipNear | kClipFar | kGuardLeft | kGuardRight | kGuardBottom | kGuardTop,
 };
 

@@ -14,7 +14,7 @@ constexpr HRESULT kOk = S_OK;
 // Reports a state the pipeline does not implement, once per distinct text.
 void ReportUnsupported(const char* what);
 
-inline float Clamp01(float v) { return v < 0.f ? 0.f : (v > 1.f ? 1.f : v); }
+inline float Clamp01(float v) { return v > 0.f ? (v < 1.f ? v : 1.f) : 0.f; }  // NaN becomes 0
 
 inline int FloorDiv(int64_t a, int64_t b)  // b > 0
 {

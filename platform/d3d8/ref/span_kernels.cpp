@@ -27,7 +27,8 @@ namespace {
 
 constexpr int kSegment = 16;  // colours are exact at segment ends, linear between
 
-inline float Clamp255(float v) { return v < 0.f ? 0.f : (v > 255.f ? 255.f : v); }
+// NaN, which a degenerate perspective division can produce, becomes 0.
+inline float Clamp255(float v) { return v > 0.f ? (v < 255.f ? v : 255.f) : 0.f; }
 
 inline uint32_t BlendClassic(uint32_t src, uint32_t dst)
 {

@@ -12,10 +12,12 @@ namespace {
 
 constexpr int64_t kOne = int64_t(1) << kSubPixelBits;
 
-// Round half away from zero; callers keep |v| within the guard band.
+// Round half away from zero. Clipping keeps coordinates within the guard band; the
+// bound only keeps the conversion defined if something slips through.
 inline int64_t ToFixed(float v)
 {
-    const float f = v * static_cast<float>(kOne);
+    float f = v * static_cast<float>(kOne);
+    f = f > -1.0e9f && f < 1.0e9f ? f : (f >= 1.0e9f ? 1.0e9f : -1.0e9f);
     return static_cast<int64_t>(f >= 0.f ? f + 0.5f : f - 0.5f);
 }
 

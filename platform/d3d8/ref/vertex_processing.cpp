@@ -193,8 +193,8 @@ uint32_t ClipCodeOf(const float p[4], float gx, float gy)
     if (x > gx * w) code |= kGuardRight;
     if (y < -gy * w) code |= kGuardBottom;
     if (y > gy * w) code |= kGuardTop;
-    if (!(w > 0.f) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
-        code |= kClipNear | kGuardLeft;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(w)) code |= kNonFinite;
+    else if (!(w > 0.f)) code |= kClipNear;
     return code;
 }
 
@@ -206,7 +206,7 @@ uint32_t ScreenCodeOf(const float p[4], float guard)
     if (p[1] < -guard) code |= kGuardTop | kClipTop;
     if (p[1] > guard) code |= kGuardBottom | kClipBottom;
     if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || !std::isfinite(p[3]))
-        code |= kClipNear | kClipFar;
+        code |= kNonFinite;
     return code;
 }
 

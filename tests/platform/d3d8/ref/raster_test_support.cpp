@@ -154,6 +154,23 @@ uint32_t TestTarget::Pixel(int x, int y) const
     return d3d8ref::DecodeColor(m_rt.format, m_rt.bits + static_cast<size_t>(y) * m_rt.pitch + x * bpp);
 }
 
+bool TestTarget::RowPaddingUntouched() const
+{
+    const int used = m_width * d3d8ref::ColorBytesPerPixel(m_rt.format);
+    for (int y = 0; y < m_height; ++y)
+        for (int b = used; b < m_rt.pitch; ++b)
+            if (m_color[static_cast<size_t>(y) * m_rt.pitch + b] != 0) return false;
+    if (m_ds.bits) {
+        d3d8ref::DepthLayout layout;
+        d3d8ref::GetDepthLayout(m_ds.format, &layout);
+        const int depthUsed = m_width * layout.bytes;
+        for (int y = 0; y < m_height; ++y)
+            for (int b = depthUsed; b < m_ds.pitch; ++b)
+                if (m_depth[static_cast<size_t>(y) * m_ds.pitch + b] != 0) return false;
+    }
+    return true;
+}
+
 uint32_t TestTarget::DepthAt(int x, int y) const
 {
     d3d8ref::DepthLayout layout;

@@ -54,6 +54,8 @@ public:
     }
 
     uint32_t Pixel(int x, int y) const;  // ARGB
+    // Bytes past each row's pixels, inside the pitch; drawing must never touch them.
+    bool RowPaddingUntouched() const;
     uint32_t DepthAt(int x, int y) const;  // raw stored bits
     int Width() const { return m_width; }
     int Height() const { return m_height; }
