@@ -2,7 +2,8 @@
 // paint with it (FillRect, DrawTextA, DrawEdge, LoadCursorA, LoadIconA ...).
 //
 // [X] DCs: screen DC, window DCs (made by the window layer), memory DCs, SelectObject,
-//     DeleteObject, GetStockObject, GetObjectType, GetDeviceCaps, SetMapMode (MM_TEXT only)
+//     DeleteObject, GetStockObject, GetObjectType, GetDeviceCaps, SetMapMode (MM_TEXT only),
+//     viewport origin, SaveDC/RestoreDC
 // [X] clipping: each DC clips to its surface, its window area and IntersectClipRect
 // [X] bitmaps: CreateDIBSection (32-bit BI_RGB, top-down and bottom-up), CreateBitmap
 //     (1 and 32 bits), CreateCompatibleBitmap, GetObjectA (BITMAP, DIBSECTION), GetDIBits
@@ -117,6 +118,12 @@ int WINAPI GetMapMode(HDC hdc);
 BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT previous);
 BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT origin);
 BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT previous);
+// Saves selections, colours, modes, origin and clipping; returns the new depth (0 on failure).
+int WINAPI SaveDC(HDC hdc);
+// A positive level restores that save; a negative one counts back from the last.
+BOOL WINAPI RestoreDC(HDC hdc, int level);
+// Drawing is never batched here, so there is nothing to wait for.
+BOOL WINAPI GdiFlush();
 
 // Clipping results.
 #define ERROR 0

@@ -179,3 +179,66 @@ int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) 
     if (!Resolve(*dc, &t)) return ERROR;
     return IsEmpty(t.clip) ? NULLREGION : SIMPLEREGION;
 }
+
+namespace {
+
+void ForEachObject(const SavedDC& s, void (*action)(Object*)) {
+    for (Object* o : {static_cast<Object*>(s.bitmap), static_cast<Object*>(s.brush), static_cast<Object*>(s.pen),
+                      static_cast<Object*>(s.font)})
+        if (o) action(o);
+}
+
+template <class T>
+void Reselect(T*& slot, T* saved) {
+    if (slot == saved) return;
+    if (saved) Retain(saved);
+    T* previous = slot;
+    slot = saved;
+    if (previous) Release(previous);
+}
+
+}  // namespace
+
+int WINAPI SaveDC(HDC hdc) {
+    DC* dc = Find<DC>(hdc);
+    if (!dc || dc->saved.size() >= 1024) return 0;
+    SavedDC s{dc->bitmap, dc->brush, dc->pen, dc->font, dc->textColor, dc->bkColor, dc->dcBrushColor,
+              dc->dcPenColor, dc->bkMode, dc->textAlign, dc->mapMode, dc->position, dc->viewportOrg,
+              dc->clipped, dc->clip};
+    ForEachObject(s, Retain);
+    dc->saved.push_back(s);
+    return static_cast<int>(dc->saved.size());
+}
+
+BOOL WINAPI RestoreDC(HDC hdc, int level) {
+    DC* dc = Find<DC>(hdc);
+    if (!dc) return FALSE;
+    int depth = static_cast<int>(dc->saved.size());
+    int target = level < 0 ? depth + level + 1 : level;  // -1: the last save
+    if (target < 1 || target > depth) return FALSE;
+    while (static_cast<int>(dc->saved.size()) > target) {
+        ForEachObject(dc->saved.back(), Release);
+        dc->saved.pop_back();
+    }
+    SavedDC s = dc->saved.back();
+    dc->saved.pop_back();
+    Reselect(dc->bitmap, s.bitmap);
+    Reselect(dc->brush, s.brush);
+    Reselect(dc->pen, s.pen);
+    Reselect(dc->font, s.font);
+    ForEachObject(s, Release);  // the save's own hold
+    dc->textColor = s.textColor;
+    dc->bkColor = s.bkColor;
+    dc->dcBrushColor = s.dcBrushColor;
+    dc->dcPenColor = s.dcPenColor;
+    dc->bkMode = s.bkMode;
+    dc->textAlign = s.textAlign;
+    dc->mapMode = s.mapMode;
+    dc->position = s.position;
+    dc->viewportOrg = s.viewportOrg;
+    dc->clipped = s.clipped;
+    dc->clip = s.clip;
+    return TRUE;
+}
+
+BOOL WINAPI GdiFlush() { return TRUE; }

@@ -105,6 +105,10 @@ HGDIOBJ Swap(T*& slot, T* replacement) {
 }  // namespace
 
 DC::~DC() {
+    for (SavedDC& s : saved)
+        for (Object* o : {static_cast<Object*>(s.bitmap), static_cast<Object*>(s.brush), static_cast<Object*>(s.pen),
+                          static_cast<Object*>(s.font)})
+            if (o) Release(o);
     Swap(bitmap, static_cast<Bitmap*>(nullptr));
     Swap(brush, static_cast<Brush*>(nullptr));
     Swap(pen, static_cast<Pen*>(nullptr));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace gdi {
 
@@ -83,6 +84,21 @@ struct Icon : Object {
     std::unique_ptr<Bitmap> color;  // may be null
 };
 
+// What SaveDC keeps; the objects in it hold a selection count so they stay alive.
+struct SavedDC {
+    Bitmap* bitmap;
+    Brush* brush;
+    Pen* pen;
+    Font* font;
+    COLORREF textColor, bkColor, dcBrushColor, dcPenColor;
+    int bkMode;
+    UINT textAlign;
+    int mapMode;
+    POINT position, viewportOrg;
+    bool clipped;
+    RECT clip;
+};
+
 struct DC : Object {
     static constexpr Kind kKind = Kind::DC;
     enum class Type { Memory, Window, Screen };
@@ -109,6 +125,7 @@ struct DC : Object {
     POINT viewportOrg{0, 0};
     bool clipped = false;
     RECT clip{0, 0, 0, 0};  // device coordinates (before the viewport origin), when clipped
+    std::vector<SavedDC> saved;
 };
 
 // Registers a new object and gives its handle; null when out of memory.

@@ -60,6 +60,34 @@ TEST(Handle, AnObjectDeletedWhileSelectedLivesUntilDeselected) {
     EXPECT_EQ(GetObjectType(brush), 0u);
 }
 
+TEST(Handle, RestoreDcBringsBackSavedStateAndKeepsItsObjectsAlive) {
+    GdiCanvas canvas(8, 8);
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    HGDIOBJ original = SelectObject(canvas.dc, green);
+    SelectObject(canvas.dc, GetStockObject(NULL_PEN));
+    SetTextColor(canvas.dc, RGB(1, 2, 3));
+    IntersectClipRect(canvas.dc, 0, 0, 4, 4);
+    EXPECT_EQ(SaveDC(canvas.dc), 1);
+    SelectObject(canvas.dc, blue);
+    SetTextColor(canvas.dc, RGB(9, 9, 9));
+    SetViewportOrgEx(canvas.dc, 2, 2, nullptr);
+    EXPECT_EQ(SaveDC(canvas.dc), 2);
+    EXPECT_TRUE(DeleteObject(green)) << "held by the saved state";
+    EXPECT_FALSE(RestoreDC(canvas.dc, 3));
+    EXPECT_FALSE(RestoreDC(canvas.dc, -3));
+    ASSERT_TRUE(RestoreDC(canvas.dc, 1));  // drops save 2 on the way
+    EXPECT_FALSE(RestoreDC(canvas.dc, -1)) << "nothing left to restore";
+    EXPECT_EQ(GetTextColor(canvas.dc), RGB(1, 2, 3));
+    EXPECT_TRUE(Rectangle(canvas.dc, 0, 0, 8, 8));
+    EXPECT_EQ(canvas.At(0, 0), 0x00FF00u) << "the deleted brush came back with the save";
+    EXPECT_EQ(canvas.Count(0x00FF00), 16) << "the clip came back, the viewport origin went";
+    SelectObject(canvas.dc, original);
+    EXPECT_EQ(GetObjectType(green), 0u) << "freed once nothing holds it";
+    EXPECT_EQ(GetObjectType(blue), DWORD(OBJ_BRUSH));
+    DeleteObject(blue);
+}
+
 TEST(Handle, StockObjectsSurviveDeletion) {
     for (int id : {WHITE_BRUSH, BLACK_BRUSH, NULL_BRUSH, BLACK_PEN, NULL_PEN, SYSTEM_FONT, DEFAULT_GUI_FONT, DC_BRUSH}) {
         HGDIOBJ stock = GetStockObject(id);
