@@ -117,9 +117,11 @@ void Entity::SetPoseMatrix(const D3DXMATRIX* pPose, int nClearVelocity, int nRec
 
 void Entity::CheckKillHeight(dReal fKillHeight)
 {
-    for (auto& part : m_parts)
+    for (size_t i = 0; i < m_parts.size(); ++i) {
+        EntityPart* part = m_parts[i].get();
         if (part->body && dBodyGetPosition(part->body)[1] < fKillHeight)
-            EndPart(part.get());
+            EndPart(part);
+    }
 }
 
 void Entity::EndPart(EntityPart* pPart)

@@ -197,8 +197,9 @@ void World::Step(dReal dt, dReal fKillHeight)
     dWorldStep(m_world, dt);
     dJointGroupEmpty(m_contacts);
     CatchTunnelling();
-    for (auto& entity : m_entities)
-        entity->CheckKillHeight(fKillHeight);
+    // Removal callbacks may create entities or bodies: index, do not iterate.
+    for (size_t i = 0; i < m_entities.size(); ++i)
+        m_entities[i]->CheckKillHeight(fKillHeight);
     m_stepMicros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
 }
 

@@ -119,6 +119,40 @@ TEST_F(BodyGroupTest, ABodyBelowTheKillHeightEndsOnceAndTheCountsDrop)
     EXPECT_EQ(groupEntity->GetPart(0), falling) << "parts keep their places";
 }
 
+// A removal callback that builds more bodies while the library is ending one.
+struct Refill {
+    IWorld* world;
+    IBodyGroup* group;
+    int calls = 0;
+};
+
+void RefillOnRemoval(void* pUserData)
+{
+    auto* refill = static_cast<Refill*>(pUserData);
+    ++refill->calls;
+    ShapeDesc ball{3, 0.1f, 1.0f, {0, 0, 0}};
+    for (int i = 0; i < 20; ++i)
+        refill->group->CreateBody(&ball, AsVector({float(i), 5.0f, 0.0f}), nullptr);
+    refill->world->CreateEntity(3);
+    refill->world->CreateEntity(5);
+}
+
+TEST_F(BodyGroupTest, ARemovalCallbackMayCreateBodiesAndEntities)
+{
+    ShapeDesc box{2, 0.0f, 1.0f, {0.5f, 0.5f, 0.5f}};
+    Refill refill{world, group};
+    EntityPart* part = group->CreateBody(&box, AsVector({0, -49.99f, 0}), nullptr);
+    part->geometry->SetUserData(&refill);
+    part->geometry->SetRemovalCallback(RefillOnRemoval);
+    // Neither the ending body nor its group comes last in its list.
+    group->CreateBody(&box, AsVector({0, 20, 0}), nullptr);
+    world->CreateEntity(3);
+    Run(0.1f);
+    EXPECT_EQ(refill.calls, 1);
+    EXPECT_EQ(universe.GetBodyCount(), 1 + 20 + 1) << "the other box, twenty balls, a chassis";
+    EXPECT_EQ(world->GetEntityCount(), 4);
+}
+
 TEST_F(BodyGroupTest, BodiesWithoutGroundFallOutOfTheWorld)
 {
     ShapeDesc ball{3, 0.25f, 1.0f, {0, 0, 0}};
