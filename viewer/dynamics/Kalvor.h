@@ -28,8 +28,8 @@ class IWorldCallback;
 class IControlFilter;
 
 // ODE's own contact surface record (this ODE's layout, which adds rolling friction to the
-// classic eleven words; code uses the field names only). Fields the viewer uses: mode (dContact* flags), mu,
-// bounce, soft_erp; the others are honoured when their mode flag is set, as in ODE.
+// classic eleven words, so use the field names only). Fields the viewer uses: mode
+// (dContact* flags), mu, bounce, soft_erp; the others count when their mode flag is set.
 typedef dSurfaceParameters SurfaceParams;
 
 // GetConstant ids. Unknown ids give 0.
@@ -58,7 +58,8 @@ enum KalvorGeometryType {
 enum KalvorControlChannel {
     KALVOR_CONTROL_STEERING = 0, // -127 full left (towards -x of the chassis), 127 full right
     KALVOR_CONTROL_THROTTLE = 1, // 127 full forward (+z of the chassis), -127 full reverse
-    KALVOR_CONTROL_BRAKE = 2     // 0 released, 127 wheels held; between: proportional
+    KALVOR_CONTROL_BRAKE = 2     // 0 released, 127 wheels held, between proportional; a
+                                 // positive brake overrides the throttle; negative is 0
 };
 
 // Indices of VehicleParams, the vehicle's own array returned by IVehicle::GetParams.
@@ -410,7 +411,8 @@ public:
 
 extern "C" IUniverse* GetKalvorUniverse();
 
-// The universe object also implements these two interfaces.
+// The universe object also implements these two interfaces, each at its own address: reach
+// them through these (a plain pointer cast from IUniverse* would call the wrong table).
 inline IUniverseControl* KalvorUniverseControl(IUniverse* pUniverse)
 {
     return dynamic_cast<IUniverseControl*>(pUniverse);
