@@ -77,7 +77,7 @@ int GridCallback::BuildTerrainMesh(TriMeshRequest* pRequest)
     ++calls;
     if (refuse)
         return 0;
-    float tag = float(calls % 5);
+    float tag = float((calls + tagOffset) % 5);
     tags.push_back(tag);
     pRequest->mesh = pRequest->factory->CreateTriMesh(0, 0, 0, tag);
     ITriMeshData* data = pRequest->mesh->GetData();

@@ -44,6 +44,7 @@ public:
     int calls = 0;
     std::vector<float> tags;
     bool refuse = false; // answer 0 without a mesh
+    int tagOffset = 0;   // shifts the tags handed to CreateTriMesh
 
 private:
     Grid m_grid;

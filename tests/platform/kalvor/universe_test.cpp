@@ -236,10 +236,11 @@ std::vector<dReal> Snapshot(IWorld* world)
     return state;
 }
 
-std::vector<dReal> DriveDemo(int frames)
+std::vector<dReal> DriveDemo(int frames, int tagOffset = 0)
 {
     kalvor::Universe u;
     GridCallback ground(HeightmapGrid());
+    ground.tagOffset = tagOffset;
     DemoWorld demo = BuildDemoWorld(&u, &ground, nullptr);
     u.Start();
     u.Restart();
@@ -264,6 +265,14 @@ TEST(KalvorDeterminismTest, TwoRunsWithTheSameInputsGiveIdenticalStates)
     // And the run did something: the state differs from a shorter run.
     std::vector<dReal> shorter = DriveDemo(240);
     EXPECT_NE(std::memcmp(first.data(), shorter.data(), first.size() * sizeof(dReal)), 0);
+}
+
+TEST(KalvorDeterminismTest, TheTerrainTagChangesNothing)
+{
+    std::vector<dReal> first = DriveDemo(300, 0);
+    std::vector<dReal> other = DriveDemo(300, 3);
+    ASSERT_EQ(first.size(), other.size());
+    EXPECT_EQ(std::memcmp(first.data(), other.data(), first.size() * sizeof(dReal)), 0);
 }
 
 } // namespace
