@@ -9,8 +9,8 @@
 
 namespace kalvor {
 
-Geometry::Geometry(World* pWorld, Entity* pOwner, dGeomID geom, int nType)
-    : m_pWorld(pWorld), m_pOwner(pOwner), m_geom(geom), m_nType(nType)
+Geometry::Geometry(Entity* pOwner, dGeomID geom, int nType)
+    : m_pOwner(pOwner), m_geom(geom), m_nType(nType)
 {
     dGeomSetData(m_geom, this);
 }

@@ -4,13 +4,12 @@
 
 namespace kalvor {
 
-class World;
 class Entity;
 
 // One ODE geometry, with the body it moves with (if any) and its contact surface.
 class Geometry : public IGeometry {
 public:
-    Geometry(World* pWorld, Entity* pOwner, dGeomID geom, int nType);
+    Geometry(Entity* pOwner, dGeomID geom, int nType);
     virtual ~Geometry();
     Geometry(const Geometry&) = delete;
     Geometry& operator=(const Geometry&) = delete;
@@ -42,7 +41,6 @@ public:
     void NotifyRemoval();
 
 private:
-    World* m_pWorld;
     Entity* m_pOwner;
     dGeomID m_geom;
     int m_nType;

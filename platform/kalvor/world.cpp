@@ -114,7 +114,7 @@ void World::GetDefaultSurface(SurfaceParams** ppSurface)
 
 Geometry* World::AddGeometry(Entity* pOwner, dGeomID geom, int nType)
 {
-    m_geometries.push_back(std::make_unique<Geometry>(this, pOwner, geom, nType));
+    m_geometries.push_back(std::make_unique<Geometry>(pOwner, geom, nType));
     return m_geometries.back().get();
 }
 
