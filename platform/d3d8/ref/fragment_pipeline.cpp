@@ -278,6 +278,7 @@ HRESULT FragmentPipeline::Configure(const DrawState& state)
 void FragmentPipeline::ChooseFastKernels()
 {
     m_fastSpan = m_fastList = m_fastTexturedSpan = nullptr;
+    m_fastRows = nullptr;
     ChooseTexturedKernel();
     const bool target32 = m_target->format == D3DFMT_X8R8G8B8 || m_target->format == D3DFMT_A8R8G8B8;
     const bool noBlend = !m_blend || (m_srcBlend == D3DBLEND_ONE && m_destBlend == D3DBLEND_ZERO && m_blendOp == D3DBLENDOP_ADD);
@@ -293,6 +294,7 @@ void FragmentPipeline::ChooseFastKernels()
     t.depthLayout = m_zTest ? m_depthLayout : DepthLayout{};
     FastKernelKey key{m_zTest ? m_depthLayout.bytes : 0, m_zTest ? m_depthLayout.shift : 0, m_zFunc, m_zWrite, classic, true};
     m_fastSpan = FindFastKernel(key);
+    m_fastRows = FindFastRowsKernel(key);
     key.contiguous = false;
     m_fastList = FindFastKernel(key);
 }
@@ -333,6 +335,16 @@ void FragmentPipeline::SetTile(const PixelRect& tile)
     m_clip.top = std::max(m_viewClip.top, tile.top);
     m_clip.right = std::min(m_viewClip.right, tile.right);
     m_clip.bottom = std::min(m_viewClip.bottom, tile.bottom);
+}
+
+double FragmentPipeline::DepthScale() const
+{
+    return m_zTest ? static_cast<double>(m_depthLayout.maxDepth) : 0.0;
+}
+
+void FragmentPipeline::DrawRows(const FixedPlanes& planes, const RowRange* rows, int count)
+{
+    m_fastRows(*m_fastTarget, planes, rows, count);
 }
 
 void FragmentPipeline::PrepareSteps(Interpolants& in) const

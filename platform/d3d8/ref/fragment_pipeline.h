@@ -16,6 +16,9 @@ constexpr int kBatchSize = 64;
 
 struct FastTarget;
 struct FragmentRun;
+struct FixedPlanes;
+struct RowRange;
+using FastRowsKernel = void (*)(const FastTarget& target, const FixedPlanes& planes, const RowRange* rows, int count);
 struct Interpolants;
 using FastKernel = void (*)(const FastTarget& target, const Interpolants& in, const FragmentRun& run);
 
@@ -76,6 +79,10 @@ public:
     // Confines drawing to a tile of the viewport; Configure resets it to the viewport.
     void SetTile(const PixelRect& tile);
     PixelRect ViewportRect() const { return m_viewClip; }
+    // Whole screen-linear triangles in one call, when the states allow; see span_kernels.h.
+    bool HasRowsPath() const { return m_fastRows != nullptr; }
+    double DepthScale() const;  // integer depth per unit of z, 0 without a depth test
+    void DrawRows(const FixedPlanes& planes, const RowRange* rows, int count);
     // Sets the fixed-point steps from the float ones when the primitive is screen-linear.
     void PrepareSteps(Interpolants& in) const;
     // A run of n pixels from (x, y) to the right.
@@ -117,6 +124,7 @@ private:
     FastKernel m_fastSpan = nullptr;
     FastKernel m_fastList = nullptr;
     FastKernel m_fastTexturedSpan = nullptr;
+    FastRowsKernel m_fastRows = nullptr;
     FragmentBatch m_spanBatch;
 
     alignas(32) uint32_t m_depthValue[kBatchSize];

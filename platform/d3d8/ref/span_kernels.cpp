@@ -40,6 +40,78 @@ inline uint32_t BlendClassic(uint32_t src, uint32_t dst)
     return rb2 | ag2;
 }
 
+// Branch-free: a failed fragment stores back what was there, which costs less than
+// mispredicting the z test along the edges of a wireframe pass.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+inline void ShadePixel(const FastTarget& t, uint32_t* px, uint8_t* dp, uint32_t z, uint32_t color)
+{
+    bool pass = true;
+    if constexpr (kDepthBytes == 2) {
+        uint16_t* d = reinterpret_cast<uint16_t*>(dp);
+        const uint32_t old = *d;
+        const uint32_t stored = old >> kDepthShift;
+        pass = kLessEqual ? z <= stored : z < stored;
+        if constexpr (kZWrite) {
+            const uint32_t updated = (old & ~(t.depthLayout.maxDepth << kDepthShift)) | (z << kDepthShift);
+            *d = static_cast<uint16_t>(pass ? updated : old);
+        }
+    } else if constexpr (kDepthBytes == 4) {
+        uint32_t* d = reinterpret_cast<uint32_t*>(dp);
+        const uint32_t old = *d;
+        const uint32_t stored = old >> kDepthShift;
+        pass = kLessEqual ? z <= stored : z < stored;
+        if constexpr (kZWrite) {
+            uint32_t updated;
+            if constexpr (kDepthShift == 0) updated = z;
+            else updated = (old & ((1u << kDepthShift) - 1)) | (z << kDepthShift);
+            *d = pass ? updated : old;
+        }
+    }
+    const uint32_t old = *px;
+    uint32_t out;
+    if constexpr (kBlend) out = BlendClassic(color, old);
+    else out = color;
+    *px = pass ? out : old;
+}
+
+// Whole triangles: rows from the rasteriser, start values from fixed-point planes, so a
+// row costs a few multiplies and no call.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        const RowRange& row = rows[k];
+        const int n = row.right - row.left + 1;
+        if (n <= 0) continue;
+        const int64_t dx = row.left - p.originX, dy = row.y - p.originY;
+        int32_t c[4];
+        for (int ch = 0; ch < 4; ++ch) {
+            const int64_t v = p.color[ch] + p.colorDx[ch] * dx + p.colorDy[ch] * dy;
+            c[ch] = static_cast<int32_t>(std::clamp<int64_t>(v, 0x8000, (255 << 16) + 0x7FFF));
+        }
+        const int32_t dr = static_cast<int32_t>(p.colorDx[0]), dg = static_cast<int32_t>(p.colorDx[1]);
+        const int32_t db = static_cast<int32_t>(p.colorDx[2]), da = static_cast<int32_t>(p.colorDx[3]);
+        int64_t zf = p.depth + p.depthDx * dx + p.depthDy * dy;
+        const uint32_t maxDepth = t.depthLayout.maxDepth;
+        uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(row.y) * t.colorPitch) + row.left;
+        uint8_t* dp = nullptr;
+        if constexpr (kDepthBytes != 0)
+            dp = t.depth + static_cast<ptrdiff_t>(row.y) * t.depthPitch + static_cast<ptrdiff_t>(row.left) * kDepthBytes;
+        int32_t r = c[0], g = c[1], b = c[2], a = c[3];
+        for (int i = 0; i < n; ++i, r += dr, g += dg, b += db, a += da, zf += p.depthDx) {
+            uint32_t z = 0;
+            if constexpr (kDepthBytes != 0) {
+                const int64_t zi = zf >> 16;
+                z = zi < 0 ? 0u : (zi > maxDepth ? maxDepth : static_cast<uint32_t>(zi));
+            }
+            const uint32_t color = static_cast<uint32_t>(a >> 16) << 24 | static_cast<uint32_t>(r >> 16) << 16 |
+                                   static_cast<uint32_t>(g >> 16) << 8 | static_cast<uint32_t>(b >> 16);
+            ShadePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px + i, dp + (kDepthBytes ? i * kDepthBytes : 0),
+                                                                             z, color);
+        }
+    }
+}
+
 template <bool kContiguous, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
 {
@@ -105,40 +177,11 @@ void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
                 if constexpr (kDepthBytes != 0)
                     dp = t.depth + static_cast<ptrdiff_t>(run.ys[i]) * t.depthPitch + static_cast<ptrdiff_t>(run.xs[i]) * kDepthBytes;
             }
-            // Branch-free: a failed fragment stores back what was there, which costs less
-            // than mispredicting the z test along the edges of a wireframe pass.
-            bool pass = true;
-            if constexpr (kDepthBytes != 0) {
-                const uint32_t z = depth.At(i);
-                if constexpr (kDepthBytes == 2) {
-                    uint16_t* d = reinterpret_cast<uint16_t*>(dp);
-                    const uint32_t old = *d;
-                    const uint32_t stored = old >> kDepthShift;
-                    pass = kLessEqual ? z <= stored : z < stored;
-                    if constexpr (kZWrite) {
-                        const uint32_t updated = (old & ~(t.depthLayout.maxDepth << kDepthShift)) | (z << kDepthShift);
-                        *d = static_cast<uint16_t>(pass ? updated : old);
-                    }
-                } else {
-                    uint32_t* d = reinterpret_cast<uint32_t*>(dp);
-                    const uint32_t old = *d;
-                    const uint32_t stored = old >> kDepthShift;
-                    pass = kLessEqual ? z <= stored : z < stored;
-                    if constexpr (kZWrite) {
-                        uint32_t updated;
-                        if constexpr (kDepthShift == 0) updated = z;
-                        else updated = (old & ((1u << kDepthShift) - 1)) | (z << kDepthShift);
-                        *d = pass ? updated : old;
-                    }
-                }
-            }
+            uint32_t z = 0;
+            if constexpr (kDepthBytes != 0) z = depth.At(i);
             const uint32_t color = static_cast<uint32_t>(a >> 16) << 24 | static_cast<uint32_t>(r >> 16) << 16 |
                                    static_cast<uint32_t>(g >> 16) << 8 | static_cast<uint32_t>(b >> 16);
-            const uint32_t old = *px;
-            uint32_t out;
-            if constexpr (kBlend) out = BlendClassic(color, old);
-            else out = color;
-            *px = pass ? out : old;
+            ShadePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, z, color);
         }
     }
 }
@@ -205,7 +248,32 @@ void TexturedKernel(const FastTarget& t, const Interpolants& in, const FragmentR
     }
 }
 
+template <bool kBlend>
+FastRowsKernel PickRows(const FastKernelKey& k)
+{
+    if (k.depthBytes == 0) return &RowsKernel<0, 0, true, false, kBlend>;
+    const bool le = k.zFunc == D3DCMP_LESSEQUAL;
+#define PV_DEPTH(bytes, shift)                                                                 \
+    if (k.depthBytes == bytes && k.depthShift == shift) {                                      \
+        if (le) return k.zWrite ? &RowsKernel<bytes, shift, true, true, kBlend>                  \
+                                : &RowsKernel<bytes, shift, true, false, kBlend>;               \
+        return k.zWrite ? &RowsKernel<bytes, shift, false, true, kBlend>                         \
+                        : &RowsKernel<bytes, shift, false, false, kBlend>;                      \
+    }
+    PV_DEPTH(2, 0)
+    PV_DEPTH(4, 8)
+    PV_DEPTH(4, 0)
+#undef PV_DEPTH
+    return nullptr;
+}
+
 }  // namespace
+
+FastRowsKernel FindFastRowsKernel(const FastKernelKey& key)
+{
+    if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
+    return key.blend ? PickRows<true>(key) : PickRows<false>(key);
+}
 
 FastKernel FindTexturedKernel(const TexturedKernelKey& key)
 {

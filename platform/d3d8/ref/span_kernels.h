@@ -40,6 +40,20 @@ struct FastKernelKey {
 // Null when no fused loop covers the combination.
 FastKernel FindFastKernel(const FastKernelKey& key);
 
+// Screen-linear triangles whole: values at pixel (x, y) are v + vdx * (x - originX) +
+// vdy * (y - originY), colours 16.16 (with the rounding half added), depth 16.16 of the
+// integer depth.
+struct FixedPlanes {
+    int originX, originY;
+    int64_t color[4], colorDx[4], colorDy[4];
+    int64_t depth, depthDx, depthDy;
+};
+struct RowRange {
+    int y, left, right;  // right inclusive; empty when right < left
+};
+using FastRowsKernel = void (*)(const FastTarget& target, const FixedPlanes& planes, const RowRange* rows, int count);
+FastRowsKernel FindFastRowsKernel(const FastKernelKey& key);
+
 // Textured loops: stage 0 modulates a point-sampled, wrapped texture of one level with
 // the diffuse colour (alpha modulated or the texture's), no depth test, no alpha test,
 // screen-linear coordinates, an optional classic alpha blend. The font's quads.

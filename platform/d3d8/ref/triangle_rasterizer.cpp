@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ref_common.h"
+#include "span_kernels.h"
 
 namespace d3d8ref {
 
@@ -230,6 +231,46 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
         const double ly = std::hypot(grad[0][1] * tw, grad[1][1] * th);
         const double m = std::max(lx, ly);
         in.lod = m > 0 && std::isfinite(m) ? static_cast<float>(std::log2(m)) : 0.f;
+    }
+
+    if (!perspective && pixels.HasRowsPath()) {
+        // Fixed-point planes about a whole pixel next to vertex 0; rows go in batches.
+        FixedPlanes p;
+        p.originX = static_cast<int>(std::floor(x0));
+        p.originY = static_cast<int>(std::floor(y0));
+        const double ox = p.originX - x0, oy = p.originY - y0;
+        auto fix = [](double v) {
+            v = v > -4.0e12 && v < 4.0e12 ? v : 0.0;
+            return static_cast<int64_t>(std::llround(v * 65536.0));
+        };
+        for (int c = 0; c < 4; ++c) {
+            const int a = kAttrDiffuse + c;
+            p.color[c] = fix(a0[a] + adx[a] * ox + ady[a] * oy) + 0x8000;
+            // Both ends of a row lie inside the triangle, so a real step is at most 255 per
+            // pixel; the bound only matters for slivers whose gradients are noise.
+            p.colorDx[c] = std::clamp<int64_t>(fix(adx[a]), -(int64_t(256) << 16), int64_t(256) << 16);
+            p.colorDy[c] = fix(ady[a]);
+        }
+        const double scale = pixels.DepthScale();
+        p.depth = fix((v[0]->z + zdx * ox + zdy * oy) * scale) + 0x8000;
+        p.depthDx = fix(zdx * scale);
+        p.depthDy = fix(zdy * scale);
+        RowRange rows[kBatchSize];
+        int count = 0;
+        for (int y = minY; y <= maxY; ++y) {
+            int64_t left64 = minX, right64 = maxX;
+            for (EdgeStepper& e : edges) {
+                e.Apply(y, left64, right64);
+                e.Next();
+            }
+            rows[count++] = {y, static_cast<int>(left64), static_cast<int>(right64)};
+            if (count == kBatchSize) {
+                pixels.DrawRows(p, rows, count);
+                count = 0;
+            }
+        }
+        if (count) pixels.DrawRows(p, rows, count);
+        return;
     }
 
     for (int y = minY; y <= maxY; ++y) {
