@@ -80,6 +80,8 @@ private:
     void FlatCopy(const float* from, float* to) const;
     void Execute(const DrawState& state);
     void Rasterize(WorkerContext& w, const Primitive& p) const;
+    template <class Fn>
+    void ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn);
 
     std::vector<std::unique_ptr<WorkerContext>> m_workers;
     std::unique_ptr<WorkerPool> m_pool;
@@ -394,6 +396,23 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     return kOk;
 }
 
+template <class Fn>
+void PipelineImpl::ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn)
+{
+    // Large clears are split into bands over the worker threads; rows do not overlap.
+    constexpr int64_t kBand = 32;
+    if ((y1 - y0) * width < 256 * 1024 || y1 - y0 < 2 * kBand) {
+        for (int64_t y = y0; y < y1; ++y) fn(y);
+        return;
+    }
+    if (!m_pool) m_pool = std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount());
+    const int bands = static_cast<int>((y1 - y0 + kBand - 1) / kBand);
+    m_pool->Run(bands, [&](int, int band) {
+        const int64_t b0 = y0 + band * kBand, b1 = std::min(y1, b0 + kBand);
+        for (int64_t y = b0; y < b1; ++y) fn(y);
+    });
+}
+
 HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags,
                             D3DCOLOR color, float z, DWORD stencil)
 {
@@ -431,11 +450,11 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
             const uint32_t value = EncodeColor(target->format, color);
             const int64_t x0 = std::max<int64_t>(l, 0), x1 = std::min<int64_t>(rr, target->width);
             const int64_t y0 = std::max<int64_t>(t, 0), y1 = std::min<int64_t>(b, target->height);
-            for (int64_t y = y0; y < y1; ++y) {
+            ForRows(y0, y1, x1 - x0, [&](int64_t y) {
                 uint8_t* row = target->bits + y * target->pitch;
                 if (bytes == 4) std::fill(reinterpret_cast<uint32_t*>(row) + x0, reinterpret_cast<uint32_t*>(row) + x1, value);
                 else std::fill(reinterpret_cast<uint16_t*>(row) + x0, reinterpret_cast<uint16_t*>(row) + x1, static_cast<uint16_t>(value));
-            }
+            });
         }
         if (clearDepth || clearStencil) {
             const uint32_t depthBits = layout.maxDepth << layout.shift;
@@ -444,7 +463,7 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
             const uint32_t keep = ~((clearDepth ? depthBits : 0) | (clearStencil ? layout.stencilMask : 0));
             const int64_t x0 = std::max<int64_t>(l, 0), x1 = std::min<int64_t>(rr, depth->width);
             const int64_t y0 = std::max<int64_t>(t, 0), y1 = std::min<int64_t>(b, depth->height);
-            for (int64_t y = y0; y < y1; ++y) {
+            ForRows(y0, y1, x1 - x0, [&](int64_t y) {
                 uint8_t* row = depth->bits + y * depth->pitch;
                 if (layout.bytes == 4) {
                     uint32_t* p = reinterpret_cast<uint32_t*>(row);
@@ -453,7 +472,7 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
                     uint16_t* p = reinterpret_cast<uint16_t*>(row);
                     for (int64_t x = x0; x < x1; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | set);
                 }
-            }
+            });
         }
     }
     return kOk;
