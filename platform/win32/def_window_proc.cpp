@@ -57,6 +57,76 @@ void WindowPosChanged(Window* window, const WINDOWPOS* pos)
     }
 }
 
+// The modal loop of an interactive move or resize started with the mouse: the window
+// follows the pointer until the button is released (Escape puts it back).
+void SizeMoveLoop(HWND hwnd, WPARAM command, POINT start)
+{
+    RECT original{};
+    GetWindowRect(hwnd, &original);
+    const int edge = int(command & 0x000F);  // SC_SIZE + 1..8: left, right, top, topleft, ...
+    const bool moving = (command & 0xFFF0) == SC_MOVE;
+    const bool left = edge == 1 || edge == 4 || edge == 7;
+    const bool right = edge == 2 || edge == 5 || edge == 8;
+    const bool top = edge == 3 || edge == 4 || edge == 5;
+    const bool bottom = edge == 6 || edge == 7 || edge == 8;
+    MINMAXINFO limits{};
+    if (Window* window = win32::FindWindowRecord(hwnd)) {
+        limits = win32::DefaultMinMaxInfo(window);
+        win32::Send(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    }
+    // The dragged edge stops at the tracking limits; the opposite edge stays put.
+    auto clampEdge = [](LONG& moved, LONG fixed, LONG least, LONG most, bool movedIsLow) {
+        const LONG size = movedIsLow ? fixed - moved : moved - fixed;
+        const LONG clamped = std::clamp(size, least, std::max(least, most));
+        moved = movedIsLow ? fixed - clamped : fixed + clamped;
+    };
+    SetCapture(hwnd);
+    MSG msg{};
+    while (GetCapture() == hwnd && IsWindow(hwnd)) {
+        if (!GetMessageA(&msg, nullptr, 0, 0)) {
+            PostQuitMessage(int(msg.wParam));
+            break;
+        }
+        if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
+            const int dx = msg.pt.x - start.x, dy = msg.pt.y - start.y;
+            RECT rect = original;
+            if (moving) {
+                OffsetRect(&rect, dx, dy);
+            } else {
+                const MINMAXINFO& m = limits;
+                if (left) {
+                    rect.left = original.left + dx;
+                    clampEdge(rect.left, rect.right, m.ptMinTrackSize.x, m.ptMaxTrackSize.x, true);
+                }
+                if (right) {
+                    rect.right = original.right + dx;
+                    clampEdge(rect.right, rect.left, m.ptMinTrackSize.x, m.ptMaxTrackSize.x, false);
+                }
+                if (top) {
+                    rect.top = original.top + dy;
+                    clampEdge(rect.top, rect.bottom, m.ptMinTrackSize.y, m.ptMaxTrackSize.y, true);
+                }
+                if (bottom) {
+                    rect.bottom = original.bottom + dy;
+                    clampEdge(rect.bottom, rect.top, m.ptMinTrackSize.y, m.ptMaxTrackSize.y, false);
+                }
+            }
+            SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE | (moving ? SWP_NOSIZE : 0));
+        } else if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP) {
+            break;
+        } else if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+            SetWindowPos(hwnd, nullptr, original.left, original.top, original.right - original.left,
+                         original.bottom - original.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            break;
+        } else if (msg.message != WM_KEYUP && msg.message != WM_CHAR) {
+            DispatchMessageA(&msg);
+        }
+    }
+    if (GetCapture() == hwnd)
+        ReleaseCapture();
+}
+
 LRESULT SysCommand(Window* window, WPARAM wParam, LPARAM lParam)
 {
     const HWND hwnd = window->handle;
@@ -67,9 +137,15 @@ LRESULT SysCommand(Window* window, WPARAM wParam, LPARAM lParam)
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
     case SC_MOVE:
     case SC_SIZE:
-        // The host's window manager moves and sizes windows; here the loop is bracketed so
-        // the program sees the same messages as around a drag.
+        if ((wParam & 0xFFF0) == SC_SIZE && !(window->style & WS_THICKFRAME))
+            return 0;
+        if (window->style & (WS_MINIMIZE | WS_MAXIMIZE))
+            return 0;
         win32::Send(window, WM_ENTERSIZEMOVE, 0, 0);
+        // Started with the mouse (a drag on the frame): follow it. From a menu or a host
+        // whose window manager drags the window, only the bracket is sent.
+        if (lParam && win32::FindWindowRecord(hwnd) && win32::AsyncKeyDown(VK_LBUTTON))
+            SizeMoveLoop(hwnd, wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         if ((window = win32::FindWindowRecord(hwnd)) != nullptr)
             win32::Send(window, WM_EXITSIZEMOVE, 0, 0);
         return 0;

@@ -315,4 +315,28 @@ TEST_F(ScriptedProgram, AModalLoopGetsTheScriptAndAnUnattendedOneStillEnds)
     EXPECT_NE(run.err.find("closing the active window"), std::string::npos) << run.err;
 }
 
+TEST_F(ScriptedProgram, DraggingTheCaptionMovesAndDraggingTheCornerResizes)
+{
+    struct DragCase {
+        const char* name;
+        int fromX, fromY, toX, toY;
+        const char* expected;
+    };
+    // The window starts at (40, 30), 208 x 196 with a 200 x 150 client area.
+    const DragCase cases[] = {
+        {"caption", 120, 30 + 4 + 8, 170, 30 + 4 + 8 + 20, "moved to 90 50, client 200 x 150\n"},
+        {"bottom-right corner", 40 + 207, 30 + 195, 40 + 207 + 40, 30 + 195 + 30, "moved to 40 30, client 240 x 180\n"},
+        {"left edge below the minimum", 41, 120, 41 + 180, 120, "moved to 136 30, client 104 x 150\n"},
+    };
+    for (const DragCase& c : cases) {
+        const std::string script = WriteScript(
+            "frame 2 mouse-down left " + std::to_string(c.fromX) + " " + std::to_string(c.fromY) + "\n" +
+            "frame 3 mouse-move " + std::to_string(c.toX) + " " + std::to_string(c.toY) + "\n" +
+            "frame 3 mouse-up left " + std::to_string(c.toX) + " " + std::to_string(c.toY) + "\nframe 6 close\n");
+        const RunResult run = RunDemo(directory, {"WIN32_HOST_SCRIPT=" + script});
+        EXPECT_EQ(run.exitCode, 7) << c.name << "\n" << run.err;
+        EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.name << "\n" << run.out;
+    }
+}
+
 }  // namespace

@@ -33,6 +33,14 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         DestroyMenu(menu);
         return 0;
     }
+    case WM_EXITSIZEMOVE: {
+        RECT window{}, client{};
+        GetWindowRect(hwnd, &window);
+        GetClientRect(hwnd, &client);
+        std::printf("moved to %d %d, client %d x %d\n", int(window.left), int(window.top), int(client.right),
+                    int(client.bottom));
+        return 0;
+    }
     case WM_ENTERMENULOOP:
         std::printf("enter menu loop\n");
         return 0;
