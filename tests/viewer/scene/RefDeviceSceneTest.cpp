@@ -1,0 +1,185 @@
+// The scene drawn on the runtime's reference device: real buffers, real pixels.
+#include "DebugOverlay.h"
+#include "SceneObjectList.h"
+#include "Terrain.h"
+#include "ViewCamera.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class RefDeviceScene : public ::testing::Test {
+protected:
+    static constexpr UINT kSize = 64;
+
+    void SetUp() override
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "SceneRefDeviceTest";
+        RegisterClassA(&wc);
+        m_window = CreateWindowExA(0, "SceneRefDeviceTest", "scene", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr,
+                                   nullptr, nullptr, nullptr);
+        ASSERT_NE(m_window, nullptr);
+        m_d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(m_d3d, nullptr);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = kSize;
+        pp.BackBufferHeight = kSize;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        pp.hDeviceWindow = m_window;
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D16;
+        ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_REF, m_window,
+                                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &m_device),
+                  S_OK);
+
+        // As the viewer draws: the view lives in the scene matrix, the device's view is identity.
+        D3DXVECTOR3 eye(0, 0, -5), at(0, 0, 0), up(0, 1, 0);
+        m_camera.SetLookAt(&eye, &at, &up);
+        g_pSceneMatrix = &m_camera.m_matView;
+        g_pLineWorldMatrix = &m_camera.m_matView;
+        D3DXMATRIX identity, projection;
+        D3DXMatrixIdentity(&identity);
+        D3DXMatrixPerspectiveFovLH(&projection, float(M_PI / 4), 1.0f, 0.1f, 100.0f);
+        m_device->SetTransform(D3DTS_VIEW, &identity);
+        m_device->SetTransform(D3DTS_PROJECTION, &projection);
+        m_device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+    }
+
+    void TearDown() override
+    {
+        g_pSceneMatrix = nullptr;
+        g_pLineWorldMatrix = nullptr;
+        if (m_device) {
+            EXPECT_EQ(m_device->Release(), 0u) << "a mesh kept its device";
+        }
+        if (m_d3d)
+            m_d3d->Release();
+        if (m_window)
+            DestroyWindow(m_window);
+    }
+
+    void Frame(CSceneObjectList& list)
+    {
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        m_device->BeginScene();
+        list.Render(m_device);
+        m_device->EndScene();
+    }
+
+    // 0x00RRGGBB of the back buffer at (x, y).
+    DWORD Pixel(UINT x, UINT y)
+    {
+        IDirect3DSurface8* back = nullptr;
+        if (FAILED(m_device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back)))
+            return 0xDEADBEEF;
+        D3DLOCKED_RECT locked{};
+        DWORD value = 0xDEADBEEF;
+        if (SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+            std::memcpy(&value, static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+            back->UnlockRect();
+        }
+        back->Release();
+        return value & 0x00FFFFFF;
+    }
+    static int Red(DWORD c) { return int((c >> 16) & 0xFF); }
+    static int Green(DWORD c) { return int((c >> 8) & 0xFF); }
+
+    HWND m_window = nullptr;
+    IDirect3D8* m_d3d = nullptr;
+    IDirect3DDevice8* m_device = nullptr;
+    CViewCamera m_camera;
+};
+
+TEST_F(RefDeviceScene, ABoxIsDrawnGreenWhereItsTransformAndTheViewPutIt)
+{
+    CSceneObjectList list;
+    list.m_pEyePosition = m_camera.m_vEye;
+    CSceneObject* box = new CSceneObject;
+    ASSERT_EQ(box->CreateBox(m_device, 1, 1, 1), S_OK);
+    box->SetPosition(-1, 0, 0);
+    list.Add(box);
+
+    Frame(list);
+    // One unit left of centre at distance 5 lands about 15 pixels left of the middle.
+    const DWORD inside = Pixel(17, 32), outside = Pixel(47, 32);
+    EXPECT_GT(Green(inside), 40) << std::hex << inside;
+    EXPECT_GT(Green(inside), Red(inside)) << std::hex << inside;
+    EXPECT_EQ(outside, 0u) << std::hex << outside;
+
+    // The view moves with the camera: looking from the left puts the box on the right.
+    D3DXVECTOR3 eye(-2, 0, -5), at(-2, 0, 0), up(0, 1, 0);
+    m_camera.SetLookAt(&eye, &at, &up);
+    Frame(list);
+    EXPECT_GT(Green(Pixel(47, 32)), 40);
+    EXPECT_EQ(Pixel(17, 32), 0u);
+
+    list.DeleteAll();
+}
+
+TEST_F(RefDeviceScene, ADebugLineIsDrawnInItsColour)
+{
+    CDebugOverlay overlay;
+    overlay.m_pDevice = m_device;
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    m_device->BeginScene();
+    const float left[3] = {-3, 0, 0}, right[3] = {3, 0, 0};
+    overlay.DrawLine(left, right, 0xFFFF0000);
+    m_device->EndScene();
+
+    int redPixels = 0;
+    for (UINT y = 28; y <= 36; ++y) {
+        DWORD c = Pixel(32, y);
+        if (Red(c) > 200 && Green(c) == 0)
+            ++redPixels;
+    }
+    EXPECT_GE(redPixels, 1) << "the line crosses the middle column";
+    EXPECT_EQ(Pixel(32, 5), 0u);
+}
+
+TEST_F(RefDeviceScene, TheViewersHeightmapBuildsFromAWindowsStylePath)
+{
+    const char* source = std::getenv("PV_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    CTerrain* terrain = new CTerrain;
+    terrain->m_strHeightmapPath.Assign(source);
+    terrain->m_strHeightmapPath.Append("/viewer\\Data\\Terrain\\Heightmap.tga");
+
+    CSceneObjectList list;
+    list.Add(terrain);
+    list.CreateDeviceResources(m_device);
+    ASSERT_NE(terrain->m_pMesh, nullptr);
+    EXPECT_EQ(terrain->m_nVertexCount, 64 * 64);
+    EXPECT_EQ(terrain->m_nIndexCount, 6 * 63 * 63);
+    EXPECT_EQ(terrain->m_pMesh->GetNumFaces(), DWORD(2 * 63 * 63));
+    EXPECT_EQ(terrain->m_pMesh->GetFVF(), DWORD(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1));
+    for (int k = 0; k < terrain->m_nVertexCount; ++k) {
+        const TerrainVertex& v = terrain->GetVertices()[k];
+        ASSERT_GE(v.y, 0.0f);
+        ASSERT_LE(v.y, 3.984375f);
+    }
+    EXPECT_EQ(terrain->GetVertices()[4095].x, 126.0f);
+    EXPECT_EQ(terrain->GetVertices()[4095].z, 126.0f);
+
+    // Seen from above, the ground fills the view.
+    D3DXVECTOR3 eye(64, 40, 64), at(64, 0, 64.1f), up(0, 1, 0);
+    m_camera.SetLookAt(&eye, &at, &up);
+    list.m_pEyePosition = m_camera.m_vEye;
+    Frame(list);
+    EXPECT_GT(Green(Pixel(32, 32)), 20);
+
+    list.ReleaseDeviceResources(m_device);
+    EXPECT_EQ(terrain->m_pMesh, nullptr);
+    list.DeleteAll();
+}
+
+}  // namespace
