@@ -98,6 +98,9 @@ public:
     virtual void SetPaused(BOOL pause);
 
 protected:
+    // The device dialog reads and writes the selection fields of the tables.
+    friend INT_PTR CALLBACK DeviceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
     // No virtual destructor: the fourteen operations above are the whole table. The
     // object is destroyed through its most derived type.
     ~CShellApp();

@@ -51,9 +51,18 @@ TEST_F(ShellInitializeTest, CreatesTheWindowAndStartsOnTheReferenceDevice)
     EXPECT_EQ(shell.m_backBufferDesc.Width, 400u);
     EXPECT_EQ(shell.m_backBufferDesc.Height, 300u);
 
-    // The close box ends the loop with code 0 after an orderly tear-down.
-    PostMessageA(window, WM_CLOSE, 0, 0);
+    // Frames on the real device until the fifth, then the close box ends the loop with
+    // code 0 after an orderly tear-down.
+    int renders = 0;
+    shell.logUpdatesAndRenders = false;
+    shell.onRender = [&] {
+        if (++renders == 5)
+            PostMessageA(window, WM_CLOSE, 0, 0);
+    };
     EXPECT_EQ(shell.RunMessageLoop(), 0);
+    EXPECT_EQ(renders, 5);
+    EXPECT_GE(shell.updateDeltas.size(), 4u);
+    EXPECT_THAT(std::string(shell.m_frameText), testing::EndsWith("fps (400x300x32)"));
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(shell.m_device, nullptr);
     EXPECT_EQ(shell.m_direct3D, nullptr);

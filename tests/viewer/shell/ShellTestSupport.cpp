@@ -187,6 +187,8 @@ HRESULT TestShell::UpdateScene()
 HRESULT TestShell::Hook(const char* name)
 {
     const std::string hook = name;
+    if (hook == "RenderScene" && onRender)
+        onRender();
     if (logUpdatesAndRenders || (hook != "UpdateScene" && hook != "RenderScene"))
         m_log->push_back(hook);
     const auto found = failures.find(hook);

@@ -147,6 +147,7 @@ public:
     std::function<HRESULT(const D3DCAPS8*, DWORD, D3DFORMAT)> validate;
     std::vector<float> updateDeltas;  // m_frameDelta at each UpdateScene
     bool logUpdatesAndRenders = true;
+    std::function<void()> onRender;  // called from every RenderScene
 
 private:
     HRESULT Hook(const char* name);
