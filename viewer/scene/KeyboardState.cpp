@@ -16,6 +16,8 @@ CKeyboardState::~CKeyboardState()
 
 void CKeyboardState::AddListener(CKeyListener* pListener)
 {
+    if (!pListener)
+        return;
     m_Listeners.push_back(pListener);
     if (!m_pFocusListener)
         m_pFocusListener = pListener;

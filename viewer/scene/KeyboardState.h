@@ -20,7 +20,8 @@ public:
     CKeyboardState();
     virtual ~CKeyboardState();
 
-    // Not owned. The first listener gets the focus (its m_bHasFocus stays 0 until a Tab).
+    // Not owned; NULL is ignored. The first listener gets the focus (its m_bHasFocus stays 0
+    // until a Tab).
     void AddListener(CKeyListener* pListener);
     // Snapshot of the calling thread's keyboard; reports changes in increasing key order.
     void Poll();

@@ -56,6 +56,8 @@ void CSceneObject::SetPosition(float x, float y, float z)
 
 void CSceneObject::GetPosition(float* pX, float* pY, float* pZ)
 {
+    if (!pX || !pY || !pZ)
+        return;
     *pX = m_matTransform._41;
     *pY = m_matTransform._42;
     *pZ = m_matTransform._43;
@@ -63,6 +65,8 @@ void CSceneObject::GetPosition(float* pX, float* pY, float* pZ)
 
 void CSceneObject::SetRotation(const float* pR)
 {
+    if (!pR)
+        return;
     D3DXMATRIX& m = m_matTransform;
     m._11 = pR[0];
     m._12 = pR[4];
@@ -80,6 +84,8 @@ void CSceneObject::SetRotation(const float* pR)
 
 void CSceneObject::SetRotationQuaternion(const D3DXQUATERNION* pQuat)
 {
+    if (!pQuat)
+        return;
     float x = m_matTransform._41, y = m_matTransform._42, z = m_matTransform._43;
     D3DXMatrixRotationQuaternion(&m_matTransform, pQuat);
     SetPosition(x, y, z);
@@ -125,6 +131,8 @@ HRESULT CSceneObject::CreateBox(IDirect3DDevice8* pDevice, float fWidth, float f
 
 void CSceneObject::SetDrawFlags(const SceneObjectFlags* pFlags)
 {
+    if (!pFlags)
+        return;
     m_bDrawSolid = pFlags->bDrawSolid;
     m_bDrawWireframe = pFlags->bDrawWireframe;
     m_bRemovePending = pFlags->bRemovePending;
@@ -153,7 +161,7 @@ HRESULT CSceneObject::ReleaseDeviceResources(IDirect3DDevice8*)
 
 HRESULT CSceneObject::Render(IDirect3DDevice8* pDevice)
 {
-    if (!m_pMesh)
+    if (!m_pMesh || !pDevice)
         return S_OK;
 
     // Drawing before the viewer set the scene matrix draws in world space, not through NULL.
@@ -197,6 +205,8 @@ HRESULT CSceneObject::Shutdown(IDirect3DDevice8*)
 
 void CSceneObject::UpdateDistance(const float* pEye)
 {
+    if (!pEye)
+        return;
     float dx = m_matTransform._41 - pEye[0];
     float dy = m_matTransform._42 - pEye[1];
     float dz = m_matTransform._43 - pEye[2];

@@ -90,6 +90,8 @@ HRESULT CSceneObjectList::Render(IDirect3DDevice8* pDevice)
 
 void CSceneObjectList::Add(CSceneObject* pObject)
 {
+    if (!pObject)
+        return;
     m_Objects.push_back(pObject);
     CPointerArray<CSceneObject>::Add(pObject);
 }

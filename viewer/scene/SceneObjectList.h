@@ -26,7 +26,7 @@ public:
     virtual HRESULT Update(IDirect3DDevice8* pDevice);
     virtual HRESULT Shutdown(IDirect3DDevice8* pDevice);
 
-    // The list takes ownership.
+    // The list takes ownership; NULL is ignored.
     void Add(CSceneObject* pObject);
     // Deletes the object; the position that now holds the next object, or NULL when the
     // object is not in the list.

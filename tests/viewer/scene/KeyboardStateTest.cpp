@@ -208,3 +208,15 @@ TEST_F(KeyboardStateTest, ClearListenersKeepsTheFocusedListener)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyboardState, ANullListenerIsNotRegistered)
+{
+    CKeyboardState keyboard;
+    keyboard.AddListener(nullptr);
+    EXPECT_TRUE(keyboard.m_Listeners.empty());
+    EXPECT_EQ(keyboard.m_pFocusListener, nullptr);
+}
+
+}  // namespace

@@ -264,3 +264,18 @@ TEST(PointerArray, ClearDeletesOwnedElementsAndOnlyForgetsOthers)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneObjectList, ANullObjectIsNotAdded)
+{
+    CSceneObjectList list;
+    list.Add(nullptr);
+    EXPECT_TRUE(list.m_Objects.empty());
+    EXPECT_EQ(list.m_nCount, 0u);
+    const float eye[3] = {0, 0, 0};
+    list.m_pEyePosition = eye;
+    EXPECT_EQ(list.Render(nullptr), S_OK);
+}
+
+}  // namespace

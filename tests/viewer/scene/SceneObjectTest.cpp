@@ -339,6 +339,21 @@ TEST_F(SceneObjectOnDevice, ReleaseAndShutdownDropTheMesh)
     }
 }
 
+TEST(SceneObject, NullArgumentsChangeNothing)
+{
+    CSceneObject object;
+    object.SetPosition(1, 2, 3);
+    const D3DXMATRIX before = object.m_matTransform;
+    object.SetRotation(nullptr);
+    object.SetRotationQuaternion(nullptr);
+    object.SetDrawFlags(nullptr);
+    object.GetPosition(nullptr, nullptr, nullptr);
+    object.UpdateDistance(nullptr);
+    EXPECT_EQ(memcmp(&object.m_matTransform, &before, sizeof(before)), 0);
+    EXPECT_EQ(object.m_bDrawSolid, 1);
+    EXPECT_EQ(object.m_fDistanceSq, 0.0f);
+}
+
 TEST(SceneObject, UpdateDistanceIsTheSquaredDistanceToTheEye)
 {
     CSceneObject object;
