@@ -154,6 +154,23 @@ TEST_F(MessageLoop, PostingAndTakingAllocateNothingInTheSteadyState)
     EXPECT_EQ(g_allocations.load() - before, 0);
 }
 
+TEST_F(MessageLoop, ATimerWakesGetMessageWithWmTimerUntilKilled)
+{
+    ASSERT_EQ(SetTimer(window, 3, 30, nullptr), UINT_PTR(3));
+    const auto start = std::chrono::steady_clock::now();
+    MSG msg{};
+    ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(msg.message, UINT(WM_TIMER));
+    EXPECT_EQ(msg.wParam, WPARAM(3));
+    EXPECT_GE(waited, std::chrono::milliseconds(25));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_TRUE(KillTimer(window, 3));
+    EXPECT_FALSE(KillTimer(window, 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+}
+
 TEST(MessageCalls, InvalidHandlesGiveThePlatformFailureValues)
 {
     HWND dead = test::CreateRecordingWindow(WS_OVERLAPPEDWINDOW, 100, 100);
