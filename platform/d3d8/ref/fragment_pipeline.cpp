@@ -279,6 +279,7 @@ void FragmentPipeline::ChooseFastKernels()
 {
     m_fastSpan = m_fastList = m_fastTexturedSpan = nullptr;
     m_fastRows = nullptr;
+    m_fastLine = nullptr;
     ChooseTexturedKernel();
     const bool target32 = m_target->format == D3DFMT_X8R8G8B8 || m_target->format == D3DFMT_A8R8G8B8;
     const bool noBlend = !m_blend || (m_srcBlend == D3DBLEND_ONE && m_destBlend == D3DBLEND_ZERO && m_blendOp == D3DBLENDOP_ADD);
@@ -295,6 +296,7 @@ void FragmentPipeline::ChooseFastKernels()
     FastKernelKey key{m_zTest ? m_depthLayout.bytes : 0, m_zTest ? m_depthLayout.shift : 0, m_zFunc, m_zWrite, classic, true};
     m_fastSpan = FindFastKernel(key);
     m_fastRows = FindFastRowsKernel(key);
+    m_fastLine = FindFastLineKernel(key);
     key.contiguous = false;
     m_fastList = FindFastKernel(key);
 }
@@ -346,6 +348,8 @@ void FragmentPipeline::DrawRows(const FixedPlanes& planes, const RowRange* rows,
 {
     m_fastRows(*m_fastTarget, planes, rows, count);
 }
+
+void FragmentPipeline::DrawLineRun(const LineRun& line) { m_fastLine(*m_fastTarget, line); }
 
 void FragmentPipeline::PrepareSteps(Interpolants& in) const
 {

@@ -19,6 +19,8 @@ struct FragmentRun;
 struct FixedPlanes;
 struct RowRange;
 using FastRowsKernel = void (*)(const FastTarget& target, const FixedPlanes& planes, const RowRange* rows, int count);
+struct LineRun;
+using FastLineKernel = void (*)(const FastTarget& target, const LineRun& line);
 struct Interpolants;
 using FastKernel = void (*)(const FastTarget& target, const Interpolants& in, const FragmentRun& run);
 
@@ -83,6 +85,8 @@ public:
     bool HasRowsPath() const { return m_fastRows != nullptr; }
     double DepthScale() const;  // integer depth per unit of z, 0 without a depth test
     void DrawRows(const FixedPlanes& planes, const RowRange* rows, int count);
+    bool HasLinePath() const { return m_fastLine != nullptr; }
+    void DrawLineRun(const LineRun& line);
     // Sets the fixed-point steps from the float ones when the primitive is screen-linear.
     void PrepareSteps(Interpolants& in) const;
     // A run of n pixels from (x, y) to the right.
@@ -125,6 +129,7 @@ private:
     FastKernel m_fastList = nullptr;
     FastKernel m_fastTexturedSpan = nullptr;
     FastRowsKernel m_fastRows = nullptr;
+    FastLineKernel m_fastLine = nullptr;
     FragmentBatch m_spanBatch;
 
     alignas(32) uint32_t m_depthValue[kBatchSize];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "span_kernels.h"
 #include "triangle_rasterizer.h"
 
 namespace d3d8ref {
@@ -103,6 +104,33 @@ void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool
     pixels.PrepareSteps(in);
 
     const int count = (last - first) * dir + 1;
+    if (!perspective && pixels.HasLinePath()) {
+        const float t = static_cast<float>(first) - major0;
+        LineRun run;
+        run.count = count;
+        run.xMajor = xMajor;
+        run.major0 = first;
+        run.dir = dir;
+        const double minorStart = (minor0 + (static_cast<double>(first) - major0) * slope + 0.5) * 65536.0;
+        run.minor = static_cast<int64_t>(minorStart);
+        run.minor -= static_cast<double>(run.minor) > minorStart;
+        run.minorStep = static_cast<int64_t>(static_cast<double>(slope) * dir * 65536.0);
+        run.minorLo = minorLo;
+        run.minorHi = minorHi;
+        for (int c = 0; c < 4; ++c) {
+            const float v = base[kAttrDiffuse + c] + grad[kAttrDiffuse + c] * t;
+            const float clamped = v > 0.f ? (v < 255.f ? v : 255.f) : 0.f;
+            run.color[c] = static_cast<int32_t>(clamped * 65536.f) + 0x8000;
+            run.colorStep[c] = in.colorStep[c];
+        }
+        const double scale = pixels.DepthScale() * 65536.0;
+        const double z = static_cast<double>(a.z) + static_cast<double>(zGrad) * t;
+        const double zc = z > -4.0 && z < 4.0 ? z : (z >= 4.0 ? 4.0 : -4.0);
+        run.depth = static_cast<int64_t>(zc * scale + 32768.0);
+        run.depthStep = in.depthStep;
+        pixels.DrawLineRun(run);
+        return;
+    }
     FragmentBatch& batch = m_batch;
     batch.contiguous = false;
     for (int start = 0; start < count; start += kBatchSize) {

@@ -112,6 +112,32 @@ void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows,
     }
 }
 
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+void LineKernel(const FastTarget& t, const LineRun& l)
+{
+    const uint32_t maxDepth = t.depthLayout.maxDepth;
+    int64_t minor = l.minor, zf = l.depth;
+    int32_t r = l.color[0], g = l.color[1], b = l.color[2], a = l.color[3];
+    for (int i = 0; i < l.count; ++i, minor += l.minorStep, zf += l.depthStep, r += l.colorStep[0],
+             g += l.colorStep[1], b += l.colorStep[2], a += l.colorStep[3]) {
+        const int mi = static_cast<int>(minor >> 16);
+        if (mi < l.minorLo || mi > l.minorHi) continue;
+        const int m = l.major0 + i * l.dir;
+        const int x = l.xMajor ? m : mi, y = l.xMajor ? mi : m;
+        uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(y) * t.colorPitch) + x;
+        uint8_t* dp = nullptr;
+        uint32_t z = 0;
+        if constexpr (kDepthBytes != 0) {
+            dp = t.depth + static_cast<ptrdiff_t>(y) * t.depthPitch + static_cast<ptrdiff_t>(x) * kDepthBytes;
+            const int64_t zi = zf >> 16;
+            z = zi < 0 ? 0u : (zi > maxDepth ? maxDepth : static_cast<uint32_t>(zi));
+        }
+        const uint32_t color = static_cast<uint32_t>(a >> 16) << 24 | static_cast<uint32_t>(r >> 16) << 16 |
+                               static_cast<uint32_t>(g >> 16) << 8 | static_cast<uint32_t>(b >> 16);
+        ShadePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, z, color);
+    }
+}
+
 template <bool kContiguous, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
 {
@@ -237,11 +263,16 @@ void TexturedKernel(const FastTarget& t, const Interpolants& in, const FragmentR
             y += y < 0 ? tex.height : 0;
         }
         const uint32_t texel = DecodePixel<F>(tex.bits + static_cast<ptrdiff_t>(y) * tex.pitch + x * kBytes);
-        const uint32_t r = (((texel >> 16) & 0xFF) * static_cast<uint32_t>(c[0] + dc[0] * i) + 0x7F80) / 0xFF00;
-        const uint32_t g = (((texel >> 8) & 0xFF) * static_cast<uint32_t>(c[1] + dc[1] * i) + 0x7F80) / 0xFF00;
-        const uint32_t b = ((texel & 0xFF) * static_cast<uint32_t>(c[2] + dc[2] * i) + 0x7F80) / 0xFF00;
-        const uint32_t a = kAlphaModulate ? ((texel >> 24) * static_cast<uint32_t>(c[3] + dc[3] * i) + 0x7F80) / 0xFF00
-                                          : texel >> 24;
+        // Diffuse in 8.8, rounded to 8 bits, then texel * diffuse / 255 rounded.
+        auto modulate = [](uint32_t texelChannel, int32_t diffuse88) {
+            const uint32_t d = static_cast<uint32_t>(diffuse88 + 0x80) >> 8;
+            const uint32_t x = texelChannel * (d > 255 ? 255 : d) + 128;
+            return (x + (x >> 8)) >> 8;
+        };
+        const uint32_t r = modulate((texel >> 16) & 0xFF, c[0] + dc[0] * i);
+        const uint32_t g = modulate((texel >> 8) & 0xFF, c[1] + dc[1] * i);
+        const uint32_t b = modulate(texel & 0xFF, c[2] + dc[2] * i);
+        const uint32_t a = kAlphaModulate ? modulate(texel >> 24, c[3] + dc[3] * i) : texel >> 24;
         const uint32_t color = a << 24 | r << 16 | g << 8 | b;
         if constexpr (kBlend) px[i] = BlendClassic(color, px[i]);
         else px[i] = color;
@@ -267,7 +298,32 @@ FastRowsKernel PickRows(const FastKernelKey& k)
     return nullptr;
 }
 
+template <bool kBlend>
+FastLineKernel PickLine(const FastKernelKey& k)
+{
+    if (k.depthBytes == 0) return &LineKernel<0, 0, true, false, kBlend>;
+    const bool le = k.zFunc == D3DCMP_LESSEQUAL;
+#define PV_DEPTH(bytes, shift)                                                                 \
+    if (k.depthBytes == bytes && k.depthShift == shift) {                                      \
+        if (le) return k.zWrite ? &LineKernel<bytes, shift, true, true, kBlend>                  \
+                                : &LineKernel<bytes, shift, true, false, kBlend>;               \
+        return k.zWrite ? &LineKernel<bytes, shift, false, true, kBlend>                         \
+                        : &LineKernel<bytes, shift, false, false, kBlend>;                      \
+    }
+    PV_DEPTH(2, 0)
+    PV_DEPTH(4, 8)
+    PV_DEPTH(4, 0)
+#undef PV_DEPTH
+    return nullptr;
+}
+
 }  // namespace
+
+FastLineKernel FindFastLineKernel(const FastKernelKey& key)
+{
+    if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
+    return key.blend ? PickLine<true>(key) : PickLine<false>(key);
+}
 
 FastRowsKernel FindFastRowsKernel(const FastKernelKey& key)
 {

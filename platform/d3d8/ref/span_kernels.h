@@ -54,6 +54,21 @@ struct RowRange {
 using FastRowsKernel = void (*)(const FastTarget& target, const FixedPlanes& planes, const RowRange* rows, int count);
 FastRowsKernel FindFastRowsKernel(const FastKernelKey& key);
 
+// Screen-linear lines whole: one pixel per major-axis step from (major0, minor of the first
+// step), the minor coordinate in 16.16; pixels whose minor falls outside [minorLo, minorHi]
+// are skipped.
+struct LineRun {
+    int count;
+    bool xMajor;
+    int major0, dir;
+    int64_t minor, minorStep;
+    int minorLo, minorHi;
+    int32_t color[4], colorStep[4];  // 16.16 with the rounding half added
+    int64_t depth, depthStep;        // 16.16 of the integer depth
+};
+using FastLineKernel = void (*)(const FastTarget& target, const LineRun& line);
+FastLineKernel FindFastLineKernel(const FastKernelKey& key);
+
 // Textured loops: stage 0 modulates a point-sampled, wrapped texture of one level with
 // the diffuse colour (alpha modulated or the texture's), no depth test, no alpha test,
 // screen-linear coordinates, an optional classic alpha blend. The font's quads.
