@@ -105,6 +105,8 @@ void CHeightmapLoader::Load(const char* pszPath, HeightmapImage* pImage)
         return;
 
     ilBindImage(s_nDecoderImage);
+    // Rows stay in the file's storage order, whatever else in the process asked of DevIL.
+    ilDisable(IL_ORIGIN_SET);
     DrainDecoderErrors();
     ILboolean bLoaded = ilLoadL(IL_TGA, pData, (ILuint)nSize);
     if (!CheckDecodedImage(pszPath, bLoaded)) {

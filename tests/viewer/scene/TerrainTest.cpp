@@ -3,6 +3,7 @@
 #include "RecordingDevice.h"
 #include "TgaFixture.h"
 
+#include <IL/il.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -110,6 +111,13 @@ TEST_F(TerrainTest, DecodedImagesAreReadInTheDecodersRowOrder)
     ASSERT_TRUE(terrain.LoadHeightmap(WriteGrey("runs.tga", 4, 2, runs, {true}).c_str()));
     EXPECT_EQ(terrain.GetVertices()[3].y, 7 / 64.0f);
     EXPECT_EQ(terrain.GetVertices()[7].y, 3 / 64.0f);
+
+    // Another part of the process asking DevIL for flipped rows does not flip the terrain.
+    ilEnable(IL_ORIGIN_SET);
+    ilOriginFunc(IL_ORIGIN_UPPER_LEFT);
+    ASSERT_TRUE(terrain.LoadHeightmap(WriteGrey("flip.tga", 3, 2, stored).c_str()));
+    EXPECT_EQ(Heights(terrain), expected);
+    ilDisable(IL_ORIGIN_SET);
 }
 
 TEST_F(TerrainTest, SixteenBitImagesAreReadOneByteASampleWithinTheDecodedPixels)
