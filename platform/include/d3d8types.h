@@ -341,9 +341,6 @@ typedef enum _D3DRENDERSTATETYPE {
     D3DRS_FORCE_DWORD = 0x7fffffff
 } D3DRENDERSTATETYPE;
 
-// One past the largest render state value; arrays indexed by D3DRS_* use it.
-#define D3DRS_MAX_INDEX 174
-
 typedef enum _D3DMATERIALCOLORSOURCE {
     D3DMCS_MATERIAL = 0,
     D3DMCS_COLOR1 = 1,
@@ -395,10 +392,6 @@ typedef enum _D3DTEXTURESTAGESTATETYPE {
     D3DTSS_RESULTARG = 28,
     D3DTSS_FORCE_DWORD = 0x7fffffff
 } D3DTEXTURESTAGESTATETYPE;
-
-// One past the largest texture stage state value, and the number of stages.
-#define D3DTSS_MAX_INDEX 29
-#define D3DTSS_MAX_STAGES 8
 
 #define D3DTSS_TCI_PASSTHRU 0x00000000
 #define D3DTSS_TCI_CAMERASPACENORMAL 0x00010000
