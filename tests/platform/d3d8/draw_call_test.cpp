@@ -174,3 +174,78 @@ TEST_F(DrawCallTest, ShadersBeyondFixedFunctionAreDeclined)
 
 }  // namespace
 }  // namespace d3d8test
+
+namespace d3d8test {
+namespace {
+
+using RenderTargetTest = DeviceTest;
+
+TEST_F(RenderTargetTest, ATextureLevelAsRenderTargetIsCountedAndSetsTheViewport)
+{
+    CreateSmallDevice(D3DFMT_D16);
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(m_device->CreateTexture(32, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &texture),
+              D3D_OK);
+    IDirect3DSurface8* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+    IDirect3DSurface8* depth = nullptr;
+    ASSERT_EQ(m_device->GetDepthStencilSurface(&depth), D3D_OK);
+    ASSERT_EQ(m_device->SetRenderTarget(level, depth), D3D_OK);
+    EXPECT_EQ(texture->AddRef(), 4u);  // ours, the level's, the binding, this one
+    texture->Release();
+    D3DVIEWPORT8 vp = {};
+    m_device->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 32u);
+    EXPECT_EQ(vp.Height, 16u);
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF00FF00, 1.0f, 0), D3D_OK);
+
+    // Image surfaces and too-small depth buffers are refused.
+    IDirect3DSurface8* image = nullptr;
+    IDirect3DSurface8* smallDepth = nullptr;
+    ASSERT_EQ(m_device->CreateImageSurface(8, 8, D3DFMT_X8R8G8B8, &image), D3D_OK);
+    ASSERT_EQ(m_device->CreateDepthStencilSurface(8, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, &smallDepth), D3D_OK);
+    EXPECT_EQ(m_device->SetRenderTarget(image, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_device->SetRenderTarget(level, smallDepth), D3DERR_INVALIDCALL);
+    image->Release();
+    smallDepth->Release();
+
+    IDirect3DSurface8* back = nullptr;
+    ASSERT_EQ(m_device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    ASSERT_EQ(m_device->SetRenderTarget(back, depth), D3D_OK);
+    m_device->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 64u);
+    back->Release();
+    depth->Release();
+    level->Release();
+    EXPECT_EQ(texture->Release(), 0u);
+    EXPECT_EQ(ReleaseDevice(), 0u);
+}
+
+TEST_F(RenderTargetTest, PresentFlipsThroughTheBackBuffersAndTheTargetFollows)
+{
+    D3DPRESENT_PARAMETERS p = WindowedParameters(m_window, 32, 32);
+    p.BackBufferCount = 2;
+    ASSERT_EQ(Create(p), D3D_OK);
+    IDirect3DSurface8* first = nullptr;
+    IDirect3DSurface8* second = nullptr;
+    IDirect3DSurface8* target = nullptr;
+    ASSERT_EQ(m_device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &first), D3D_OK);
+    ASSERT_EQ(m_device->GetBackBuffer(1, D3DBACKBUFFER_TYPE_MONO, &second), D3D_OK);
+    EXPECT_NE(first, second);
+    IDirect3DSurface8* none = nullptr;
+    EXPECT_EQ(m_device->GetBackBuffer(2, D3DBACKBUFFER_TYPE_MONO, &none), D3DERR_INVALIDCALL);
+    first->Release();
+    second->Release();
+
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    IDirect3DSurface8* now = nullptr;
+    ASSERT_EQ(m_device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &now), D3D_OK);
+    EXPECT_EQ(now, second);
+    ASSERT_EQ(m_device->GetRenderTarget(&target), D3D_OK);
+    EXPECT_EQ(target, second);
+    now->Release();
+    target->Release();
+}
+
+}  // namespace
+}  // namespace d3d8test
