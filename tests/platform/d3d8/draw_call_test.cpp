@@ -249,3 +249,54 @@ TEST_F(RenderTargetTest, PresentFlipsThroughTheBackBuffersAndTheTargetFollows)
 
 }  // namespace
 }  // namespace d3d8test
+
+namespace d3d8test {
+namespace {
+
+using UpdateTextureTest = DeviceTest;
+
+TEST_F(UpdateTextureTest, SystemMemoryLevelsReachTheDefaultTextureThatIsDrawn)
+{
+    CreateSmallDevice(D3DFMT_UNKNOWN, D3DPRESENTFLAG_LOCKABLE_BACKBUFFER);
+    IDirect3DTexture8* staging = nullptr;
+    IDirect3DTexture8* onDevice = nullptr;
+    ASSERT_EQ(m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &staging), D3D_OK);
+    ASSERT_EQ(m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &onDevice), D3D_OK);
+    D3DLOCKED_RECT locked = {};
+    ASSERT_EQ(staging->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 4; ++y) {
+        DWORD* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+        for (int x = 0; x < 4; ++x) row[x] = 0xFFC00000;
+    }
+    staging->UnlockRect(0);
+    EXPECT_EQ(m_device->UpdateTexture(onDevice, staging), D3DERR_INVALIDCALL);  // wrong way round
+    ASSERT_EQ(m_device->UpdateTexture(staging, onDevice), D3D_OK);
+
+    struct Vertex {
+        float x, y, z, rhw, u, v;
+    };
+    const Vertex quad[4] = {{0, 0, 0.5f, 1, 0, 0}, {64, 0, 0.5f, 1, 1, 0}, {0, 48, 0.5f, 1, 0, 1}, {64, 48, 0.5f, 1, 1, 1}};
+    m_device->SetTexture(0, onDevice);
+    m_device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1);
+    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+
+    IDirect3DSurface8* back = nullptr;
+    m_device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+    ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const DWORD center = reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + 24 * locked.Pitch)[32];
+    back->UnlockRect();
+    back->Release();
+    EXPECT_EQ(center & 0x00FFFFFF, 0xC00000u);
+    m_device->SetTexture(0, nullptr);
+    staging->Release();
+    onDevice->Release();
+}
+
+}  // namespace
+}  // namespace d3d8test
