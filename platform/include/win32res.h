@@ -60,6 +60,7 @@ struct DialogItem {
     DWORD style;  // WS_CHILD | WS_VISIBLE are added by the dialog manager as the compiler does
     DWORD exStyle;
     short x, y, cx, cy;  // dialog units
+    bool hidden = false;  // the script's NOT WS_VISIBLE: the control starts hidden
 };
 
 struct DialogTemplate {
