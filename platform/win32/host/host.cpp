@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -44,6 +45,12 @@ const win32::host::Backend* Select()
     return nullptr;
 }
 
+std::recursive_mutex& SelectionLock()
+{
+    static auto* s_lock = new std::recursive_mutex;
+    return *s_lock;
+}
+
 }  // namespace
 
 namespace win32::host {
@@ -57,13 +64,23 @@ void RegisterBackend(const Backend* backend)
 const Backend& Current()
 {
     static const Backend s_none{};  // every hook empty: nothing is shown, nothing arrives
-    static const Backend* s_current = [] {
-        const Backend* backend = Select();
-        if (!backend)
-            std::fprintf(stderr, "win32: no display host could start\n");
-        return backend ? backend : &s_none;
-    }();
-    return *s_current;
+    static std::atomic<const Backend*> s_current{nullptr};
+    if (const Backend* running = s_current.load(std::memory_order_acquire))
+        return *running;
+    std::lock_guard<std::recursive_mutex> hold(SelectionLock());
+    if (const Backend* running = s_current.load())
+        return *running;
+    // Not cached while nothing is registered yet: a call from another file's static
+    // initialiser may come before the backends have registered themselves.
+    if (Backends().empty())
+        return s_none;
+    const Backend* selected = Select();
+    if (!selected) {
+        std::fprintf(stderr, "win32: no display host could start\n");
+        selected = &s_none;
+    }
+    s_current.store(selected, std::memory_order_release);
+    return *selected;
 }
 
 }  // namespace win32::host
