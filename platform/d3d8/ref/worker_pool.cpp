@@ -43,16 +43,20 @@ void WorkerPool::Loop(int worker)
 {
     unsigned seen = 0;
     for (;;) {
+        // Draws come in quick succession: spin a little before sleeping so the next one
+        // starts without a wake-up.
+        for (int spin = 0; spin < 1000 && m_generation.load(std::memory_order_acquire) == seen; ++spin)
+            std::this_thread::yield();
         {
             std::unique_lock<std::mutex> lock(m_lock);
-            m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+            m_wake.wait(lock, [&] { return m_stop || m_generation.load(std::memory_order_acquire) != seen; });
             if (m_stop) return;
-            seen = m_generation;
+            seen = m_generation.load(std::memory_order_acquire);
         }
         Work(worker);
-        {
+        if (m_busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             std::lock_guard<std::mutex> guard(m_lock);
-            if (--m_busy == 0) m_done.notify_one();
+            m_done.notify_one();
         }
     }
 }
@@ -69,13 +73,14 @@ void WorkerPool::Run(int count, const std::function<void(int, int)>& job)
         m_job = &job;
         m_count = count;
         m_next.store(0, std::memory_order_relaxed);
-        m_busy = static_cast<int>(m_threads.size());
-        ++m_generation;
+        m_busy.store(static_cast<int>(m_threads.size()), std::memory_order_relaxed);
+        m_generation.fetch_add(1, std::memory_order_release);
     }
     m_wake.notify_all();
     Work(0);
+    for (int spin = 0; spin < 1000 && m_busy.load(std::memory_order_acquire) != 0; ++spin) std::this_thread::yield();
     std::unique_lock<std::mutex> lock(m_lock);
-    m_done.wait(lock, [&] { return m_busy == 0; });
+    m_done.wait(lock, [&] { return m_busy.load(std::memory_order_acquire) == 0; });
     m_job = nullptr;
 }
 

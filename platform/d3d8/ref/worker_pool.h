@@ -36,8 +36,8 @@ private:
     const std::function<void(int, int)>* m_job = nullptr;
     int m_count = 0;
     std::atomic<int> m_next{0};
-    int m_busy = 0;
-    unsigned m_generation = 0;
+    std::atomic<int> m_busy{0};
+    std::atomic<unsigned> m_generation{0};
     bool m_stop = false;
 };
 
