@@ -12,6 +12,7 @@
 #include "host/Host.h"
 #include "menu.h"
 #include "message_queue.h"
+#include "platform_services.h"
 #include "window_class.h"
 
 namespace {
@@ -220,6 +221,8 @@ using win32::Window;
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parentHandle, HMENU menu, HINSTANCE instance, LPVOID param)
 {
+    // The standard control classes exist from the first window on, as on the home platform.
+    win32::RegisterSystemClasses();
     win32::WindowClass* cls = win32::FindClass(className);
     if (!cls)
         return win32::Fail(ERROR_CANNOT_FIND_WND_CLASS, HWND(nullptr));

@@ -21,8 +21,13 @@ ATOM g_nextAtom = 0xC000;
 
 bool NameMatches(const win32::WindowClass& cls, LPCSTR name)
 {
-    if (IS_INTRESOURCE(name))
-        return cls.atom == ATOM(reinterpret_cast<ULONG_PTR>(name));
+    if (IS_INTRESOURCE(name)) {
+        const ATOM atom = ATOM(reinterpret_cast<ULONG_PTR>(name));
+        // The dialog class is known by its system atom as well as by its name.
+        if (atom == ATOM(reinterpret_cast<ULONG_PTR>(WC_DIALOG)) && cls.name == "#32770")
+            return true;
+        return cls.atom == atom;
+    }
     return strcasecmp(cls.name.c_str(), name) == 0;
 }
 
