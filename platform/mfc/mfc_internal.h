@@ -1,0 +1,43 @@
+// Internals shared by the framework's sources: handle maps, the window being created, the
+// message being handled, and the once-only notices of calls outside the subset.
+#pragma once
+
+#include <afxwin.h>
+
+#include <unordered_map>
+
+// The framework objects of one module state's windows.
+class CHandleMap {
+public:
+    std::unordered_map<HWND, CWnd*> permanent;
+    std::unordered_map<HWND, CWnd*> temporary;
+};
+
+namespace afx {
+
+// Says once per `what` on stderr that a call is outside the subset or failed for a reason
+// the caller cannot see.
+void Notice(const char* what);
+
+// Every attached object of every module, for AfxWndProc and the dialog procedure.
+CWnd* FindAttached(HWND hwnd);
+void IndexAttached(HWND hwnd, CWnd* pWnd);
+void UnindexAttached(HWND hwnd);
+
+// The object that the next unknown window reaching AfxWndProc or the dialog procedure
+// belongs to (CWnd::CreateEx, CDialog::Create, DoModal).
+struct PendingWindow {
+    CWnd* pWnd = nullptr;
+};
+PendingWindow& Pending();
+
+// The message AfxWndProc is handling on this thread, for CWnd::Default.
+MSG& LastSentMessage();
+
+// Drops the temporaries of `state` whose windows are gone (all of them if `all`).
+void PurgeTemporaries(AFX_MODULE_STATE* state, bool all);
+
+// The module handle of the executable.
+HINSTANCE ExecutableHandle();
+
+}  // namespace afx
