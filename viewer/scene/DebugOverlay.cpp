@@ -2,12 +2,7 @@
 
 #include <cstring>
 
-#if __has_include("ShellFont.h")
 #include "ShellFont.h"
-#define DEBUG_OVERLAY_HAS_FONT 1
-#else
-#define DEBUG_OVERLAY_HAS_FONT 0
-#endif
 
 D3DXMATRIX* g_pLineWorldMatrix = NULL;
 
@@ -101,15 +96,7 @@ void CDebugOverlay::DrawAllText()
 
 HRESULT CDebugOverlay::DrawTextAt(float x, float y, DWORD dwColour, const char* pszText, DWORD dwFlags)
 {
-#if DEBUG_OVERLAY_HAS_FONT
-    if (m_pFont)
-        return m_pFont->DrawString(x, y, dwColour, pszText, dwFlags);
-#else
-    (void)x;
-    (void)y;
-    (void)dwColour;
-    (void)pszText;
-    (void)dwFlags;
-#endif
-    return E_FAIL;
+    if (!m_pFont)
+        return E_FAIL;
+    return m_pFont->DrawString(x, y, dwColour, pszText, dwFlags);
 }

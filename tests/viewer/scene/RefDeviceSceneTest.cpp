@@ -1,6 +1,7 @@
 // The scene drawn on the runtime's reference device: real buffers, real pixels.
 #include "DebugOverlay.h"
 #include "SceneObjectList.h"
+#include "ShellFont.h"
 #include "Terrain.h"
 #include "ViewCamera.h"
 
@@ -144,6 +145,45 @@ TEST_F(RefDeviceScene, ADebugLineIsDrawnInItsColour)
     }
     EXPECT_GE(redPixels, 1) << "the line crosses the middle column";
     EXPECT_EQ(Pixel(32, 5), 0u);
+}
+
+TEST_F(RefDeviceScene, OverlayTextsAreDrawnThroughTheFontAtTheirPositions)
+{
+    CShellFont font("Arial", 10, FontBold);
+    ASSERT_EQ(font.CreateGlyphTexture(m_device), S_OK);
+    ASSERT_EQ(font.CreateDrawingState(), S_OK);
+    CDebugOverlay overlay;
+    overlay.m_pDevice = m_device;
+    overlay.m_pFont = &font;
+    overlay.m_nLineHeight = 16;
+    overlay.m_fCursorX = 2;
+    overlay.m_fCursorY = 2;
+    overlay.PrintLine("MMMM", 0xFFFFFF00, 0);
+    overlay.PrintLine("MMMM", 0xFF00FFFF, 0);
+
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    m_device->BeginScene();
+    overlay.DrawAllText();
+    EXPECT_EQ(overlay.DrawTextAt(40, 40, 0xFFFFFFFF, "", 0), S_OK);
+    m_device->EndScene();
+
+    // Yellow glyphs on the first line, cyan ones a line height below, nothing further down.
+    auto count = [this](UINT top, UINT bottom, DWORD colour) {
+        int n = 0;
+        for (UINT y = top; y < bottom; ++y)
+            for (UINT x = 0; x < kSize; ++x)
+                n += (Pixel(x, y) & colour) == colour && (Pixel(x, y) & ~colour & 0xFFFFFF) == 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(count(2, 18, 0xFFFF00), 10);
+    EXPECT_EQ(count(2, 18, 0x00FFFF), 0);
+    EXPECT_GT(count(18, 34, 0x00FFFF), 10);
+    for (UINT y = 40; y < kSize; ++y)
+        for (UINT x = 0; x < kSize; ++x)
+            ASSERT_EQ(Pixel(x, y), 0u) << x << ", " << y;
+
+    font.ReleaseDrawingState();
+    font.ReleaseGlyphTexture();
 }
 
 TEST_F(RefDeviceScene, TheViewersHeightmapBuildsFromAWindowsStylePath)
