@@ -227,17 +227,24 @@ TEST_F(TerrainTest, BuildMakesALitMeshOfTheGrid)
     EXPECT_EQ(m_device.draws.size(), 2u) << "drawn like any scene object";
 }
 
-TEST_F(TerrainTest, AOnePixelWideImageGivesVerticesButNoMesh)
+TEST_F(TerrainTest, AOnePixelWideOrHighImageGivesVerticesButNoMesh)
 {
-    CTerrain terrain;
-    terrain.m_strHeightmapPath.Assign(WriteGrey("thin.tga", 1, 5, {1, 2, 3, 4, 5}).c_str());
-    EXPECT_EQ(terrain.CreateDeviceResources(&m_device), D3DERR_INVALIDCALL);
-    EXPECT_EQ(terrain.m_nVertexCount, 5);
-    EXPECT_EQ(terrain.m_nIndexCount, 0);
-    EXPECT_EQ(terrain.m_pMesh, nullptr);
-    m_device.Forget();
-    terrain.Render(&m_device);
-    EXPECT_TRUE(m_device.calls.empty());
+    struct Case {
+        unsigned width, height;
+    };
+    for (Case c : {Case{1, 5}, Case{5, 1}, Case{1, 1}}) {
+        CTerrain terrain;
+        terrain.m_strHeightmapPath.Assign(
+            WriteGrey("thin.tga", c.width, c.height, std::vector<uint8_t>(c.width * c.height, 7)).c_str());
+        EXPECT_EQ(terrain.CreateDeviceResources(&m_device), D3DERR_INVALIDCALL);
+        EXPECT_EQ(terrain.m_nVertexCount, int(c.width * c.height));
+        EXPECT_EQ(terrain.m_nIndexCount, 0);
+        EXPECT_EQ(terrain.m_pMesh, nullptr);
+        EXPECT_STREQ(terrain.m_strHeightmapPath.GetText(), (m_dir + "thin.tga").c_str()) << "no fallback";
+        m_device.Forget();
+        terrain.Render(&m_device);
+        EXPECT_TRUE(m_device.calls.empty());
+    }
 }
 
 TEST_F(TerrainTest, AMissingMapIsFollowedByOneFallbackAttemptThatSticks)
