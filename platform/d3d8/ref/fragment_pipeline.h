@@ -29,8 +29,8 @@ using FastKernel = void (*)(const FastTarget& target, const Interpolants& in, co
 struct Interpolants {
     float z0 = 0.f, dz = 0.f;
     float q0 = 1.f, dq = 0.f;
-    float a0[kAttrCount] = {};
-    float da[kAttrCount] = {};
+    float a0[kAttrCount];  // only the attributes the pixel stage reads are set
+    float da[kAttrCount];
     bool perspective = false;
     float lod = 0.f;  // texture level of detail, log2 of texels per pixel
     // Per-primitive steps in fixed point for screen-linear primitives, so that a run

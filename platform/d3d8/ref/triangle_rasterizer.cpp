@@ -209,39 +209,16 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
         a0[a] = static_cast<float>(f[0]);
     }
 
-    Interpolants in;
-    in.perspective = perspective;
-    in.dz = zdx;
-    in.dq = qdx;
-    for (int k = 0; k < attrCount; ++k) in.da[attrs[k]] = adx[attrs[k]];
-    pixels.PrepareSteps(in);
-
-    if (pixels.UsesTexture(0)) {
-        // One level of detail per triangle, from the texture-space footprint at its centroid.
-        const double cx = e1x / 3 + e2x / 3, cy = e1y / 3 + e2y / 3;
-        const double q = q0 + qdx * cx + qdy * cy;
-        double grad[2][2];
-        for (int c = 0; c < 2; ++c) {
-            const int a = kAttrTex0 + c;
-            const double val = a0[a] + adx[a] * cx + ady[a] * cy;
-            grad[c][0] = perspective ? (adx[a] * q - val * qdx) / (q * q) : adx[a];
-            grad[c][1] = perspective ? (ady[a] * q - val * qdy) / (q * q) : ady[a];
-        }
-        const double lx = std::hypot(grad[0][0] * tw, grad[1][0] * th);
-        const double ly = std::hypot(grad[0][1] * tw, grad[1][1] * th);
-        const double m = std::max(lx, ly);
-        in.lod = m > 0 && std::isfinite(m) ? static_cast<float>(std::log2(m)) : 0.f;
-    }
-
     if (!perspective && pixels.HasRowsPath()) {
         // Fixed-point planes about a whole pixel next to vertex 0; rows go in batches.
         FixedPlanes p;
-        p.originX = static_cast<int>(std::floor(x0));
-        p.originY = static_cast<int>(std::floor(y0));
+        // Vertex 0 in whole pixels, floored (its fixed-point coordinates are exact).
+        p.originX = static_cast<int>(FloorDiv64(X[0], kOne));
+        p.originY = static_cast<int>(FloorDiv64(Y[0], kOne));
         const double ox = p.originX - x0, oy = p.originY - y0;
         auto fix = [](double v) {
-            v = v > -4.0e12 && v < 4.0e12 ? v : 0.0;
-            return static_cast<int64_t>(std::llround(v * 65536.0));
+            v = v > -4.0e12 && v < 4.0e12 ? v * 65536.0 : 0.0;
+            return static_cast<int64_t>(v >= 0.0 ? v + 0.5 : v - 0.5);
         };
         for (int c = 0; c < 4; ++c) {
             const int a = kAttrDiffuse + c;
@@ -271,6 +248,30 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
         }
         if (count) pixels.DrawRows(p, rows, count);
         return;
+    }
+
+    Interpolants in;
+    in.perspective = perspective;
+    in.dz = zdx;
+    in.dq = qdx;
+    for (int k = 0; k < attrCount; ++k) in.da[attrs[k]] = adx[attrs[k]];
+    pixels.PrepareSteps(in);
+
+    if (pixels.UsesTexture(0)) {
+        // One level of detail per triangle, from the texture-space footprint at its centroid.
+        const double cx = e1x / 3 + e2x / 3, cy = e1y / 3 + e2y / 3;
+        const double q = q0 + qdx * cx + qdy * cy;
+        double grad[2][2];
+        for (int c = 0; c < 2; ++c) {
+            const int a = kAttrTex0 + c;
+            const double val = a0[a] + adx[a] * cx + ady[a] * cy;
+            grad[c][0] = perspective ? (adx[a] * q - val * qdx) / (q * q) : adx[a];
+            grad[c][1] = perspective ? (ady[a] * q - val * qdy) / (q * q) : ady[a];
+        }
+        const double lx = std::hypot(grad[0][0] * tw, grad[1][0] * th);
+        const double ly = std::hypot(grad[0][1] * tw, grad[1][1] * th);
+        const double m = std::max(lx, ly);
+        in.lod = m > 0 && std::isfinite(m) ? static_cast<float>(std::log2(m)) : 0.f;
     }
 
     for (int y = minY; y <= maxY; ++y) {
