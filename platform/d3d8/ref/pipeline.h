@@ -16,9 +16,31 @@
 //   (stream offset + StartVertex, or + BaseVertexIndex for indexed draws), and
 //   vertexCount, the number of whole vertices readable from there. Indices are offset to the
 //   first index of the call. An index at or past vertexCount fails the whole call.
-// - Results are deterministic: same input, same pixels, on any machine.
+// - Results are deterministic: the same input gives the same pixels on any x86-64 machine
+//   and with any number of threads. Draws of many primitives are binned into 64-pixel
+//   tiles and drawn by a pool of worker threads (D3D8_REF_THREADS=N sets their number,
+//   1 keeps everything on the calling thread); each tile is drawn by one thread, in order.
 // - Steady-state draws allocate nothing: scratch buffers live in the Pipeline and only grow.
 // - One Pipeline per device; a Pipeline is not safe to use from two threads at once.
+//
+// [X] FVF XYZ, XYZRHW, XYZB1-5 (weights skipped), NORMAL, PSIZE (skipped), DIFFUSE,
+//     SPECULAR, TEX0-8 of 1-4 components; indexed 16/32-bit and non-indexed draws
+// [X] world x view x projection, directional/point/spot lights with range, attenuation,
+//     falloff; material and colour-vertex sources; ambient, specular, local viewer,
+//     normalisation; at most 8 lights are used
+// [X] clipping at the near and far planes, a guard band of 4096 pixels at the sides
+// [X] point/line/triangle lists, strips and fans; solid, wireframe and point fill; cull
+//     modes; flat and Gouraud shading; last pixel of lines
+// [X] z test (all compare functions) and z write on D16, D15S1, D24S8, D24X8, D24X4S4, D32
+// [X] texture stage 0: DISABLE through BLENDCURRENTALPHA with DIFFUSE/CURRENT/TEXTURE/
+//     TFACTOR/SPECULAR, COMPLEMENT and ALPHAREPLICATE; point and linear filtering; one
+//     mip level per primitive; wrap, mirror, clamp, border and mirror-once addressing;
+//     textures A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4, X4R4G4B4, A8, L8, A8L8
+// [X] alpha test, every blend factor and blend operation, colour write mask; targets
+//     A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4, X4R4G4B4
+// [ ] texture stage 1 and beyond (ignored, reported once), texture transforms and
+//     generated coordinates, vertex blending, fog, stencil test, dithering, point sprites,
+//     user clip planes, linear blending between mip levels
 #pragma once
 
 #include <cstdint>
