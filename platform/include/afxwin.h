@@ -37,8 +37,6 @@
 //         ON_BN_CLICKED(IDC_APPLY, OnApply)
 //     END_MESSAGE_MAP()
 //
-// BEGIN_MESSAGE_MAP must stand at global namespace scope (it specialises AfxMessageMapOf).
-//
 // Module state. Each module (the executable and every shared library that includes this
 // header) has its own AFX_MODULE_STATE, keyed by its module handle: AfxGetStaticModuleState()
 // is inline and finds the state of the module it is compiled into. Exported functions of a
@@ -89,6 +87,25 @@
 #define TRACE0(s) ((void)0)
 #endif
 #define UNUSED_ALWAYS(x) ((void)(x))
+
+// Scroll codes of WM_HSCROLL/WM_VSCROLL (the window layer has no scroll bars of its own).
+#ifndef SB_LINEUP
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+#endif
 
 // The framework's string and prompt ids; the prompts live in libmfc, not in a module table.
 #define AFX_IDP_PARSE_INT 0xF110
@@ -262,36 +279,32 @@ struct AFX_MSGMAP {
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
-// Holds each map's entries; BEGIN_MESSAGE_MAP specialises it so that the entries can name
-// the class's handlers as ThisClass::Handler (a friend of every class with a map).
-template <class T>
-struct AfxMessageMapOf;
-
 #define DECLARE_MESSAGE_MAP() \
 private: \
-    template <class> friend struct ::AfxMessageMapOf; \
     static const AFX_MSGMAP_ENTRY* const _messageEntries; \
+    static const AFX_MSGMAP_ENTRY* PASCAL _GetEntries(); \
 protected: \
     static const AFX_MSGMAP messageMap; \
     static const AFX_MSGMAP* PASCAL _GetBaseMessageMap(); \
     virtual const AFX_MSGMAP* GetMessageMap() const;
 
+// The entries are a static array inside a member function, where ThisClass names the class
+// and its handlers are accessible; the maps work in any namespace.
 #define BEGIN_MESSAGE_MAP(theClass, baseClass) \
     const AFX_MSGMAP* PASCAL theClass::_GetBaseMessageMap() { return &baseClass::messageMap; } \
     const AFX_MSGMAP* theClass::GetMessageMap() const { return &theClass::messageMap; } \
-    template <> \
-    struct AfxMessageMapOf<theClass> { \
-        typedef theClass ThisClass; \
-        typedef baseClass TheBaseClass; \
-        static const AFX_MSGMAP_ENTRY entries[]; \
-    }; \
-    const AFX_MSGMAP_ENTRY* const theClass::_messageEntries = AfxMessageMapOf<theClass>::entries; \
-    const AFX_MSGMAP theClass::messageMap = {&theClass::_GetBaseMessageMap, AfxMessageMapOf<theClass>::entries}; \
-    const AFX_MSGMAP_ENTRY AfxMessageMapOf<theClass>::entries[] = {
+    const AFX_MSGMAP_ENTRY* const theClass::_messageEntries = theClass::_GetEntries(); \
+    const AFX_MSGMAP theClass::messageMap = {&theClass::_GetBaseMessageMap, theClass::_GetEntries()}; \
+    const AFX_MSGMAP_ENTRY* PASCAL theClass::_GetEntries() \
+    { \
+        using ThisClass [[maybe_unused]] = theClass; \
+        static const AFX_MSGMAP_ENTRY entries[] = {
 
 #define END_MESSAGE_MAP() \
     {0, 0, 0, 0, AfxSig_end, (AFX_PMSG)0} \
-    };
+    }; \
+    return entries; \
+    }
 
 #define ON_WM_HSCROLL() \
     {WM_HSCROLL, 0, 0, 0, AfxSig_vwwW, AfxMemberCast<AFX_PMSG>(static_cast<void (CWnd::*)(UINT, UINT, CScrollBar*)>(&ThisClass::OnHScroll))},
@@ -336,8 +349,6 @@ protected:
     virtual const AFX_MSGMAP* GetMessageMap() const;
 
 private:
-    template <class>
-    friend struct ::AfxMessageMapOf;
     static const AFX_MSGMAP_ENTRY* const _messageEntries;
 };
 
