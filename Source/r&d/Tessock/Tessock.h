@@ -9,7 +9,7 @@
 #include "UI/4X4MatrixCalculator.h"
 
 // Passed by value, 32 bits.
-enum EDlgType {
+enum EDlgType : int {
     eDlgCamera = 0,            // CDlgCamera, template 101
     eDlgMatrixCalculator = 1,  // C4X4MatrixCalculator, template 129
 };
