@@ -56,9 +56,8 @@ int CWinThread::Run()
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()
 
-namespace {
+namespace afx {
 
-// "libTessock.so" -> "Tessock", as the home platform names an application after its file.
 void ModuleBaseName(HINSTANCE module, char* out, size_t size)
 {
     char path[MAX_PATH] = {};
@@ -73,7 +72,7 @@ void ModuleBaseName(HINSTANCE module, char* out, size_t size)
         *dot = '\0';
 }
 
-}  // namespace
+}  // namespace afx
 
 CWinApp::CWinApp(LPCSTR lpszAppName)
     : m_pszAppName(nullptr), m_pszExeName(nullptr), m_hInstance(nullptr), m_lpCmdLine(nullptr),
@@ -89,7 +88,7 @@ CWinApp::CWinApp(LPCSTR lpszAppName)
     m_pAppModuleState->m_bInitDone = FALSE;
     m_pAppModuleState->m_bExitDone = FALSE;
     m_hInstance = m_pAppModuleState->m_hCurrentInstanceHandle;
-    ModuleBaseName(m_hInstance, m_szDefaultName, sizeof m_szDefaultName);
+    afx::ModuleBaseName(m_hInstance, m_szDefaultName, sizeof m_szDefaultName);
     m_pszExeName = m_szDefaultName;
     m_pszAppName = lpszAppName ? lpszAppName : m_szDefaultName;
     m_pAppModuleState->m_lpszCurrentAppName = m_pszAppName;

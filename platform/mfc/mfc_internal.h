@@ -37,6 +37,9 @@ MSG& LastSentMessage();
 // Drops the temporaries of `state` whose windows are gone (all of them if `all`).
 void PurgeTemporaries(AFX_MODULE_STATE* state, bool all);
 
+// "libTessock.so" -> "Tessock", as the home platform names an application after its file.
+void ModuleBaseName(HINSTANCE module, char* out, size_t size);
+
 // The module handle of the executable.
 HINSTANCE ExecutableHandle();
 

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -137,5 +138,15 @@ HINSTANCE AFXAPI AfxFindResourceHandle(LPCSTR, LPCSTR)
 LPCSTR AFXAPI AfxGetAppName()
 {
     AFX_MODULE_STATE* state = AfxGetModuleState();
-    return state->m_lpszCurrentAppName ? state->m_lpszCurrentAppName : "";
+    if (state->m_lpszCurrentAppName)
+        return state->m_lpszCurrentAppName;
+    // A module without an application object is named after its file, as its caption would be.
+    static auto* s_names = new std::map<HINSTANCE, std::string>();  // never freed: used during exit
+    std::string& name = (*s_names)[state->m_hCurrentInstanceHandle];
+    if (name.empty()) {
+        char buffer[64] = {};
+        afx::ModuleBaseName(state->m_hCurrentInstanceHandle, buffer, sizeof buffer);
+        name = buffer;
+    }
+    return name.c_str();
 }

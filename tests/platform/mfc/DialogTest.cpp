@@ -89,6 +89,7 @@ TEST_F(Dialogs, ABadFieldStopsOkWithTheFrameworkMessageAndTheFocusOnTheField)
     Press(IDOK);
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find("Please enter a number."), std::string::npos) << printed;
+    EXPECT_NE(printed.find("test_mfc"), std::string::npos) << "a program without an application object: " << printed;
     EXPECT_EQ(::GetFocus(), ::GetDlgItem(m_dlg.m_hWnd, kFieldB));
     EXPECT_TRUE(m_dlg.IsWindowVisible()) << "the dialog stays for the correction";
     EXPECT_FLOAT_EQ(m_fA, 2.0f) << "fields before the bad one are exchanged";

@@ -5,6 +5,7 @@
 
 #include <afxwin.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,25 @@ TEST(ModuleState, AModelessDialogMadeInTheLibrarysStateUsesItsTemplateAndMaps)
     EXPECT_FLOAT_EQ(fixture.dialogValue(libraryDialog), 2.5f);
     EXPECT_FALSE(::IsWindowVisible(hwnd));
     fixture.Unload();
+}
+
+}  // namespace
+}  // namespace mfc_test
+
+namespace mfc_test {
+namespace {
+
+TEST(ModuleState, ALibraryLinkedAtLoadTimeRunsExitInstanceAtProcessExitWithWindowsStillWorking)
+{
+    FILE* pipe = ::popen(MFC_EXIT_PROBE_PATH " 2>&1", "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, "init\nmain done\nexit\ndialog window alive at exit\nlater static destroyed\n");
 }
 
 }  // namespace
