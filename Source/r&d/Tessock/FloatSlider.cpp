@@ -3,6 +3,7 @@
 #include <afxwin.h>
 #include <commctrl.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,9 +21,10 @@ bool IsTablePrecision(int nPrecision)
     return nPrecision >= 0 && nPrecision <= 8;
 }
 
+// NaN (a degenerate range) counts as the low end.
 double Clamp01(double t)
 {
-    return t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    return !(t > 0.0) ? 0.0 : (t > 1.0 ? 1.0 : t);
 }
 
 LPARAM ScaleToPosition(double t)
@@ -36,9 +38,8 @@ LPARAM ScaleToPosition(double t)
 void ConfigureTrackbar(HWND hSlider, float fValue, float fMin, float fMax, float fStep)
 {
     double range = static_cast<double>(fMax) - fMin;
-    LPARAM nLine = static_cast<LPARAM>(fStep / range * FLOAT_SLIDER_MAX_POS);
-    if (nLine <= 1)
-        nLine = 1;
+    double line = fStep / range * FLOAT_SLIDER_MAX_POS;
+    LPARAM nLine = !(line > 1.0) ? 1 : line >= FLOAT_SLIDER_MAX_POS ? FLOAT_SLIDER_MAX_POS : static_cast<LPARAM>(line);
     if (hSlider) {
         SendMessageA(hSlider, TBM_SETLINESIZE, 0, nLine);
         SendMessageA(hSlider, TBM_SETPAGESIZE, 0, 10 * nLine);
@@ -105,6 +106,8 @@ void CFloatSlider::InitControl()
 
 void CFloatSlider::SetValue(float fValue)
 {
+    if (std::isnan(fValue))
+        return;
     float fClamped = fValue;
     if (fClamped < m_fMin)
         fClamped = m_fMin;

@@ -105,6 +105,8 @@ TEST_F(FloatSliderTest, SetValueClampsAndAnUnchangedValueSendsNothing)
     MessageSpy labelSpy(m_label);
     slider->SetValue(5.0f);
     slider->SetValue(9.0f);  // clamps to the same 5
+    slider->SetValue(NAN);   // no value at all: ignored
+    EXPECT_FLOAT_EQ(5.0f, slider->GetValue());
     EXPECT_TRUE(trackbarSpy.All().empty());
     EXPECT_TRUE(labelSpy.All().empty());
 
@@ -182,6 +184,16 @@ TEST_F(FloatSliderTest, InitialValueIsNotClampedButTheThumbIs)
     EXPECT_FLOAT_EQ(7.0f, slider->GetValue());
     EXPECT_EQ("7.00 m", Label());
     EXPECT_EQ(kMaxPos, Pos());
+}
+
+TEST_F(FloatSliderTest, EmptyRangeKeepsItsValueAndTheThumbAtTheStart)
+{
+    auto slider = Bind(2.0f, 2.0f, 2.0f, 2, "m");
+    EXPECT_EQ(1, Pos());
+    EXPECT_EQ(kMaxPos, SendMessageA(m_trackbar, TBM_GETLINESIZE, 0, 0));
+    EXPECT_EQ("2.00 m", Label());
+    EXPECT_TRUE(slider->HandleScroll(m_trackbar));
+    EXPECT_FLOAT_EQ(2.0f, slider->GetValue());
 }
 
 TEST_F(FloatSliderTest, GetValueRoundsToTheShownDecimalsWithoutChangingTheValue)
