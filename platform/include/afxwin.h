@@ -19,10 +19,17 @@
 // [X] module state: AFX_MODULE_STATE, AFX_MANAGE_STATE, AfxGetStaticModuleState per module,
 //     AfxGetResourceHandle, AfxGetInstanceHandle, AfxGetApp, AfxMessageBox
 // [X] a minimal CString (char text)
+// [X] CWinThread::Run: a plain message loop with PreTranslateMessage (modeless dialog keys)
 // [ ] no document/view, frames, toolbars, OLE, sockets, serialisation, exceptions (TRY/CATCH),
-//     DDV_ validators, CMenu/CDC wrappers, idle processing or CWinApp::Run message pump
+//     DDV_ validators, ON_NOTIFY, message reflection, CMenu/CDC wrappers, idle processing
+// [ ] no creation hook: a window of another class's procedure is subclassed when its
+//     creation returns (a dialog at its first dialog-procedure message), so the object sees
+//     no WM_CREATE of such windows; framework classes (AfxRegisterWndClass) see them all
+// [ ] as on the home platform, a window destroyed from a base class's destructor no longer
+//     reaches the derived class's handlers (OnDestroy, PostNcDestroy)
 //
-// Message maps. Write handlers with their bare names, as the framework's 4.2 macros take them:
+// Message maps. Write handlers with their bare names, as the framework's 4.2 macros take them
+// (the macros qualify them with the class); a handler of the wrong signature does not compile:
 //
 //     class CMyDlg : public CDialog {
 //     public:

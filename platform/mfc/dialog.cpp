@@ -34,13 +34,13 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM, LPARAM lPa
         // The first message the dialog manager hands us: attach the dialog being created, so
         // that every later message (WM_INITDIALOG included) runs through its message map.
         afx::PendingWindow& pending = afx::Pending();
-        CWnd* candidate = pending.pWnd;
+        CWnd* candidate = pending.dialog ? pending.pWnd : nullptr;
         if (!candidate && message == WM_INITDIALOG)
             candidate = reinterpret_cast<CDialog*>(lParam);
         if (!candidate || !candidate->SubclassWindow(hWnd))
             return FALSE;
         if (pending.pWnd == candidate)
-            pending.pWnd = nullptr;
+            pending = {};
         if (message == WM_INITDIALOG)
             return static_cast<CDialog*>(candidate)->OnInitDialog();
         return FALSE;
@@ -70,12 +70,11 @@ BOOL CDialog::Create(LPCSTR lpszTemplateName, CWnd* pParentWnd)
     m_bModal = FALSE;
 
     afx::PendingWindow& pending = afx::Pending();
-    CWnd* outer = pending.pWnd;
-    pending.pWnd = this;
+    const afx::PendingWindow outer = pending;
+    pending = {this, true};
     HWND hWnd = ::CreateDialogParamA(AfxGetResourceHandle(), lpszTemplateName, parent->GetSafeHwnd(), &DialogProc,
                                      reinterpret_cast<LPARAM>(this));
-    if (pending.pWnd == this)
-        pending.pWnd = outer;
+    pending = outer;
     if (!hWnd) {
         if (m_hWnd)
             Detach();  // attached, then destroyed while it was being made
@@ -93,12 +92,11 @@ INT_PTR CDialog::DoModal()
     CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     m_bModal = TRUE;
     afx::PendingWindow& pending = afx::Pending();
-    CWnd* outer = pending.pWnd;
-    pending.pWnd = this;
+    const afx::PendingWindow outer = pending;
+    pending = {this, true};
     INT_PTR result = ::DialogBoxParamA(AfxGetResourceHandle(), m_lpszTemplateName, parent->GetSafeHwnd(),
                                        &DialogProc, reinterpret_cast<LPARAM>(this));
-    if (pending.pWnd == this)
-        pending.pWnd = outer;
+    pending = outer;
     m_bModal = FALSE;
     if (m_hWnd && !::IsWindow(m_hWnd))
         Detach();

@@ -28,6 +28,7 @@ void UnindexAttached(HWND hwnd);
 // belongs to (CWnd::CreateEx, CDialog::Create, DoModal).
 struct PendingWindow {
     CWnd* pWnd = nullptr;
+    bool dialog = false;  // taken by the dialog procedure only, else by AfxWndProc only
 };
 PendingWindow& Pending();
 

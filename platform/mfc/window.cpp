@@ -54,12 +54,11 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
     if (!lpszClassName)
         return FALSE;
     afx::PendingWindow& pending = afx::Pending();
-    CWnd* outer = pending.pWnd;
-    pending.pWnd = this;
+    const afx::PendingWindow outer = pending;
+    pending = {this, false};
     HWND hWnd = ::CreateWindowExA(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, nWidth, nHeight,
                                   hWndParent, nIDorHMenu, AfxGetInstanceHandle(), lpParam);
-    if (pending.pWnd == this)
-        pending.pWnd = outer;
+    pending = outer;
     if (!hWnd)
         return FALSE;
     if (!m_hWnd && afx::FindAttached(hWnd) == nullptr)

@@ -14,7 +14,7 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
     if (!pWnd) {
         // The first message of a window of a framework class: it belongs to the object being created.
         afx::PendingWindow& pending = afx::Pending();
-        if (!pending.pWnd || !pending.pWnd->Attach(hWnd))
+        if (!pending.pWnd || pending.dialog || !pending.pWnd->Attach(hWnd))
             return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
         pWnd = pending.pWnd;
         pending.pWnd = nullptr;
