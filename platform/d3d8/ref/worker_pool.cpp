@@ -5,6 +5,22 @@
 
 namespace d3d8ref {
 
+namespace {
+
+// A few tens of microseconds of polling: long enough to catch the next draw of a frame,
+// short enough not to steal a busy machine's time. No yield: on a loaded machine it can
+// hand the core away for a whole time slice.
+constexpr int kSpinRounds = 2000;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
 int WorkerPool::DefaultThreadCount()
 {
     if (const char* env = std::getenv("D3D8_REF_THREADS")) {
@@ -45,8 +61,8 @@ void WorkerPool::Loop(int worker)
     for (;;) {
         // Draws come in quick succession: spin a little before sleeping so the next one
         // starts without a wake-up.
-        for (int spin = 0; spin < 1000 && m_generation.load(std::memory_order_acquire) == seen; ++spin)
-            std::this_thread::yield();
+        for (int spin = 0; spin < kSpinRounds && m_generation.load(std::memory_order_acquire) == seen; ++spin)
+            CpuRelax();
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_wake.wait(lock, [&] { return m_stop || m_generation.load(std::memory_order_acquire) != seen; });
@@ -78,7 +94,7 @@ void WorkerPool::Run(int count, const std::function<void(int, int)>& job)
     }
     m_wake.notify_all();
     Work(0);
-    for (int spin = 0; spin < 1000 && m_busy.load(std::memory_order_acquire) != 0; ++spin) std::this_thread::yield();
+    for (int spin = 0; spin < kSpinRounds && m_busy.load(std::memory_order_acquire) != 0; ++spin) CpuRelax();
     std::unique_lock<std::mutex> lock(m_lock);
     m_done.wait(lock, [&] { return m_busy.load(std::memory_order_acquire) == 0; });
     m_job = nullptr;

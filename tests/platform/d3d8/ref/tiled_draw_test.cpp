@@ -31,7 +31,7 @@ std::vector<TLVertex> JitteredGrid(DWORD color)
     return v;
 }
 
-std::vector<uint32_t> Render(const char* threads, DWORD fill)
+std::vector<uint32_t> Render(const char* threads, DWORD fill, int repeats = 1)
 {
     setenv("D3D8_REF_THREADS", threads, 1);
     TestTarget t(kW, kH);
@@ -42,7 +42,8 @@ std::vector<uint32_t> Render(const char* threads, DWORD fill)
     t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_ONE;
     EXPECT_EQ(t.Clear(0xFF000000u), S_OK);
     const std::vector<TLVertex> v = JitteredGrid(0xFF200000u);
-    EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, static_cast<UINT>(v.size() / 3), v, kTLVertexFvf), S_OK);
+    for (int i = 0; i < repeats; ++i)
+        EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, static_cast<UINT>(v.size() / 3), v, kTLVertexFvf), S_OK);
     std::vector<uint32_t> image;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) image.push_back(t.Pixel(x, y));
@@ -63,6 +64,14 @@ TEST(TiledDraw, LargeMeshCoversEveryPixelOnceOnAnyThreadCount)
     // The grid spans the whole target, so each pixel is hit exactly once.
     for (int y = 1; y < kH; ++y)
         for (int x = 1; x < kW; ++x) ASSERT_EQ(one[static_cast<size_t>(y) * kW + x], 0xFF200000u) << x << "," << y;
+}
+
+// Draw after draw through the same worker pool: every one lands, exactly once.
+TEST(TiledDraw, ConsecutiveDrawsAllLand)
+{
+    const std::vector<uint32_t> image = Render("6", D3DFILL_SOLID, 5);
+    for (int y = 1; y < kH; ++y)
+        for (int x = 1; x < kW; ++x) ASSERT_EQ(image[static_cast<size_t>(y) * kW + x], 0xFFA00000u) << x << "," << y;
 }
 
 TEST(TiledDraw, WireframeIsTheSameOnAnyThreadCount)
