@@ -1,6 +1,10 @@
 // ShowDlg, ShowMatrixCalculator and GetTessockWinApp as a host calls them.
 #include <gtest/gtest.h>
 
+#include <win32res.h>
+
+#include <algorithm>
+
 #include "TessockApp.h"
 #include "TessockProbes.h"
 #include "TessockTestSupport.h"
@@ -96,4 +100,50 @@ TEST_F(EntryPointsTest, ADialogWhoseOwnerIsGoneStaysListedAndReadable)
     camera->CopyTransform(&t);
     EXPECT_FLOAT_EQ(-12.0f, t.z);
     EXPECT_NE(g_dialogs.end(), std::find(g_dialogs.begin(), g_dialogs.end(), camera));
+}
+
+TEST_F(EntryPointsTest, WithoutAUsableParentTheDialogIsUnownedAndCentredOnTheScreen)
+{
+    for (HWND parent : {static_cast<HWND>(NULL), reinterpret_cast<HWND>(0x1234)}) {
+        auto* camera = static_cast<CDlgCamera*>(ShowDlg(parent, eDlgCamera));
+        ASSERT_NE(nullptr, camera);
+        HWND dialog = camera->m_hWnd;
+        ASSERT_TRUE(IsWindowVisible(dialog));
+        EXPECT_EQ(nullptr, GetWindow(dialog, GW_OWNER));
+        RECT r = {};
+        GetWindowRect(dialog, &r);
+        EXPECT_NEAR(GetSystemMetrics(SM_CXSCREEN) / 2, (r.left + r.right) / 2, 1);
+        D3DXVECTOR3 t;
+        camera->CopyTransform(&t);
+        EXPECT_FLOAT_EQ(3.01f, t.y);
+        DestroyWindow(dialog);
+    }
+}
+
+TEST(TessockResourcesTest, VersionStringsAreTheLibrarys)
+{
+    HINSTANCE module = TessockModuleState()->m_hCurrentInstanceHandle;
+    ASSERT_NE(nullptr, module);
+    EXPECT_NE(GetModuleHandleA(NULL), module);
+    struct Entry {
+        const char* key;
+        const char* value;
+    } entries[] = {
+        {"FileVersion", "1, 0, 0, 1"},         {"ProductVersion", "1, 0, 0, 1"},
+        {"FileDescription", "Tessock DLL"},    {"ProductName", "Tessock Dynamic Link Library"},
+        {"InternalName", "Tessock"},           {"OriginalFilename", "Tessock.DLL"},
+    };
+    for (const Entry& e : entries) {
+        const char* value = win32res::FindVersionString(module, e.key);
+        ASSERT_NE(nullptr, value) << e.key;
+        EXPECT_STREQ(e.value, value);
+    }
+    EXPECT_EQ(nullptr, win32res::FindDialog(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDD_CAMERA)))
+        << "the templates are in the library's table only";
+    const win32res::DialogTemplate* camera = win32res::FindDialog(module, MAKEINTRESOURCEA(IDD_CAMERA));
+    const win32res::DialogTemplate* calculator = win32res::FindDialog(module, MAKEINTRESOURCEA(IDD_MATRIX_CALCULATOR));
+    ASSERT_NE(nullptr, camera);
+    ASSERT_NE(nullptr, calculator);
+    EXPECT_STREQ("Camera", camera->caption);
+    EXPECT_STREQ("Matrix Calculator", calculator->caption);
 }
