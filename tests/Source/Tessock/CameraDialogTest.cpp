@@ -67,6 +67,7 @@ TEST_F(CameraDialogTest, ShowDlgGivesAVisibleActiveCentredOwnedDialogWithStartVa
     EXPECT_EQ(m_dialog, GetActiveWindow());
     EXPECT_EQ(m_owner, GetWindow(m_dialog, GW_OWNER));
     EXPECT_EQ("Camera", WindowText(m_dialog));
+    EXPECT_EQ(Item(IDC_TRANSFORM_X), GetFocus()) << "the first control in tab order";
     RECT owner = {}, dialog = {};
     GetWindowRect(m_owner, &owner);
     GetWindowRect(m_dialog, &dialog);

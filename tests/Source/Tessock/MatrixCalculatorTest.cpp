@@ -76,6 +76,7 @@ TEST_F(MatrixCalculatorTest, ShowDlgGivesIdentityGridCentredThumbsAndLabels)
     ASSERT_TRUE(IsWindowVisible(m_dialog));
     EXPECT_EQ("Matrix Calculator", WindowText(m_dialog));
     EXPECT_EQ(m_dialog, GetActiveWindow());
+    EXPECT_EQ(Item(IDC_GRID_11), GetFocus());
     ExpectIdentityGrid();
 
     struct Slider {
