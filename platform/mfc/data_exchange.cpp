@@ -18,7 +18,7 @@ CDataExchange::CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
 
 HWND CDataExchange::PrepareCtrl(int nIDC)
 {
-    HWND control = ::GetDlgItem(m_pDlgWnd->GetSafeHwnd(), nIDC);
+    HWND control = ::GetDlgItem(afx::SafeHwnd(m_pDlgWnd), nIDC);
     if (!control) {
         std::fprintf(stderr, "mfc: dialog data exchange: no control %d in the dialog\n", nIDC);
         return NULL;

@@ -72,7 +72,7 @@ BOOL CDialog::Create(LPCSTR lpszTemplateName, CWnd* pParentWnd)
     afx::PendingWindow& pending = afx::Pending();
     const afx::PendingWindow outer = pending;
     pending = {this, true};
-    HWND hWnd = ::CreateDialogParamA(AfxGetResourceHandle(), lpszTemplateName, parent->GetSafeHwnd(), &DialogProc,
+    HWND hWnd = ::CreateDialogParamA(AfxGetResourceHandle(), lpszTemplateName, afx::SafeHwnd(parent), &DialogProc,
                                      reinterpret_cast<LPARAM>(this));
     pending = outer;
     if (!hWnd) {
@@ -94,7 +94,7 @@ INT_PTR CDialog::DoModal()
     afx::PendingWindow& pending = afx::Pending();
     const afx::PendingWindow outer = pending;
     pending = {this, true};
-    INT_PTR result = ::DialogBoxParamA(AfxGetResourceHandle(), m_lpszTemplateName, parent->GetSafeHwnd(),
+    INT_PTR result = ::DialogBoxParamA(AfxGetResourceHandle(), m_lpszTemplateName, afx::SafeHwnd(parent),
                                        &DialogProc, reinterpret_cast<LPARAM>(this));
     pending = outer;
     m_bModal = FALSE;
@@ -155,7 +155,7 @@ void CDialog::PrevDlgCtrl() const
 
 void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
 {
-    HWND control = pWndCtrl->GetSafeHwnd();
+    HWND control = afx::SafeHwnd(pWndCtrl);
     if (control)
         ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), 1);
 }

@@ -41,9 +41,9 @@ MSG& LastSentMessage()
     return t_message;
 }
 
-void PurgeTemporaries(AFX_MODULE_STATE* state, bool all)
+namespace {
+void Purge(std::unordered_map<HWND, CWnd*>& temporary, bool all)
 {
-    auto& temporary = state->m_pmapHWND->temporary;
     for (auto it = temporary.begin(); it != temporary.end();) {
         if (all || !::IsWindow(it->first)) {
             CWnd* pWnd = it->second;
@@ -54,6 +54,35 @@ void PurgeTemporaries(AFX_MODULE_STATE* state, bool all)
             ++it;
         }
     }
+}
+}  // namespace
+
+void PurgeTemporaries(AFX_MODULE_STATE* state, bool all)
+{
+    Purge(state->m_pmapHWND->temporary, all);
+    Purge(state->m_pmapHWND->scrollBars, all);
+}
+
+CScrollBar* ScrollBarFor(HWND hwnd)
+{
+    if (!hwnd || !::IsWindow(hwnd))
+        return nullptr;
+    if (auto* permanent = dynamic_cast<CScrollBar*>(CWnd::FromHandlePermanent(hwnd)))
+        return permanent;
+    AFX_MODULE_STATE* state = AfxGetModuleState();
+    auto& scrollBars = state->m_pmapHWND->scrollBars;
+    auto found = scrollBars.find(hwnd);
+    if (found != scrollBars.end()) {
+        found->second->m_hWnd = hwnd;
+        return static_cast<CScrollBar*>(found->second);
+    }
+    PurgeTemporaries(state, false);
+    auto* pBar = new CScrollBar();
+    pBar->m_hWnd = hwnd;
+    pBar->m_bTemporary = TRUE;
+    pBar->m_pModuleState = state;
+    scrollBars[hwnd] = pBar;
+    return pBar;
 }
 
 }  // namespace afx
@@ -145,7 +174,7 @@ BOOL CWnd::SubclassWindow(HWND hWnd)
 
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
 {
-    HWND hParent = pParent->GetSafeHwnd();
+    HWND hParent = afx::SafeHwnd(pParent);
     HWND hControl = hParent ? ::GetDlgItem(hParent, static_cast<int>(nID)) : NULL;
     return hControl ? SubclassWindow(hControl) : FALSE;
 }

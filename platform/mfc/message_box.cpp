@@ -28,7 +28,7 @@ int AFXAPI AfxMessageBox(LPCSTR lpszText, UINT nType, UINT)
     HWND owner = ::GetActiveWindow();
     if (!owner) {
         CWnd* main = AfxGetMainWnd();
-        owner = main->GetSafeHwnd();
+        owner = afx::SafeHwnd(main);
     }
     return ::MessageBoxA(owner, lpszText ? lpszText : "", AfxGetAppName(), nType);
 }

@@ -11,9 +11,17 @@ class CHandleMap {
 public:
     std::unordered_map<HWND, CWnd*> permanent;
     std::unordered_map<HWND, CWnd*> temporary;
+    // Temporaries of the scroll-bar type that WM_HSCROLL/WM_VSCROLL handlers receive.
+    std::unordered_map<HWND, CWnd*> scrollBars;
 };
 
 namespace afx {
+
+// GetSafeHwnd for our own calls: no member call through a null pointer.
+inline HWND SafeHwnd(const CWnd* pWnd)
+{
+    return pWnd ? pWnd->m_hWnd : NULL;
+}
 
 // Says once per `what` on stderr that a call is outside the subset or failed for a reason
 // the caller cannot see.
@@ -34,6 +42,10 @@ PendingWindow& Pending();
 
 // The message AfxWndProc is handling on this thread, for CWnd::Default.
 MSG& LastSentMessage();
+
+// The scroll-bar object a scroll handler gets for the control `hwnd` in the current state:
+// its permanent object if that is a CScrollBar, else a temporary CScrollBar; NULL for NULL.
+CScrollBar* ScrollBarFor(HWND hwnd);
 
 // Drops the temporaries of `state` whose windows are gone (all of them if `all`).
 void PurgeTemporaries(AFX_MODULE_STATE* state, bool all);

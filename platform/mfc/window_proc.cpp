@@ -66,7 +66,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         break;
     case AfxSig_vwwW: {
         // Trackbars and scroll bar controls send their handle; window scroll bars send none.
-        auto* pScrollBar = static_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(lParam)));
+        CScrollBar* pScrollBar = afx::ScrollBarFor(reinterpret_cast<HWND>(lParam));
         (this->*AfxMemberCast<void (CWnd::*)(UINT, UINT, CScrollBar*)>(e->pfn))(
             LOWORD(wParam), static_cast<UINT>(static_cast<short>(HIWORD(wParam))), pScrollBar);
         break;

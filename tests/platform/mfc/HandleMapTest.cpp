@@ -62,8 +62,6 @@ TEST(HandleMap, NullAndStaleHandlesHaveNoObject)
 {
     EXPECT_EQ(CWnd::FromHandle(NULL), nullptr);
     EXPECT_EQ(CWnd::FromHandle(reinterpret_cast<HWND>(uintptr_t(0x7777))), nullptr);
-    CWnd* volatile none = nullptr;  // as framework code calls through a null pointer
-    EXPECT_EQ(none->GetSafeHwnd(), nullptr);
 }
 
 TEST(HandleMap, AttachMakesAWindowPermanentAndDetachGivesItBack)
