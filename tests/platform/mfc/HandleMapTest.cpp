@@ -76,7 +76,9 @@ TEST(HandleMap, AttachMakesAWindowPermanentAndDetachGivesItBack)
     EXPECT_EQ(CWnd::FromHandle(hwnd), &wnd);
     CWnd other;
     EXPECT_FALSE(other.Attach(hwnd)) << "one object per window";
-    EXPECT_FALSE(wnd.Attach(PlainWindow())) << "one window per object";
+    HWND second = PlainWindow();
+    EXPECT_FALSE(wnd.Attach(second)) << "one window per object";
+    ::DestroyWindow(second);
 
     EXPECT_EQ(wnd.Detach(), hwnd);
     EXPECT_EQ(wnd.m_hWnd, nullptr);
