@@ -1,4 +1,7 @@
-// Common controls: the trackbar wrapper CSliderCtrl is in afxwin.h; commctrl.h has the messages.
+// Common controls.
+//
+// [X] CSliderCtrl (the trackbar) in afxwin.h; the controls' messages from commctrl.h
+// [ ] no list, tree, tab, progress, spin or rich edit wrappers
 #pragma once
 #include <commctrl.h>
 #include "afxwin.h"

@@ -1,3 +1,6 @@
-// Standard dialogs (file, colour, font, print): none in our subset; CDialog is in afxwin.h.
+// Standard dialogs.
+//
+// [X] CDialog and dialog data exchange: see afxwin.h
+// [ ] no file, colour, font, print or find dialogs, no property sheets
 #pragma once
 #include "afxwin.h"

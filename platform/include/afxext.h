@@ -1,3 +1,6 @@
-// Framework extensions (control bars, splitters): none in our subset; see afxwin.h's checklist.
+// Framework extensions.
+//
+// [X] AFX_EXT_CLASS and the export macros: see afxwin.h
+// [ ] no control bars, splitters, form views or bitmap buttons
 #pragma once
 #include "afxwin.h"
