@@ -1,0 +1,70 @@
+// The viewer with a reporting timer: it runs RunViewer exactly as the program does and
+// prints what the library, the camera and the windows hold, every tenth of a second of the
+// program's clock and once after the loop, so tests can follow the vehicle and the camera.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "CameraDialogBridge.h"
+#include "DemoWorld.h"
+#include "PhysicsViewerApp.h"
+
+namespace {
+
+bool ReadChassis(dReal* pPosition, dReal* pQuaternion)
+{
+    if (!g_pUniverse || g_pUniverse->GetWorldCount() < 1)
+        return false;
+    IWorld* pWorld = g_pUniverse->GetWorld(0);
+    IEntity* pEntity = pWorld ? pWorld->GetEntity(0) : NULL;
+    EntityPart* pPart = pEntity ? pEntity->GetPart(0) : NULL;
+    if (!pPart || !pPart->body)
+        return false;
+    const dReal* p = dBodyGetPosition(pPart->body);
+    const dReal* q = dBodyGetQuaternion(pPart->body);
+    for (int i = 0; i < 3; ++i)
+        pPosition[i] = p[i];
+    for (int i = 0; i < 4; ++i)
+        pQuaternion[i] = q[i];
+    return true;
+}
+
+void PrintState(const char* pszTag)
+{
+    dReal p[3] = {0, 0, 0}, q[4] = {1, 0, 0, 0};
+    if (!ReadChassis(p, q))
+        return;
+    printf("%s ms=%d chassis=%.6f,%.6f,%.6f quat=%.6f,%.6f,%.6f,%.6f flip=%.7f", pszTag, g_nSimTimeMs, (double)p[0],
+           (double)p[1], (double)p[2], (double)q[0], (double)q[1], (double)q[2], (double)q[3], (double)g_fFlipAngle);
+    if (g_pApp) {
+        const CViewCamera& camera = g_pApp->m_camera;
+        printf(" eye=%.6f,%.6f,%.6f at=%.6f,%.6f,%.6f", camera.m_vEye.x, camera.m_vEye.y, camera.m_vEye.z,
+               camera.m_vAt.x, camera.m_vAt.y, camera.m_vAt.z);
+    }
+    HWND hMain = FindWindowA(NULL, "DX Shell Common porpose App");
+    HWND hDialog = FindWindowA(NULL, "Camera");
+    RECT rc;
+    if (hMain && GetWindowRect(hMain, &rc))
+        printf(" main=%d,%d,%d,%d", (int)rc.left, (int)rc.top, (int)rc.right, (int)rc.bottom);
+    if (hMain && GetClientRect(hMain, &rc))
+        printf(" client=%d,%d", (int)(rc.right - rc.left), (int)(rc.bottom - rc.top));
+    if (hDialog && GetWindowRect(hDialog, &rc))
+        printf(" dialog=%d,%d,%d,%d", (int)rc.left, (int)rc.top, (int)rc.right, (int)rc.bottom);
+    printf("\n");
+}
+
+void CALLBACK Sample(HWND, UINT, UINT_PTR, DWORD)
+{
+    PrintState("sample");
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevious, LPSTR pszCommandLine, int nShowCommand)
+{
+    SetTimer(NULL, 0, 100, Sample);
+    const int nExitCode = RunViewer(hInstance, hPrevious, pszCommandLine, nShowCommand);
+    PrintState("final");
+    fflush(stdout);
+    return nExitCode;
+}
