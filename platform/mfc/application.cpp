@@ -9,7 +9,17 @@
 
 namespace afx {
 void RetireModuleState(AFX_MODULE_STATE* state);
+
+void RunExitInstance(AFX_MODULE_STATE* state)
+{
+    CWinApp* app = state->m_pCurrentWinApp;
+    if (!state->m_bDLL || !app || !state->m_bInitDone || state->m_bExitDone)
+        return;
+    state->m_bExitDone = TRUE;
+    AFX_MANAGE_STATE(state);
+    app->ExitInstance();
 }
+}  // namespace afx
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
@@ -151,12 +161,7 @@ void AFXAPI AfxModuleUnloading(const void* address)
     AFX_MODULE_STATE* state = AfxModuleStateOfAddress(address);
     if (!state->m_bDLL)
         return;
-    CWinApp* app = state->m_pCurrentWinApp;
-    if (app && state->m_bInitDone && !state->m_bExitDone) {
-        state->m_bExitDone = TRUE;
-        AFX_MANAGE_STATE(state);
-        app->ExitInstance();
-    }
+    afx::RunExitInstance(state);
     // The library's code is about to go: its windows must not call into it any more.
     CHandleMap* map = state->m_pmapHWND;
     afx::PurgeTemporaries(state, true);

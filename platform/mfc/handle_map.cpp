@@ -145,6 +145,8 @@ BOOL CWnd::Attach(HWND hWndNew)
     }
     m_hWnd = hWndNew;
     m_pModuleState = state;
+    if (state->m_bDLL)
+        afx::LibraryMadeWindows();
     state->m_pmapHWND->permanent[hWndNew] = this;
     afx::IndexAttached(hWndNew, this);
     return TRUE;

@@ -53,6 +53,11 @@ void PurgeTemporaries(AFX_MODULE_STATE* state, bool all);
 // "libTessock.so" -> "Tessock", as the home platform names an application after its file.
 void ModuleBaseName(HINSTANCE module, char* out, size_t size);
 
+// ExitInstance of a library's application object, once; nothing for the executable.
+void RunExitInstance(AFX_MODULE_STATE* state);
+// A library attached a window: from now on libraries end at exit before the window system.
+void LibraryMadeWindows();
+
 // The module handle of the executable.
 HINSTANCE ExecutableHandle();
 

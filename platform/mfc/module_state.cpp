@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@ namespace {
 
 struct Registry {
     std::map<HINSTANCE, AFX_MODULE_STATE*> states;
+    std::vector<AFX_MODULE_STATE*> created;  // live states in creation order
     // States of unloaded libraries: objects destroyed after the unload may still point here.
     std::vector<AFX_MODULE_STATE*> retired;
 };
@@ -44,6 +47,7 @@ AFX_MODULE_STATE* StateFor(HINSTANCE module)
     state->m_bDLL = module != afx::ExecutableHandle();
     state->m_pmapHWND = new CHandleMap();
     r.states[module] = state;
+    r.created.push_back(state);
     return state;
 }
 
@@ -60,9 +64,32 @@ void RetireModuleState(AFX_MODULE_STATE* state)
 {
     Registry& r = TheRegistry();
     r.states.erase(state->m_hCurrentInstanceHandle);
+    std::erase(r.created, state);
     r.retired.push_back(state);
     if (t_current == state)
         t_current = nullptr;
+}
+
+namespace {
+
+// At exit, before anything registered earlier is torn down (the window system's state among
+// it), the libraries that made windows end, the last loaded first.
+void EndLibrariesAtExit()
+{
+    std::vector<AFX_MODULE_STATE*> states = TheRegistry().created;
+    for (auto it = states.rbegin(); it != states.rend(); ++it)
+        RunExitInstance(*it);
+}
+
+}  // namespace
+
+void LibraryMadeWindows()
+{
+    static bool s_registered = false;
+    if (!s_registered) {
+        s_registered = true;
+        std::atexit(&EndLibrariesAtExit);
+    }
 }
 
 }  // namespace afx
