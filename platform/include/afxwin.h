@@ -51,8 +51,10 @@
 // that library's resource table and its windows go into its maps. Linking the `mfc` target
 // compiles a small source (afx_module_hook.cpp) into every client: it runs the library's
 // InitInstance after all of the library's static objects are constructed and ExitInstance
-// before any of them is destroyed. In the executable that hook does nothing; a program's
-// own application object runs InitInstance from AfxWinMain.
+// before any of them is destroyed. A library that made windows ends earlier at process
+// exit: from an exit handler registered when its first window was attached, so it runs
+// before the window system's own exit-time teardown. In the executable the hook does
+// nothing; a program's own application object runs InitInstance from AfxWinMain.
 //
 // Exports: classes and functions have default ELF visibility, so `class AFX_EXT_CLASS C...`,
 // `class __declspec(dllexport) C...` and `extern "C" __declspec(dllexport) void* F()` compile.
