@@ -43,21 +43,29 @@ TEST_F(Dialogs, ModelessCreateRunsOnInitDialogWhichShowsTheMembers)
 
 TEST_F(Dialogs, OkExchangesThenHidesAModelessDialogThatKeepsItsControls)
 {
-    ASSERT_TRUE(m_dlg.Create(kNumbersTemplateId));
-    m_dlg.ShowWindow(SW_SHOW);
-    HWND hwnd = m_dlg.m_hWnd;
-    m_dlg.SetDlgItemText(kFieldA, "7.25");
-    Press(IDOK);
-    EXPECT_FLOAT_EQ(m_fA, 7.25f);
-    EXPECT_TRUE(::IsWindow(hwnd));
-    EXPECT_EQ(m_dlg.m_hWnd, hwnd);
-    EXPECT_FALSE(m_dlg.IsWindowVisible());
-    EXPECT_EQ(ItemText(&m_dlg, kFieldA), "7.25");
+    // With and without a template font: the object is attached at the first message either way.
+    for (UINT id : {kNumbersTemplateId, kNumbersNoFontTemplateId}) {
+        m_fA = 1.0f;
+        CExchangeDlg dlg(NULL, id);
+        dlg.m_exchange = m_dlg.m_exchange;
+        ASSERT_TRUE(dlg.Create(id)) << id;
+        EXPECT_EQ(dlg.m_nInitCount, 1) << id;
+        EXPECT_EQ(ItemText(&dlg, kFieldA), "1") << id;
+        dlg.ShowWindow(SW_SHOW);
+        HWND hwnd = dlg.m_hWnd;
+        dlg.SetDlgItemText(kFieldA, "7.25");
+        ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        EXPECT_FLOAT_EQ(m_fA, 7.25f) << id;
+        EXPECT_TRUE(::IsWindow(hwnd)) << id;
+        EXPECT_EQ(dlg.m_hWnd, hwnd) << id;
+        EXPECT_FALSE(dlg.IsWindowVisible()) << id;
+        EXPECT_EQ(ItemText(&dlg, kFieldA), "7.25") << id;
 
-    m_dlg.ShowWindow(SW_SHOW);
-    EXPECT_TRUE(m_dlg.IsWindowVisible());
-    EXPECT_EQ(ItemText(&m_dlg, kFieldA), "7.25");
-    EXPECT_EQ(m_dlg.m_nInitCount, 1) << "showing again does not re-initialise";
+        dlg.ShowWindow(SW_SHOW);
+        EXPECT_TRUE(dlg.IsWindowVisible()) << id;
+        EXPECT_EQ(ItemText(&dlg, kFieldA), "7.25") << id;
+        EXPECT_EQ(dlg.m_nInitCount, 1) << "showing again does not re-initialise";
+    }
 }
 
 TEST_F(Dialogs, CancelAndTheCloseBoxHideWithoutExchanging)

@@ -12,5 +12,7 @@ constexpr int kNumbersTemplateId = 200;
 constexpr int kFieldA = 1001;
 constexpr int kFieldB = 1002;
 constexpr int kFieldC = 1003;
+// The same without DS_SETFONT: the dialog procedure's first message is WM_INITDIALOG.
+constexpr int kNumbersNoFontTemplateId = 201;
 
 }  // namespace mfc_test
