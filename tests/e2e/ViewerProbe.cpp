@@ -1,6 +1,7 @@
 // The viewer with a reporting timer: it runs RunViewer exactly as the program does and
-// prints what the library, the camera and the windows hold, every tenth of a second of the
-// program's clock and once after the loop, so tests can follow the vehicle and the camera.
+// prints what the library, the camera, the windows and the overlay hold, every tenth of a
+// second of the program's clock and once after the loop, so tests can follow the vehicle
+// and the camera. (It skips the ordering check, which the real program's tests read.)
 #include <windows.h>
 
 #include <cstdio>
@@ -29,6 +30,19 @@ bool ReadChassis(dReal* pPosition, dReal* pQuaternion)
     return true;
 }
 
+// The overlay's stored screen texts, one line each: "text X Y AARRGGBB the text".
+void PrintOverlayTexts()
+{
+    if (!g_pApp)
+        return;
+    const std::vector<OverlayText*>& texts = g_pApp->m_overlay.m_Texts;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i])
+            printf("text %d %d %08X %s\n", texts[i]->x, texts[i]->y, (unsigned)texts[i]->dwColour,
+                   texts[i]->strText.GetText());
+    }
+}
+
 void PrintState(const char* pszTag)
 {
     dReal p[3] = {0, 0, 0}, q[4] = {1, 0, 0, 0};
@@ -50,7 +64,12 @@ void PrintState(const char* pszTag)
         printf(" client=%d,%d", (int)(rc.right - rc.left), (int)(rc.bottom - rc.top));
     if (hDialog && GetWindowRect(hDialog, &rc))
         printf(" dialog=%d,%d,%d,%d", (int)rc.left, (int)rc.top, (int)rc.right, (int)rc.bottom);
+    HMENU hMenu = hMain ? GetMenu(hMain) : NULL;
+    char szMenu[64] = "";
+    if (hMenu && GetMenuStringA(hMenu, 0, szMenu, sizeof(szMenu), MF_BYPOSITION) > 0)
+        printf(" menu=%s", szMenu);
     printf("\n");
+    PrintOverlayTexts();
 }
 
 void CALLBACK Sample(HWND, UINT, UINT_PTR, DWORD)

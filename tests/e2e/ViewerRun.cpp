@@ -171,6 +171,15 @@ std::vector<ProbeState> ProbeStates(const std::string& out)
         std::istringstream words(line);
         ProbeState state;
         words >> state.tag;
+        if (state.tag == "text" && !states.empty()) {
+            ProbeText text;
+            words >> text.x >> text.y >> std::hex >> text.colour >> std::dec;
+            std::getline(words, text.text);
+            if (!text.text.empty() && text.text[0] == ' ')
+                text.text.erase(0, 1);
+            states.back().texts.push_back(text);
+            continue;
+        }
         if (state.tag != "sample" && state.tag != "final")
             continue;
         std::string word;
@@ -197,6 +206,8 @@ std::vector<ProbeState> ProbeStates(const std::string& out)
                 ParseList(value, state.client, 2);
             else if (key == "dialog")
                 state.hasDialog = ParseList(value, state.dialog, 4);
+            else if (key == "menu")
+                state.menu = value;
         }
         states.push_back(state);
     }

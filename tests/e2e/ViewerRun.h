@@ -20,6 +20,13 @@ struct Image {
     uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
+struct ProbeText {
+    int x = 0;
+    int y = 0;
+    uint32_t colour = 0;
+    std::string text;
+};
+
 // One line of the probe: "sample ..." or "final ..." with key=value fields.
 struct ProbeState {
     std::string tag;
@@ -35,6 +42,8 @@ struct ProbeState {
     int client[2] = {0, 0};
     bool hasDialog = false;
     int dialog[4] = {0, 0, 0, 0};
+    std::string menu;               // first item of the main window's menu bar
+    std::vector<ProbeText> texts;   // the overlay's texts at this sample
 };
 
 // A fresh directory per run; removed with its files when the object goes.
