@@ -1,0 +1,226 @@
+// The SDL host: real windows on an X11 or Wayland desktop. SDL's events become the window
+// layer's input; GetMessageA sleeps in SDL_WaitEventTimeout until an event, a wake-up or
+// the next timer, never polling.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "sdl_host.h"
+
+namespace win32::host::sdl {
+namespace {
+
+Uint32 g_wakeEvent = Uint32(-1);
+bool g_started = false;
+bool g_cursorVisible = true;
+POINT g_lastMouse{0, 0};
+
+bool DisplayPresent()
+{
+    // SDL would otherwise start a console driver (KMS) on a machine without a desktop.
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
+
+bool Start()
+{
+    if (!DisplayPresent())
+        return false;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "sdl host: SDL's video did not start: %s\n", SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    g_wakeEvent = SDL_RegisterEvents(1);
+    SDL_StartTextInput();
+    g_started = true;
+    return true;
+}
+
+void Stop()
+{
+    if (!g_started)
+        return;
+    DestroyAllWindows();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_started = false;
+}
+
+int ButtonIndex(Uint8 button)
+{
+    switch (button) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+    }
+}
+
+void HandleKey(const SDL_KeyboardEvent& event)
+{
+    if (const UINT vk = VirtualKeyOf(event.keysym))
+        KeyInput(vk, event.type == SDL_KEYDOWN);
+}
+
+void HandleText(const SDL_TextInputEvent& event)
+{
+    char characters[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+    const int count = NonAsciiCharacters(event.text, characters, int(sizeof(characters)));
+    for (int i = 0; i < count; ++i)
+        CharInput(characters[i]);
+}
+
+void HandleEvent(const SDL_Event& event)
+{
+    POINT screen{};
+    switch (event.type) {
+    case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: HandleKey(event.key); break;
+    case SDL_TEXTINPUT: HandleText(event.text); break;
+    case SDL_MOUSEMOTION:
+        if (ToScreen(event.motion.windowID, event.motion.x, event.motion.y, &screen)) {
+            g_lastMouse = screen;
+            MouseMoveInput(screen.x, screen.y);
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (ButtonIndex(event.button.button) >= 0 &&
+            ToScreen(event.button.windowID, event.button.x, event.button.y, &screen)) {
+            g_lastMouse = screen;
+            MouseButtonInput(ButtonIndex(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, screen.x, screen.y);
+        }
+        break;
+    case SDL_MOUSEWHEEL: {
+        int notches = event.wheel.y;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            notches = -notches;
+        if (notches)
+            MouseWheelInput(notches * WHEEL_DELTA, g_lastMouse.x, g_lastMouse.y);
+        break;
+    }
+    default: break;  // SDL_QUIT too: closing is the windows' WM_CLOSE
+    }
+}
+
+void DrainEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        HandleEvent(event);
+}
+
+int Earliest(int a, int b)
+{
+    if (a < 0) return b;
+    if (b < 0) return a;
+    return a < b ? a : b;
+}
+
+void PumpEventsImpl()
+{
+    DrainEvents();
+    FinishQuietSizeMoves();
+}
+
+void WaitEventsImpl(int timeoutMs)
+{
+    DrainEvents();
+    const int wait = Earliest(timeoutMs, Earliest(ShowChangedWindows(), FinishQuietSizeMoves()));
+    SDL_Event event;
+    const int got = wait < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, wait);
+    if (got)
+        HandleEvent(event);
+    DrainEvents();
+    FinishQuietSizeMoves();
+}
+
+void RenderLoopIdleImpl() { ShowChangedWindows(); }
+
+void WakeImpl()
+{
+    if (g_wakeEvent == Uint32(-1))
+        return;
+    SDL_Event event{};
+    event.type = g_wakeEvent;
+    SDL_PushEvent(&event);
+}
+
+int MessageBoxImpl(HWND owner, const char* text, const char* caption, UINT type)
+{
+    ShowChangedWindows();
+    return ShowMessageBox(owner ? SdlWindowOf(owner) : nullptr, text, caption, type);
+}
+
+void SetCursorPosImpl(int x, int y) { SDL_WarpMouseGlobal(x, y); }
+
+void ShowCursorImpl(bool visible)
+{
+    g_cursorVisible = visible;
+    // In full screen the device draws its own cursor into the frame.
+    SDL_ShowCursor(visible && !AnyFullScreen() ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void ClipCursorImpl(const RECT* rect)
+{
+    SDL_Window* active = SdlWindowOf(ActiveTopLevel());
+    if (!rect || !active) {
+        if (SDL_Window* grabbed = SDL_GetGrabbedWindow())
+            SDL_SetWindowMouseRect(grabbed, nullptr);
+        if (active)
+            SDL_SetWindowMouseRect(active, nullptr);
+        return;
+    }
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(active, &x, &y);
+    const SDL_Rect area{rect->left - x, rect->top - y, rect->right - rect->left, rect->bottom - rect->top};
+    SDL_SetWindowMouseRect(active, &area);
+}
+
+Backend MakeBackend()
+{
+    Backend backend{};
+    backend.name = "sdl";
+    backend.priority = 10;
+    backend.start = Start;
+    backend.stop = Stop;
+    backend.displayCount = DisplayCount;
+    backend.displayName = DisplayName;
+    backend.desktopMode = DesktopMode;
+    backend.displayModes = DisplayModes;
+    backend.setDisplayMode = SetDisplayMode;
+    backend.windowCreated = WindowCreated;
+    backend.windowDestroyed = WindowDestroyed;
+    backend.windowChanged = WindowChanged;
+    backend.windowPixelsChanged = WindowPixelsChanged;
+    backend.pumpEvents = PumpEventsImpl;
+    backend.waitEvents = WaitEventsImpl;
+    backend.renderLoopIdle = RenderLoopIdleImpl;
+    backend.wake = WakeImpl;
+    backend.framePresented = FramePresented;
+    backend.messageBox = MessageBoxImpl;
+    backend.setCursorPos = SetCursorPosImpl;
+    backend.showCursor = ShowCursorImpl;
+    backend.clipCursor = ClipCursorImpl;
+    return backend;
+}
+
+const Backend kSdl = MakeBackend();
+WIN32_HOST_BACKEND(kSdl);
+
+}  // namespace
+
+}  // namespace win32::host::sdl

@@ -1,0 +1,107 @@
+// A small window program for the SDL host tests: a green client area under a menu bar,
+// waiting in GetMessageA. It reports on standard output what it receives, one line each:
+//   ready X Y W H          client rectangle on the screen once shown
+//   min W H                smallest client size its WM_GETMINMAXINFO allows
+//   key VK / char C        WM_KEYDOWN, WM_CHAR
+//   lbutton X Y FLAGS      WM_LBUTTONDOWN in client coordinates with its MK_ flags
+//   enter / exit W H       WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE with the client size
+//   answer ID              the button that answered the message box that M opens
+//   close                  WM_CLOSE
+#include <windows.h>
+#include <win32res.h>
+
+#include <cstdio>
+
+namespace {
+
+const win32res::ResourceTable kResources = {
+    .menus = {{1, {{"&File", 0, MF_POPUP, {{"E&xit", 2}}}, {"&Help", 0, MF_POPUP, {{"&About", 3}}}}}},
+};
+WIN32_RESOURCE_TABLE(kResources);
+
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+constexpr LONG kMinTrackWidth = 240;
+constexpr LONG kMinTrackHeight = 180;
+
+void PrintClientSize(HWND hwnd, const char* what)
+{
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    std::printf("%s %d %d\n", what, int(client.right), int(client.bottom));
+}
+
+LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+        std::printf("key %u\n", unsigned(wParam));
+        if (wParam == 'M') {
+            const int answer = MessageBoxA(hwnd, "Shall we go on?", "Demo Question",
+                                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+            std::printf("answer %d\n", answer);
+        }
+        return 0;
+    case WM_CHAR:
+        std::printf("char %u\n", unsigned(wParam));
+        return 0;
+    case WM_LBUTTONDOWN:
+        std::printf("lbutton %d %d %u\n", int(short(LOWORD(lParam))), int(short(HIWORD(lParam))), unsigned(wParam));
+        return 0;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = POINT{kMinTrackWidth, kMinTrackHeight};
+        return 0;
+    }
+    case WM_ENTERSIZEMOVE:
+        std::printf("enter\n");
+        return 0;
+    case WM_EXITSIZEMOVE:
+        PrintClientSize(hwnd, "exit");
+        return 0;
+    case WM_CLOSE:
+        std::printf("close\n");
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DemoProc;
+    wc.hInstance = instance;
+    wc.hbrBackground = CreateSolidBrush(RGB(30, 160, 90));
+    wc.lpszClassName = "SdlDemo";
+    if (!RegisterClassA(&wc))
+        return 1;
+    RECT rect{0, 0, 320, 200};
+    AdjustWindowRect(&rect, kStyle, TRUE);
+    HWND hwnd = CreateWindowExA(0, "SdlDemo", "SDL Demo", kStyle, 60, 50, rect.right - rect.left,
+                                rect.bottom - rect.top, nullptr, LoadMenuA(instance, MAKEINTRESOURCEA(1)), instance,
+                                nullptr);
+    if (!hwnd)
+        return 2;
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRect(&frame, kStyle, TRUE);
+    std::printf("min %d %d\n", int(kMinTrackWidth - (frame.right - frame.left)),
+                int(kMinTrackHeight - (frame.bottom - frame.top)));
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    std::printf("ready %d %d %d %d\n", int(origin.x), int(origin.y), int(client.right), int(client.bottom));
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return int(msg.wParam);
+}

@@ -1,0 +1,177 @@
+// The SDL host in a real X server: a win32 program's window, its pixels on the screen,
+// keys and clicks from the X server as window messages, the window manager's resize and
+// close box, and a modal message box answered from the keyboard.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "sdl_test_support.h"
+
+namespace {
+
+using sdltest::Clock;
+
+constexpr long kClientColour = 0x1EA05A;  // RGB(30, 160, 90), the demo's class brush
+
+bool Eventually(const std::function<bool()>& condition)
+{
+    const Clock::time_point deadline = Clock::now() + sdltest::kPatience;
+    while (Clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+std::vector<int> Numbers(const std::string& line)
+{
+    std::istringstream in(line.substr(line.find(' ') + 1));
+    std::vector<int> numbers;
+    for (int n; in >> n;)
+        numbers.push_back(n);
+    return numbers;
+}
+
+class SdlHostTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!sdltest::XvfbInstalled())
+            GTEST_SKIP() << "Xvfb is not installed: the SDL host tests need an X server";
+        std::string error;
+        ASSERT_TRUE(m_server.Start(800, 600, &error)) << error;
+        ASSERT_TRUE(m_program.Start(SDL_DEMO_PATH, m_server.Display(), &error)) << error;
+        const std::vector<int> minimum = Numbers(m_program.WaitForLine("min "));
+        const std::vector<int> ready = Numbers(m_program.WaitForLine("ready "));
+        ASSERT_EQ(minimum.size(), 2u);
+        ASSERT_EQ(ready.size(), 4u) << "the demo did not report its client area";
+        m_minimum = {minimum[0], minimum[1]};
+        m_client = {ready[0], ready[1], ready[2], ready[3]};
+        m_window = m_server.FindWindow("SDL Demo");
+        ASSERT_NE(m_window, 0ul) << "no X window named after the win32 caption";
+        int width = 0, height = 0;
+        ASSERT_TRUE(m_server.WindowSize(m_window, &width, &height));
+        m_menuHeight = height - m_client.height;
+    }
+
+    void Focus() { ASSERT_EQ(m_server.Run("xdotool windowfocus --sync " + std::to_string(m_window)), 0); }
+
+    struct Client {
+        int x, y, width, height;
+    };
+    struct Size {
+        int width, height;
+    };
+
+    sdltest::XServer m_server;
+    sdltest::Program m_program;
+    unsigned long m_window = 0;
+    Client m_client{};
+    Size m_minimum{};
+    int m_menuHeight = 0;
+};
+
+TEST_F(SdlHostTest, XWindowShowsMenuBarAboveClientArea)
+{
+    int width = 0, height = 0;
+    ASSERT_TRUE(m_server.WindowSize(m_window, &width, &height));
+    EXPECT_EQ(width, m_client.width);
+    EXPECT_GT(m_menuHeight, 10) << "the menu bar is not part of the X window";
+    EXPECT_LT(m_menuHeight, 40);
+}
+
+TEST_F(SdlHostTest, PaintedColourReachesTheScreen)
+{
+    const int centreX = m_client.x + m_client.width / 2;
+    const int centreY = m_client.y + m_client.height / 2;
+    const bool painted = Eventually([&] { return m_server.PixelAt(centreX, centreY) == kClientColour; });
+    m_server.SaveScreen("sdl_host_screen.png");
+    ASSERT_TRUE(painted) << "client centre is " << std::hex << m_server.PixelAt(centreX, centreY)
+                         << "; screen saved as sdl_host_screen.png";
+    // The client's corners, and none of it spills past them.
+    EXPECT_EQ(m_server.PixelAt(m_client.x, m_client.y), kClientColour);
+    EXPECT_EQ(m_server.PixelAt(m_client.x + m_client.width - 1, m_client.y + m_client.height - 1), kClientColour);
+    EXPECT_NE(m_server.PixelAt(m_client.x + m_client.width, m_client.y + m_client.height / 2), kClientColour);
+    EXPECT_NE(m_server.PixelAt(m_client.x + m_client.width / 2, m_client.y + m_client.height), kClientColour);
+    // The menu bar above is drawn in the menu's light colour, not left black or green.
+    const long menu = m_server.PixelAt(m_client.x + m_client.width - 5, m_client.y - m_menuHeight / 2);
+    EXPECT_NE(menu, kClientColour);
+    EXPECT_GT(menu & 0xFF, 0x80) << std::hex << menu;
+}
+
+TEST_F(SdlHostTest, KeysArriveAsVirtualKeyCodes)
+{
+    struct Case {
+        const char* xKey;
+        unsigned vk;
+    };
+    const Case cases[] = {
+        {"a", 0x41},      {"z", 0x5A},      {"7", 0x37},      {"space", 0x20},  {"Return", 0x0D},
+        {"Escape", 0x1B}, {"Tab", 0x09},    {"BackSpace", 0x08}, {"Up", 0x26},  {"Left", 0x25},
+        {"F1", 0x70},     {"F12", 0x7B},    {"Shift_L", 0x10}, {"Control_L", 0x11}, {"Prior", 0x21},
+        {"Delete", 0x2E}, {"KP_Add", 0x6B}, {"minus", 0xBD},
+    };
+    Focus();
+    for (const Case& c : cases) {
+        ASSERT_EQ(m_server.Run(std::string("xdotool key ") + c.xKey), 0);
+        EXPECT_EQ(m_program.WaitForLine("key "), "key " + std::to_string(c.vk)) << c.xKey;
+    }
+}
+
+TEST_F(SdlHostTest, TypedLettersBecomeCharacters)
+{
+    Focus();
+    ASSERT_EQ(m_server.Run("xdotool key a shift+b"), 0);
+    EXPECT_EQ(m_program.WaitForLine("char "), "char 97");
+    EXPECT_EQ(m_program.WaitForLine("char "), "char 66");
+}
+
+TEST_F(SdlHostTest, ClickArrivesInClientCoordinates)
+{
+    const int x = m_client.x + 37;
+    const int y = m_client.y + 21;
+    ASSERT_EQ(m_server.Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"), 0);
+    EXPECT_EQ(m_program.WaitForLine("lbutton "), "lbutton 37 21 1");  // MK_LBUTTON
+}
+
+TEST_F(SdlHostTest, CloseBoxSendsWmClose)
+{
+    ASSERT_TRUE(m_server.RequestClose(m_window));
+    EXPECT_EQ(m_program.WaitForLine("close"), "close");
+    EXPECT_EQ(m_program.WaitForExit(), 0);
+}
+
+TEST_F(SdlHostTest, WindowManagerResizeEndsWithNewClientSize)
+{
+    const std::string id = std::to_string(m_window);
+    ASSERT_EQ(m_server.Run("xdotool windowsize " + id + " 400 300"), 0);
+    EXPECT_EQ(m_program.WaitForLine("enter"), "enter");
+    EXPECT_EQ(m_program.WaitForLine("exit "), "exit 400 " + std::to_string(300 - m_menuHeight));
+
+    // Below the minimum tracking size the window stops at it, and so does the X window.
+    ASSERT_EQ(m_server.Run("xdotool windowsize " + id + " 50 40"), 0);
+    EXPECT_EQ(m_program.WaitForLine("enter"), "enter");
+    EXPECT_EQ(m_program.WaitForLine("exit "),
+              "exit " + std::to_string(m_minimum.width) + " " + std::to_string(m_minimum.height));
+    int width = 0, height = 0;
+    EXPECT_TRUE(Eventually([&] {
+        return m_server.WindowSize(m_window, &width, &height) && width == m_minimum.width &&
+               height == m_minimum.height + m_menuHeight;
+    })) << width << " x " << height;
+}
+
+TEST_F(SdlHostTest, MessageBoxIsModalAndAnsweredFromTheKeyboard)
+{
+    Focus();
+    ASSERT_EQ(m_server.Run("xdotool key M"), 0);
+    const unsigned long box = m_server.FindWindow("Demo Question");
+    ASSERT_NE(box, 0ul) << "no message box window";
+    // While it is up the program is inside MessageBoxA and takes no other input.
+    ASSERT_EQ(m_server.Run("xdotool windowfocus --sync " + std::to_string(box) + " key Return"), 0);
+    EXPECT_EQ(m_program.WaitForLine("answer "), "answer 7");  // IDNO, the second button is the default
+}
+
+}  // namespace
