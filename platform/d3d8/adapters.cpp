@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "device_type.h"
 #include "formats.h"
 #include "platform_services.h"
 
@@ -70,6 +71,10 @@ bool AdapterIdentifier(UINT adapter, D3DADAPTER_IDENTIFIER8* identifier)
     std::snprintf(identifier->Driver, sizeof identifier->Driver, "%s", name[0] ? name : "display");
     std::snprintf(identifier->Description, sizeof identifier->Description, "%s",
                   description[0] ? description : name);
+    const DeviceType* hal = FindDeviceType(D3DDEVTYPE_HAL);
+    if (hal && hal->AdapterDescription()) {
+        std::snprintf(identifier->Description, sizeof identifier->Description, "%s", hal->AdapterDescription());
+    }
     identifier->DriverVersion.HighPart = (8 << 16) | 1;  // 8.1
     identifier->DriverVersion.LowPart = 0;
     // A stable identifier per display: the adapter ordinal in an otherwise fixed GUID.

@@ -185,6 +185,7 @@ HRESULT Device::CopyRects(IDirect3DSurface8* source, CONST RECT* sourceRects, UI
             }
             const UINT bpp = BytesPerPixel(src->Format());
             ResolveSurface(src);
+            ResolveSurface(dst);  // a hardware backend may hold newer pixels outside the rectangle
             for (LONG y = 0; y < h; ++y) {
                 std::memcpy(dst->Bits() + static_cast<size_t>(p.y + y) * dst->Pitch() + static_cast<size_t>(p.x) * bpp,
                             src->Bits() + static_cast<size_t>(r.top + y) * src->Pitch() + static_cast<size_t>(r.left) * bpp,

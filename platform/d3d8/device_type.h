@@ -23,6 +23,9 @@ public:
     virtual bool CanDepthTest(D3DFORMAT format) const = 0;
     virtual bool SupportsMultiSample(D3DFORMAT format, BOOL windowed, D3DMULTISAMPLE_TYPE type) const = 0;
     virtual std::unique_ptr<Backend> CreateBackend() const = 0;
+    // What the adapter identifier names when this device type drives the adapter (the
+    // hardware device's renderer); null keeps the display's own description.
+    virtual const char* AdapterDescription() const { return nullptr; }
 };
 
 // Device types register themselves at load; REF always does.

@@ -1,5 +1,6 @@
 #include "surface.h"
 
+#include <atomic>
 #include <new>
 
 #include "device.h"
@@ -14,6 +15,8 @@ Surface::Surface(Device* device, const SurfaceSpec& spec, ChildObject* container
       m_container(container),
       m_containerInterface(containerInterface)
 {
+    static std::atomic<uint64_t> s_serial{0};
+    m_serial = ++s_serial;
 }
 
 Surface* Surface::Create(Device* device, const SurfaceSpec& spec, ChildObject* container,

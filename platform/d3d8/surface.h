@@ -55,6 +55,9 @@ public:
     // whether a copy it keeps is stale.
     uint64_t Generation() const { return m_generation; }
     void Touch() { ++m_generation; }
+    // Unique for the process's lifetime, so a backend's cache keyed by address cannot
+    // mistake a new surface for a freed one.
+    uint64_t Serial() const { return m_serial; }
     // The object that counts for this surface in binding (its texture, or itself).
     ChildObject* Counted() { return m_container ? m_container : this; }
 
@@ -69,6 +72,7 @@ private:
     IUnknown* m_containerInterface;
     bool m_locked = false;
     uint64_t m_generation = 0;
+    uint64_t m_serial = 0;
 };
 
 // Surface sizes we accept: at most this many pixels along either side.

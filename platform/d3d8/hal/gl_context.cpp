@@ -1,0 +1,90 @@
+#include "gl_context.h"
+
+#include "gl_api.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace d3d8hal {
+namespace {
+
+struct GlContext {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    GlInfo info;
+    bool ok = false;
+};
+
+EGLContext CreateContext(EGLDisplay display)
+{
+    EGLConfig config = EGL_NO_CONFIG_KHR;  // we render into framebuffer objects only
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    EGLint count = 0;
+    if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count == 0) config = EGL_NO_CONFIG_KHR;
+    const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                              EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                              EGL_NONE};
+    return eglCreateContext(display, config, EGL_NO_CONTEXT, attribs);
+}
+
+bool HasExtension(const char* name)
+{
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (e && std::strcmp(e, name) == 0) return true;
+    }
+    return false;
+}
+
+void Open(GlContext* c)
+{
+    auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    // Surfaceless first: it needs no X server; the default display is the fallback.
+    if (getDisplay) c->display = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (c->display != EGL_NO_DISPLAY && !eglInitialize(c->display, nullptr, nullptr)) c->display = EGL_NO_DISPLAY;
+    if (c->display == EGL_NO_DISPLAY) {
+        c->display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        if (c->display != EGL_NO_DISPLAY && !eglInitialize(c->display, nullptr, nullptr)) c->display = EGL_NO_DISPLAY;
+    }
+    if (c->display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_API)) return;
+    c->context = CreateContext(c->display);
+    if (c->context == EGL_NO_CONTEXT) return;
+    if (!eglMakeCurrent(c->display, EGL_NO_SURFACE, EGL_NO_SURFACE, c->context)) return;
+    glGetIntegerv(GL_MAJOR_VERSION, &c->info.majorVersion);
+    glGetIntegerv(GL_MINOR_VERSION, &c->info.minorVersion);
+    const int version = c->info.majorVersion * 10 + c->info.minorVersion;
+    if (version < 33) return;
+    // Clip control gives the platform's depth range and top-down rows.
+    if (version < 45 && !HasExtension("GL_ARB_clip_control")) return;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    c->info.renderer = renderer ? renderer : "OpenGL";
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &c->info.maxTextureSize);
+    c->ok = true;
+}
+
+GlContext& Context()
+{
+    static GlContext s_context;
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { Open(&s_context); });
+    return s_context;
+}
+
+}  // namespace
+
+bool GlAvailable() { return Context().ok; }
+
+const GlInfo& GlContextInfo() { return Context().info; }
+
+bool MakeGlCurrent()
+{
+    GlContext& c = Context();
+    if (!c.ok) return false;
+    if (eglGetCurrentContext() == c.context) return true;
+    return eglMakeCurrent(c.display, EGL_NO_SURFACE, EGL_NO_SURFACE, c.context) == EGL_TRUE;
+}
+
+}  // namespace d3d8hal
