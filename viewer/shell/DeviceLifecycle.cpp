@@ -296,8 +296,7 @@ HRESULT CShellApp::RunDeviceDialog()
         return E_FAIL;
     }
 
-    // Without dialog resource 144 in the module the box cannot open (-1), and the
-    // command changes nothing.
+    // A module without dialog 144 cannot open the box (-1): nothing changes then.
     const INT_PTR result = DialogBoxParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDD_SELECTDEVICE), m_mainWindow,
                                            DeviceDialogProc, reinterpret_cast<LPARAM>(this));
     if (result != IDOK)

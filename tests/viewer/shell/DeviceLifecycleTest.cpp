@@ -360,7 +360,7 @@ TEST_F(DeviceLifecycleTest, ADeviceWithReferencesLeftIsFatal)
     EXPECT_THAT(box, HasSubstr(std::string(ShellErrorMessage(ShellErrorUnreleased)) + kFatalNote));
     // The fatal report closed the window, which tore down and shut the scene down.
     EXPECT_FALSE(IsWindow(shell.m_mainWindow));
-    EXPECT_EQ(log.back(), "ShutdownScene");
+    EXPECT_EQ(LastEvent(log), "ShutdownScene");
 }
 
 TEST_F(DeviceLifecycleTest, FailedResetOnTheWayToFullScreenIsReturned)
@@ -404,15 +404,30 @@ TEST_F(DeviceLifecycleTest, WhileStoppedAResetOrDeviceChangeGivesOneZeroDeltaUpd
     }
 }
 
-TEST_F(DeviceLifecycleTest, WithoutTheDeviceDialogTheChangeDeviceCommandChangesNothing)
+TEST_F(DeviceLifecycleTest, ACancelledDeviceDialogChangesNothing)
 {
     Start();
     IDirect3DDevice8* before = shell.m_device;
-    HRESULT hr = E_FAIL;
-    CaptureStandardError([&] { hr = shell.RunDeviceDialog(); });
-    EXPECT_EQ(hr, S_OK);
+    DeviceDialogCanceller canceller;
+    EXPECT_EQ(shell.RunDeviceDialog(), S_OK);
+    EXPECT_EQ(canceller.OwnerSeen(), shell.m_mainWindow);
     EXPECT_EQ(shell.m_device, before);
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(DeviceLifecycleTest, TheDeviceDialogOpensOverAWindowedDevice)
+{
+    Start();
+    ASSERT_EQ(shell.SwitchWindowMode(), S_OK);
+    ASSERT_FALSE(shell.m_windowedMode);
+    log.clear();
+    IDirect3DDevice8* before = shell.m_device;
+    DeviceDialogCanceller canceller;
+    EXPECT_EQ(shell.RunDeviceDialog(), S_OK);
+    EXPECT_NE(canceller.OwnerSeen(), nullptr);
+    EXPECT_TRUE(shell.m_windowedMode);
+    EXPECT_THAT(log, ElementsAre("ApplyWindowStyleForMode", "DetachDeviceResources", "Reset", "AttachDeviceResources"));
+    EXPECT_EQ(shell.m_device, before);
 }
 
 struct ReportCase {
@@ -492,7 +507,7 @@ TEST_F(DeviceLifecycleTest, EachReportKindShowsItsTextAndOnlyFatalClosesTheWindo
             }
             EXPECT_EQ(IsWindow(caseShell.m_mainWindow) == FALSE, k.closes) << "kind " << k.kind;
             if (k.closes) {
-                EXPECT_EQ(caseLog.back(), "ShutdownScene");
+                EXPECT_EQ(LastEvent(caseLog), "ShutdownScene");
                 DiscardQuitMessages();
             } else {
                 DestroyWindow(caseShell.m_mainWindow);

@@ -201,7 +201,7 @@ TEST_F(ShellCoreTest, PausingAStoppedSceneLeavesTheClockHalted)
 
 TEST_F(ShellCoreTest, StatisticsFollowStrictlyMoreThanOneSecond)
 {
-    // Frames on whole seconds keep the 32-bit float times exact.
+    // Frames on whole and quarter seconds keep the 32-bit float times exact.
     ShellClock::Advance(1000);
     ASSERT_EQ(shell.StepFrame(), S_OK);  // far from the last statistics: rebuilt
     ASSERT_STRNE(shell.m_frameText, "");
@@ -213,22 +213,22 @@ TEST_F(ShellCoreTest, StatisticsFollowStrictlyMoreThanOneSecond)
     }
     EXPECT_STREQ(shell.m_frameText, "") << "exactly 1.0 s is not more than 1.0 s";
 
-    ShellClock::Advance(100);
+    ShellClock::Advance(250);
     ASSERT_EQ(shell.StepFrame(), S_OK);
-    EXPECT_STREQ(shell.m_frameText, "4.55 fps (400x300x32)");
-    EXPECT_NEAR(shell.m_framesPerSecond, 5.0f / 1.1f, 1e-3);
+    EXPECT_STREQ(shell.m_frameText, "4.00 fps (400x300x32)");
+    EXPECT_EQ(shell.m_framesPerSecond, 4.0f);
 }
 
 TEST_F(ShellCoreTest, SkippedFramesAreNotCounted)
 {
-    ShellClock::Advance(100);
+    ShellClock::Advance(1000);
     ASSERT_EQ(shell.StepFrame(), S_OK);
     for (int i = 0; i < 3; ++i) {
         ShellClock::Advance(500);
         ASSERT_EQ(shell.StepFrame(), S_OK);
         ASSERT_EQ(shell.StepFrame(), S_OK);  // zero delta: skipped
     }
-    EXPECT_NEAR(shell.m_framesPerSecond, 3.0f / 1.5f, 1e-3);
+    EXPECT_EQ(shell.m_framesPerSecond, 2.0f);
 }
 
 struct StatisticsTextCase {

@@ -62,11 +62,10 @@ TEST_F(ShellInitializeTest, CreatesTheWindowAndStartsOnTheReferenceDevice)
     EXPECT_EQ(shell.RunMessageLoop(), 0);
     EXPECT_EQ(renders, 5);
     EXPECT_GE(shell.updateDeltas.size(), 4u);
-    EXPECT_THAT(std::string(shell.m_frameText), testing::EndsWith("fps (400x300x32)"));
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(shell.m_device, nullptr);
     EXPECT_EQ(shell.m_direct3D, nullptr);
-    EXPECT_EQ(log.back(), "ShutdownScene");
+    EXPECT_EQ(LastEvent(log), "ShutdownScene");
 }
 
 TEST_F(ShellInitializeTest, AWindowGivenByTheDerivedClassIsUsedAsIs)

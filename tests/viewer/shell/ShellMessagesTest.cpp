@@ -72,6 +72,10 @@ protected:
                 DispatchMessageA(&message);
             }
         }
+        // Key-ups meant for a window that closed meanwhile never arrive; the next test
+        // starts with every key up.
+        BYTE allUp[256] = {};
+        SetKeyboardState(allUp);
     }
 
     EventLog log;
@@ -268,7 +272,7 @@ TEST_P(ShellExitKeysTest, EscapeAndAltXClose)
     const bool altX = GetParam();
     PumpKeys(altX ? Press('X', true) : Press(VK_ESCAPE, false));
     EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(log.back(), "ShutdownScene");
+    EXPECT_EQ(LastEvent(log), "ShutdownScene");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ShellExitKeysTest, testing::Bool(),
@@ -303,9 +307,11 @@ TEST_F(ShellMessagesTest, GoStopAndSingleStepDriveTheClock)
     EXPECT_NEAR(FrameTimer(ClockDelta), 0.3, 1e-9);
 }
 
-TEST_F(ShellMessagesTest, ChangeDeviceWithoutTheDialogLeavesTheShellRunning)
+TEST_F(ShellMessagesTest, ChangeDeviceCancelledLeavesTheShellRunning)
 {
-    CaptureStandardError([&] { EXPECT_EQ(Send(WM_COMMAND, CmdChangeDevice, 0), 0); });
+    DeviceDialogCanceller canceller;
+    EXPECT_EQ(Send(WM_COMMAND, CmdChangeDevice, 0), 0);
+    EXPECT_EQ(canceller.OwnerSeen(), window);
     EXPECT_TRUE(shell.m_renderReady);
     EXPECT_EQ(std::count(log.begin(), log.end(), "device released"), 0);
 }
@@ -393,7 +399,7 @@ TEST_F(ShellMessagesTest, TheLoopRendersWhileIdleAndEndsWithTheQuitCode)
     EXPECT_EQ(shell.RunMessageLoop(), 0);
     EXPECT_EQ(frames, 5);
     EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(log.back(), "ShutdownScene");
+    EXPECT_EQ(LastEvent(log), "ShutdownScene");
 }
 
 TEST_F(ShellMessagesTest, AFailingFrameClosesTheWindowWithoutAMessageBox)

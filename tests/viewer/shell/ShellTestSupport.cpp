@@ -223,7 +223,14 @@ const FrameTimerClocks s_fakeClocks = {FakeFrequency, FakeCounter, FakeMilliseco
 
 void ShellClock::Install()
 {
-    // Past every statistics window an earlier test may have opened, on a whole second.
+    // Past every statistics window an earlier test may have opened, on the fake clock or
+    // the real one, and on a whole second.
+    LARGE_INTEGER frequency = {}, counter = {};
+    if (QueryPerformanceFrequency(&frequency) && QueryPerformanceCounter(&counter) && frequency.QuadPart > 0) {
+        const LONGLONG realMicroseconds =
+            static_cast<LONGLONG>(static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart) * 1e6);
+        s_fakeTicks = std::max(s_fakeTicks, realMicroseconds);
+    }
     s_fakeTicks = (s_fakeTicks / 1000000 + 10) * 1000000;
     FrameTimerUseClocks(&s_fakeClocks);
 }
@@ -290,3 +297,29 @@ std::string MessageBoxPrint(const char* icon, const std::string& caption, const 
 {
     return std::string("[message box, ") + icon + "] " + caption + "\n" + text + "\n";
 }
+
+namespace {
+
+HWND s_dialogOwnerSeen = NULL;
+
+void CALLBACK CancelOpenDeviceDialog(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND dialog = FindWindowA(NULL, "Select Device");
+    if (dialog == NULL)
+        return;  // not open yet: try on the next tick
+    KillTimer(NULL, id);
+    s_dialogOwnerSeen = GetWindow(dialog, GW_OWNER);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+}  // namespace
+
+DeviceDialogCanceller::DeviceDialogCanceller()
+{
+    s_dialogOwnerSeen = NULL;
+    m_timer = SetTimer(NULL, 0, 1, CancelOpenDeviceDialog);
+}
+
+DeviceDialogCanceller::~DeviceDialogCanceller() { KillTimer(NULL, m_timer); }
+
+HWND DeviceDialogCanceller::OwnerSeen() const { return s_dialogOwnerSeen; }

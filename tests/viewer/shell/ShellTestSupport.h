@@ -37,6 +37,7 @@ FakeAdapter StandardAdapter();
 
 // Shared record of what happened, in order: hooks and Direct3D calls.
 using EventLog = std::vector<std::string>;
+inline std::string LastEvent(const EventLog& log) { return log.empty() ? std::string() : log.back(); }
 
 class FakeDevice {
 public:
@@ -178,3 +179,15 @@ void DiscardQuitMessages();
 // What the headless host prints for one message box: its icon kind ("error" or
 // "warning"), caption and text.
 std::string MessageBoxPrint(const char* icon, const std::string& caption, const std::string& text);
+
+// Arms a thread timer that, inside the device dialog's modal loop, notes the open
+// dialog's owner and presses Cancel. Returns the owner seen (NULL: no dialog opened).
+class DeviceDialogCanceller {
+public:
+    DeviceDialogCanceller();
+    ~DeviceDialogCanceller();
+    HWND OwnerSeen() const;
+
+private:
+    UINT_PTR m_timer;
+};
