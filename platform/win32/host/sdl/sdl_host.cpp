@@ -1,6 +1,15 @@
 // The SDL host: real windows on an X11 or Wayland desktop. SDL's events become the window
 // layer's input; GetMessageA sleeps in SDL_WaitEventTimeout until an event, a wake-up or
 // the next timer, never polling.
+//
+// [X] One SDL window per shown top-level window; moves, resizes, minimise/restore, close box,
+//     focus from the window manager as window messages
+// [X] Keys as virtual-key codes, non-ASCII text input as WM_CHAR, mouse buttons and wheel
+// [X] Window pixels streamed to a texture, only for changed windows
+// [X] Display modes from SDL; full-screen windows switch the mode (or scale a desktop-sized one)
+// [X] Modal message boxes through SDL's
+// [ ] Mouse buttons beyond the middle one, horizontal wheel, touch and pen input
+// [ ] WM_CHAR for ASCII text comes from TranslateMessage (a US layout), not from the desktop
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,8 +179,7 @@ void SetCursorPosImpl(int x, int y) { SDL_WarpMouseGlobal(x, y); }
 void ShowCursorImpl(bool visible)
 {
     g_cursorVisible = visible;
-    // In full screen the device draws its own cursor into the frame.
-    SDL_ShowCursor(visible && !AnyFullScreen() ? SDL_ENABLE : SDL_DISABLE);
+    RefreshCursor();
 }
 
 void ClipCursorImpl(const RECT* rect)
@@ -222,5 +230,8 @@ const Backend kSdl = MakeBackend();
 WIN32_HOST_BACKEND(kSdl);
 
 }  // namespace
+
+// In full screen the device draws its own cursor into the frame.
+void RefreshCursor() { SDL_ShowCursor(g_cursorVisible && !AnyFullScreen() ? SDL_ENABLE : SDL_DISABLE); }
 
 }  // namespace win32::host::sdl

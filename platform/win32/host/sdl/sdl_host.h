@@ -48,5 +48,7 @@ SDL_Window* SdlWindowOf(HWND hwnd);
 // Full-screen display mode entered or left: windows covering the screen follow it.
 void ApplyFullScreen();
 bool AnyFullScreen();
+// Shows the desktop's cursor unless hidden by ShowCursor or a full-screen window is up.
+void RefreshCursor();
 
 }  // namespace win32::host::sdl

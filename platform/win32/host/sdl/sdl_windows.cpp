@@ -308,13 +308,21 @@ void GeometryChanged(Mirror& mirror)
     UpdateSizeMove(hwnd, RECT{left, top, left + seen.width + frameWidth, top + seen.height + frameHeight});
 }
 
+// A shown window without a caption that covers the full-screen mode's screen.
+bool Covers(const Mirror& mirror, const Window* window, const SDL_DisplayMode* mode)
+{
+    return mode && window && mirror.window && mirror.shown && !HasCaption(window) && window->rect.left == 0 &&
+           window->rect.top == 0 && window->rect.right == mode->w && window->rect.bottom == mode->h;
+}
+
+bool WantsFullScreen(const Mirror& mirror) { return Covers(mirror, FindWindowRecord(mirror.hwnd), FullScreenMode()); }
+
 void EnterOrLeaveFullScreen(Mirror& mirror, const SDL_DisplayMode* mode)
 {
     Window* window = FindWindowRecord(mirror.hwnd);
     if (!window || !mirror.window)
         return;
-    const bool covers = mode && mirror.shown && !HasCaption(window) && window->rect.left == 0 &&
-                        window->rect.top == 0 && window->rect.right == mode->w && window->rect.bottom == mode->h;
+    const bool covers = Covers(mirror, window, mode);
     if (covers && !mirror.fullScreen) {
         SDL_SetWindowDisplayMode(mirror.window, mode);
         // A mode the display cannot take still gets a desktop-sized window, scaled.
@@ -359,8 +367,10 @@ void WindowChanged(HWND hwnd)
     if (!mirror)
         return;
     Sync(*mirror);
-    if ((mirror = MirrorOf(hwnd)) != nullptr)
+    if ((mirror = MirrorOf(hwnd)) != nullptr && mirror->fullScreen != WantsFullScreen(*mirror)) {
         EnterOrLeaveFullScreen(*mirror, FullScreenMode());
+        RefreshCursor();
+    }
 }
 
 void WindowPixelsChanged(HWND hwnd)
@@ -492,6 +502,7 @@ void ApplyFullScreen()
     const SDL_DisplayMode* mode = FullScreenMode();
     for (size_t i = 0; i < g_mirrors.size(); ++i)
         EnterOrLeaveFullScreen(*g_mirrors[i], mode);
+    RefreshCursor();
 }
 
 }  // namespace win32::host::sdl

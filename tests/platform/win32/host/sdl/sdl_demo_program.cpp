@@ -1,6 +1,7 @@
 // A small window program for the SDL host tests: a green client area under a menu bar,
 // waiting in GetMessageA. It reports on standard output what it receives, one line each:
 //   ready X Y W H          client rectangle on the screen once shown
+//   screen W H             the desktop's size (SM_CXSCREEN, SM_CYSCREEN)
 //   min W H                smallest client size its WM_GETMINMAXINFO allows
 //   key VK / char C        WM_KEYDOWN, WM_CHAR
 //   lbutton X Y FLAGS      WM_LBUTTONDOWN in client coordinates with its MK_ flags
@@ -89,6 +90,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
                                 nullptr);
     if (!hwnd)
         return 2;
+    std::printf("screen %d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     RECT frame{0, 0, 0, 0};
     AdjustWindowRect(&frame, kStyle, TRUE);
     std::printf("min %d %d\n", int(kMinTrackWidth - (frame.right - frame.left)),

@@ -44,6 +44,7 @@ protected:
         std::string error;
         ASSERT_TRUE(m_server.Start(800, 600, &error)) << error;
         ASSERT_TRUE(m_program.Start(SDL_DEMO_PATH, m_server.Display(), &error)) << error;
+        m_screen = Numbers(m_program.WaitForLine("screen "));
         const std::vector<int> minimum = Numbers(m_program.WaitForLine("min "));
         const std::vector<int> ready = Numbers(m_program.WaitForLine("ready "));
         ASSERT_EQ(minimum.size(), 2u);
@@ -72,10 +73,12 @@ protected:
     Client m_client{};
     Size m_minimum{};
     int m_menuHeight = 0;
+    std::vector<int> m_screen;
 };
 
-TEST_F(SdlHostTest, XWindowShowsMenuBarAboveClientArea)
+TEST_F(SdlHostTest, DesktopAndWindowGeometryComeFromTheXServer)
 {
+    EXPECT_EQ(m_screen, (std::vector<int>{800, 600}));
     int width = 0, height = 0;
     ASSERT_TRUE(m_server.WindowSize(m_window, &width, &height));
     EXPECT_EQ(width, m_client.width);
