@@ -60,6 +60,11 @@ HRESULT CShellFont::CreateGlyphTexture(IDirect3DDevice8* device)
 {
     if (!device)
         return E_FAIL;
+    // A second build replaces the first atlas instead of leaking it.
+    if (m_glyphTexture) {
+        m_glyphTexture->Release();
+        m_glyphTexture = NULL;
+    }
     m_device = device;
     m_atlasScale = 1.0f;
     std::memset(m_glyphCoords, 0, sizeof(m_glyphCoords));
@@ -183,6 +188,7 @@ HRESULT CShellFont::CreateDrawingState()
 {
     if (!m_device)
         return E_FAIL;
+    ReleaseDrawingState();
     HRESULT hr = m_device->CreateVertexBuffer(QuadBufferVertices * ShellFontStride,
                                               D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT,
                                               &m_quadBuffer);
