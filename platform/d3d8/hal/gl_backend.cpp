@@ -470,9 +470,9 @@ void GlBackend::ApplyRasterStates(const DWORD* rs, bool hasDepth)
         glCullFace(GL_BACK);
         break;
     }
-    // Rows run top-down with clip control, so clockwise on the screen is what OpenGL
-    // calls counter-clockwise; the platform's default culls counter-clockwise.
-    glFrontFace(GL_CCW);
+    // Front faces are clockwise on the screen; clip control's upper-left origin keeps
+    // OpenGL's facing in screen terms.
+    glFrontFace(GL_CW);
     const DWORD fill = rs[D3DRS_FILLMODE];
     glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
     if (rs[D3DRS_FOGENABLE]) {
