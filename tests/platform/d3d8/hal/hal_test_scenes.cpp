@@ -290,7 +290,8 @@ void FontQuads(IDirect3DDevice8* d)
     std::vector<ScreenVertex> v;
     const DWORD colors[3] = {0xFFFFFFFF, 0xFFFFFF40, 0xC040FF40};
     for (int q = 0; q < 12; ++q) {
-        const float x = 6.f + (q % 6) * 25.f, y = 10.f + (q / 6) * 50.f, s = 16.f + (q % 3) * 8.f;
+        // Half a pixel up and left, as the shell's font places glyphs so texels land on pixels.
+        const float x = 5.5f + (q % 6) * 25.f, y = 9.5f + (q / 6) * 50.f, s = 16.f + (q % 3) * 8.f;
         const float u0 = (q % 2) * 0.5f, v0 = ((q / 2) % 2) * 0.5f;
         const DWORD c = colors[q % 3];
         const ScreenVertex a = {x, y, 0.5f, 1.f, c, u0, v0}, b = {x + s, y, 0.5f, 1.f, c, u0 + 0.5f, v0},
