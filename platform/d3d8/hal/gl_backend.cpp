@@ -229,6 +229,19 @@ bool GlBackend::Upload(d3d8::Surface* surface, Shadow& shadow)
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(shadow.width), static_cast<GLsizei>(shadow.height),
                     shadow.format.format, shadow.format.type, surface->Bits());
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (shadow.format.opaque) {
+        // Memory's unused byte is not alpha: the destination alpha of such a target is one.
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_readFbo);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, shadow.texture, 0);
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+    }
     shadow.generation = surface->Generation();
     shadow.newerThanMemory = false;
     return glGetError() == GL_NO_ERROR;
@@ -379,7 +392,7 @@ HRESULT GlBackend::Clear(const d3d8::DeviceState& state, const d3d8::DrawTargets
     if (flags & D3DCLEAR_TARGET) {
         float c[4];
         ColorOf(color, c);
-        glClearColor(c[0], c[1], c[2], c[3]);
+        glClearColor(c[0], c[1], c[2], colorShadow->format.opaque ? 1.f : c[3]);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         mask |= GL_COLOR_BUFFER_BIT;
     }
@@ -431,7 +444,7 @@ void GlBackend::ApplyViewport(const D3DVIEWPORT8& vp, bool pretransformed)
     }
 }
 
-void GlBackend::ApplyRasterStates(const DWORD* rs, bool hasDepth)
+void GlBackend::ApplyRasterStates(const DWORD* rs, bool hasDepth, bool opaqueTarget)
 {
     if (hasDepth && rs[D3DRS_ZENABLE] != D3DZB_FALSE) {
         glEnable(GL_DEPTH_TEST);
@@ -458,7 +471,8 @@ void GlBackend::ApplyRasterStates(const DWORD* rs, bool hasDepth)
     }
     const DWORD write = rs[D3DRS_COLORWRITEENABLE];
     glColorMask((write & D3DCOLORWRITEENABLE_RED) ? GL_TRUE : GL_FALSE, (write & D3DCOLORWRITEENABLE_GREEN) ? GL_TRUE : GL_FALSE,
-                (write & D3DCOLORWRITEENABLE_BLUE) ? GL_TRUE : GL_FALSE, (write & D3DCOLORWRITEENABLE_ALPHA) ? GL_TRUE : GL_FALSE);
+                (write & D3DCOLORWRITEENABLE_BLUE) ? GL_TRUE : GL_FALSE,
+                (write & D3DCOLORWRITEENABLE_ALPHA) && !opaqueTarget ? GL_TRUE : GL_FALSE);
     switch (rs[D3DRS_CULLMODE]) {
     case D3DCULL_NONE: glDisable(GL_CULL_FACE); break;
     case D3DCULL_CW:
@@ -699,7 +713,7 @@ HRESULT GlBackend::Draw(const d3d8::DeviceState& state, const d3d8::DrawTargets&
     const GlProgram& program = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? m_flat : m_smooth;
     program.Use();
     ApplyViewport(state.viewport, pretransformed);
-    ApplyRasterStates(rs, depthShadow != nullptr);
+    ApplyRasterStates(rs, depthShadow != nullptr, colorShadow->format.opaque);
     ApplyTransformAndLighting(state, program, pretransformed, lighting);
     const ProgramUniforms& u = program.Uniforms();
     glUniform1i(u.hasDiffuse, layout.diffuse >= 0);

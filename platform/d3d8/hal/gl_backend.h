@@ -1,6 +1,17 @@
 // The hardware device's backend: draws through OpenGL into framebuffer objects whose
 // attachments shadow the runtime's surfaces, and copies them back into the surfaces'
 // memory when the runtime reads them (Present, locks, copies).
+//
+// [X] FVF vertices as the reference device reads them; world x view x projection and the
+//     platform's lighting formulas (8 lights, material sources, local viewer) in GLSL
+// [X] pre-transformed vertices, pixel centres at whole coordinates, clockwise front faces
+// [X] point/line/triangle lists, strips, fans; solid, wireframe, point fill; flat shading
+// [X] z test and write on D16, D24S8, D24X8, D24X4S4, D32; alpha test, blend factors and
+//     operations, colour write mask; texture stage 0 DISABLE..BLENDCURRENTALPHA
+// [X] textures A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4, X4R4G4B4, A8, L8,
+//     A8L8 with filters, mip levels, address modes, border colour
+// [ ] texture stage 1 and beyond, fog, stencil test, texture transforms, vertex blending,
+//     user clip planes, multisampling, D15S1 (each reported once on stderr)
 #pragma once
 
 #include <cstdint>
@@ -60,7 +71,7 @@ private:
     void MarkDrawn(d3d8::Surface* surface, Shadow* shadow);
     GLuint TextureFor(d3d8::BaseTexture* texture);
     void ApplyViewport(const D3DVIEWPORT8& viewport, bool pretransformed);
-    void ApplyRasterStates(const DWORD* rs, bool pretransformed);
+    void ApplyRasterStates(const DWORD* rs, bool hasDepth, bool opaqueTarget);
     void ApplyTextureStage(const d3d8::DeviceState& state, const GlProgram& program);
     void ApplyTransformAndLighting(const d3d8::DeviceState& state, const GlProgram& program, bool pretransformed,
                                    bool lighting);

@@ -46,7 +46,8 @@ bool HasAlpha(D3DFORMAT format)
 bool TargetFormat(D3DFORMAT format, GlFormat* out)
 {
     if (!Transfer(format, out)) return false;
-    out->internalFormat = HasAlpha(format) ? GL_RGBA8 : GL_RGB8;
+    out->internalFormat = GL_RGBA8;
+    out->opaque = !HasAlpha(format);
     return true;
 }
 

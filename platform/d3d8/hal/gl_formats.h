@@ -15,10 +15,12 @@ struct GlFormat {
     GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
     int bytes = 0;  // per pixel in our memory
     bool depth = false;
+    bool opaque = false;  // a target without alpha: its alpha stays one
 };
 
-// Colour render targets: stored at 8 bits a channel (X formats without alpha, so that
-// the destination alpha reads as one); our memory is converted at read-back.
+// Colour render targets: stored as RGBA at 8 bits a channel, which reads back into
+// 32-bit memory as a plain copy; X formats never write alpha, so the destination alpha
+// reads as one. 16-bit memory is converted at read-back.
 bool TargetFormat(D3DFORMAT format, GlFormat* out);
 // Textures as sampled.
 bool TextureFormat(D3DFORMAT format, GlFormat* out);
