@@ -34,7 +34,7 @@ struct Rig {
     IDirect3D8* d3d = nullptr;
     IDirect3DDevice8* device = nullptr;
 
-    Rig(int clientWidth, int clientHeight, bool windowed, D3DFORMAT format)
+    Rig(int clientWidth, int clientHeight, bool windowed, D3DFORMAT format, bool depth = false)
     {
         window = Window(clientWidth, clientHeight);
         d3d = Direct3DCreate8(D3D_SDK_VERSION);
@@ -46,6 +46,8 @@ struct Rig {
         p.SwapEffect = D3DSWAPEFFECT_DISCARD;
         p.hDeviceWindow = window;
         p.Windowed = windowed;
+        p.EnableAutoDepthStencil = depth;
+        p.AutoDepthStencilFormat = D3DFMT_D24S8;
         if (!windowed) SetWindowLongA(window, GWL_STYLE, WS_POPUP | WS_VISIBLE);
         if (d3d) d3d->CreateDevice(0, D3DDEVTYPE_REF, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device);
     }
@@ -88,7 +90,24 @@ void BM_ClearSameSize(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The least a frame can cost: clear colour and depth, then present, as the viewer's frame
+// does around its drawing.
+void BM_ClearDepthAndPresent(benchmark::State& state)
+{
+    Rig rig(800, 600, true, D3DFMT_X8R8G8B8, true);
+    if (!rig.device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    for (auto _ : state) {
+        rig.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699, 1.0f, 0);
+        benchmark::DoNotOptimize(rig.device->Present(nullptr, nullptr, nullptr, nullptr));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_ClearSameSize);
+BENCHMARK(BM_ClearDepthAndPresent);
 BENCHMARK(BM_PresentSameSize);
 BENCHMARK(BM_PresentStretched);
 BENCHMARK(BM_PresentFullScreen16);
