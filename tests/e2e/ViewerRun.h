@@ -63,7 +63,7 @@ private:
 // ("NAME=value"; "NAME=" removes NAME from the environment). A watchdog kills a program that
 // runs longer than timeoutSeconds.
 ViewerResult RunProgram(const std::string& program, const RunDirectory& directory, const std::string& script,
-                        const std::vector<std::string>& settings = {}, int timeoutSeconds = 120);
+                        const std::vector<std::string>& settings = {}, int timeoutSeconds = 240);
 
 bool ReadPng(const std::string& path, Image* image);
 
