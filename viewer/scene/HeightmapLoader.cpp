@@ -62,6 +62,55 @@ static void* ReadWholeFile(const char* pszPath, long* pSize)
     return pData;
 }
 
+// The decoder allocates whatever the header claims before it reads a pixel, so a header of a
+// few bytes could ask for gigabytes; sizes are checked against the file first.
+#define HEIGHTMAP_MAX_PIXELS (4096L * 4096L)
+
+static unsigned ReadWord(const BYTE* p)
+{
+    return (unsigned)p[0] | ((unsigned)p[1] << 8);
+}
+
+static bool CheckTgaHeader(const char* pszPath, const BYTE* pData, long nSize)
+{
+    if (nSize < 18) {
+        Reject(pszPath, "the file is not a TGA image the decoder can read (shorter than a header)");
+        return false;
+    }
+    const unsigned nIdLength = pData[0], nMapType = pData[1], nType = pData[2];
+    const unsigned nMapLength = ReadWord(pData + 5), nMapBits = pData[7];
+    const unsigned nWidth = ReadWord(pData + 12), nHeight = ReadWord(pData + 14), nBits = pData[16];
+    const bool bRle = nType >= 9 && nType <= 11;
+    const bool bKnownType = (nType >= 1 && nType <= 3) || bRle;
+    const bool bKnownBits = nBits == 8 || nBits == 15 || nBits == 16 || nBits == 24 || nBits == 32;
+    if (!bKnownType || !bKnownBits || nMapType > 1) {
+        Reject(pszPath, "the file is not a TGA image the decoder can read");
+        return false;
+    }
+    if (nWidth == 0 || nHeight == 0) {
+        Reject(pszPath, "the image has no pixels");
+        return false;
+    }
+    const long long nPixels = (long long)nWidth * nHeight;
+    if (nPixels > HEIGHTMAP_MAX_PIXELS) {
+        Reject(pszPath, "the image is larger than 4096 x 4096 pixels");
+        return false;
+    }
+    const long long nMapBytes = nMapType ? (long long)nMapLength * ((nMapBits + 7) / 8) : 0;
+    const long long nPixelBytes = (nBits + 7) / 8;
+    const long long nPayload = (long long)nSize - 18 - nIdLength - nMapBytes;
+    // A run packet is a count byte and one pixel, and gives at most 128 pixels.
+    const long long nMost = bRle ? (nPayload / (1 + nPixelBytes) + 1) * 128 : nPayload / nPixelBytes;
+    if (nPayload <= 0 || nMost < nPixels) {
+        char szReason[128];
+        snprintf(szReason, sizeof(szReason), "the image is truncated (the header claims %u x %u pixels)", nWidth,
+                 nHeight);
+        Reject(pszPath, szReason);
+        return false;
+    }
+    return true;
+}
+
 // True when the bound image decoded cleanly and holds at least one byte per pixel.
 static bool CheckDecodedImage(const char* pszPath, ILboolean bLoaded)
 {
@@ -103,6 +152,11 @@ void CHeightmapLoader::Load(const char* pszPath, HeightmapImage* pImage)
     void* pData = ReadWholeFile(pszPath, &nSize);
     if (!pData)
         return;
+
+    if (!CheckTgaHeader(pszPath, (const BYTE*)pData, nSize)) {
+        free(pData);
+        return;
+    }
 
     ilBindImage(s_nDecoderImage);
     // Rows stay in the file's storage order, whatever else in the process asked of DevIL.

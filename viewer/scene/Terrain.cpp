@@ -104,6 +104,9 @@ HRESULT CTerrain::CreateDeviceResources(IDirect3DDevice8* pDevice)
             return E_FAIL;
         }
     }
+    if (m_nIndexCount == 0)
+        fprintf(stderr, "Heightmap \"%s\": an image one pixel wide or high has no grid cells; the scene has no ground\n",
+                m_strHeightmapPath.GetText());
     return BuildMesh(pDevice);
 }
 
