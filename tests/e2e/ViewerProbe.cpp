@@ -54,6 +54,11 @@ void PrintState(const char* pszTag)
         const CViewCamera& camera = g_pApp->m_camera;
         printf(" eye=%.6f,%.6f,%.6f at=%.6f,%.6f,%.6f", camera.m_vEye.x, camera.m_vEye.y, camera.m_vEye.z,
                camera.m_vAt.x, camera.m_vAt.y, camera.m_vAt.z);
+        // Scene objects, and how many of them are terrains.
+        int nTerrains = 0;
+        for (size_t i = 0; i < g_pApp->m_objects.m_Objects.size(); ++i)
+            nTerrains += dynamic_cast<CTerrain*>(g_pApp->m_objects.m_Objects[i]) != NULL;
+        printf(" objects=%d,%d", (int)g_pApp->m_objects.m_Objects.size(), nTerrains);
     }
     HWND hMain = FindWindowA(NULL, "DX Shell Common porpose App");
     HWND hDialog = FindWindowA(NULL, "Camera");
