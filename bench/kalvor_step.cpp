@@ -149,6 +149,40 @@ void BM_KalvorDemoStep(benchmark::State& state)
 }
 BENCHMARK(BM_KalvorDemoStep)->Unit(benchmark::kMicrosecond);
 
+// Growth with the work: the demonstration world and spheres dropped over the
+// terrain until the world holds range(0) bodies; cost should grow about linearly.
+void BM_KalvorBodies(benchmark::State& state)
+{
+    const int bodies = static_cast<int>(state.range(0));
+    kalvor::Universe universe;
+    TerrainCallback callback;
+    BuildKalvorDemo(&universe, &callback);
+    IWorld* world = universe.GetWorld(0);
+    auto* group = static_cast<IBodyGroup*>(world->CreateEntity(3)->GetInterface(3));
+    SurfaceParams surface{};
+    surface.mode = 4;
+    surface.mu = 10000.0;
+    surface.bounce = 0.5;
+    ShapeDesc sphere{};
+    sphere.type = 3;
+    sphere.radius = 0.25f;
+    sphere.mass = 10.0f;
+    const int demoBodies = universe.GetBodyCount();
+    for (int k = 0; k < bodies - demoBodies; ++k) {
+        // A 32-wide grid 1.5 apart over the terrain, layers 1 apart, so spheres start apart.
+        float at[3] = {8.0f + 1.5f * float(k % 32), 6.0f + float(k / 1024), 8.0f + 1.5f * float((k / 32) % 32)};
+        group->CreateBody(&sphere, AsVector(at), &surface);
+    }
+    universe.Start();
+    universe.Restart();
+    for (int i = 0; i < 100; ++i)
+        universe.Advance(0.01f);
+    for (auto _ : state)
+        universe.Advance(0.01f);
+    state.counters["bodies"] = universe.GetBodyCount();
+}
+BENCHMARK(BM_KalvorBodies)->Arg(16)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 // The same world on ODE alone: same bodies, joints, surfaces and step.
 class DirectOdeDemo {
 public:

@@ -96,7 +96,8 @@ struct Device {
 
 class FrameRenderer {
 public:
-    explicit FrameRenderer(D3DFORMAT depthFormat) : m_device(depthFormat), m_scene(refbench::BuildScene())
+    explicit FrameRenderer(D3DFORMAT depthFormat, int grid = 64)
+        : m_device(depthFormat), m_scene(refbench::BuildScene(grid))
     {
         m_fontLevel = {reinterpret_cast<uint8_t*>(m_scene.font.data()), m_scene.fontSize, m_scene.fontSize,
                        m_scene.fontSize * 2, D3DFMT_A4R4G4B4};
@@ -198,6 +199,20 @@ void BM_ViewerFrame(benchmark::State& state)
     state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(frame.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ViewerFrame)->Arg(D3DFMT_D24S8)->Arg(D3DFMT_D16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame with terrain grids from 16 x 16 to 74 x 74 vertices (the most 16-bit
+// indices of a grid hold), to show how the cost grows with the triangles.
+void BM_TerrainGrid(benchmark::State& state)
+{
+    FrameRenderer frame(D3DFMT_D24S8, static_cast<int>(state.range(0)));
+    if (!frame.Render()) {
+        state.SkipWithError("a draw failed");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(frame.Render());
+    state.counters["triangles"] = frame.Triangles();
+}
+BENCHMARK(BM_TerrainGrid)->Arg(16)->Arg(32)->Arg(48)->Arg(64)->Arg(74)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Squares of `side` pixels as two triangles each, tiled over the target, Gouraud shaded
 // with the depth test on; each square covers exactly side * side pixels.

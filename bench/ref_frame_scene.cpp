@@ -122,10 +122,10 @@ Matrix Perspective(float fovY, float aspect, float zn, float zf)
 
 }  // namespace
 
-Scene BuildScene()
+Scene BuildScene(int grid)
 {
     Scene s;
-    s.terrain = HeightField(64, 2.f);
+    s.terrain = HeightField(grid, 2.f * 63.f / static_cast<float>(grid - 1));
     s.box = Box(0.8f);
     s.sphere = Sphere(0.9f, 16, 12);
     s.objects.push_back({&s.terrain, Identity(), {0.55f, 0.75f, 0.45f, 0.6f}});

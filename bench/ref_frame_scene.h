@@ -48,6 +48,8 @@ struct Scene {
     std::vector<uint16_t> font;  // A4R4G4B4 texels, fontSize x fontSize
 };
 
-Scene BuildScene();
+// grid: terrain vertices per side; the terrain keeps its extent, so only its triangle count
+// changes with it.
+Scene BuildScene(int grid = 64);
 
 }  // namespace refbench
