@@ -13,19 +13,37 @@
 
 namespace {
 
+HWND s_hWnd = nullptr;
+IDirect3D8* s_pD3D = nullptr;
+IDirect3DDevice8* s_pDevice = nullptr;
+
+// At exit, so that leak checks see only what the code under test kept.
+void ReleaseDevice()
+{
+    if (s_pDevice)
+        s_pDevice->Release();
+    if (s_pD3D)
+        s_pD3D->Release();
+    if (s_hWnd)
+        DestroyWindow(s_hWnd);
+    s_pDevice = nullptr;
+    s_pD3D = nullptr;
+    s_hWnd = nullptr;
+}
+
 // One device for the whole run: creating one per input would dwarf the decoding.
 IDirect3DDevice8* Device()
 {
-    static IDirect3DDevice8* s_pDevice = [] {
+    static const bool s_bReady = [] {
         setenv("WIN32_HOST", "headless", 0);
         setenv("D3D8_HAL", "0", 0);
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "HeightmapFuzz";
         RegisterClassA(&wc);
-        HWND hWnd = CreateWindowExA(0, "HeightmapFuzz", "fuzz", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
+        HWND hWnd = s_hWnd = CreateWindowExA(0, "HeightmapFuzz", "fuzz", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
                                     nullptr, nullptr);
-        IDirect3D8* pD3D = hWnd ? Direct3DCreate8(D3D_SDK_VERSION) : nullptr;
+        IDirect3D8* pD3D = s_pD3D = hWnd ? Direct3DCreate8(D3D_SDK_VERSION) : nullptr;
         IDirect3DDevice8* pDevice = nullptr;
         if (pD3D) {
             D3DPRESENT_PARAMETERS pp{};
@@ -39,9 +57,12 @@ IDirect3DDevice8* Device()
             pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_REF, hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
                                &pDevice);
         }
+        s_pDevice = pDevice;
+        std::atexit(ReleaseDevice);
         FUZZ_CHECK(pDevice != nullptr);
-        return pDevice;
+        return true;
     }();
+    (void)s_bReady;
     return s_pDevice;
 }
 
