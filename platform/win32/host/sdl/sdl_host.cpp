@@ -8,8 +8,12 @@
 // [X] Window pixels streamed to a texture, only for changed windows
 // [X] Display modes from SDL; full-screen windows switch the mode (or scale a desktop-sized one)
 // [X] Modal message boxes through SDL's
+// [X] A lost X connection ends the process with one line on stderr instead of spinning
 // [ ] Mouse buttons beyond the middle one, horizontal wheel, touch and pen input
 // [ ] WM_CHAR for ASCII text comes from TranslateMessage (a US layout), not from the desktop
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +38,32 @@ bool DisplayPresent()
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
 }
 
+// Xlib calls this once the server is gone; nothing can be drawn or cleaned up through
+// it any more, and returning (or running exit handlers that touch the display) would loop.
+int DisplayLost(void*)
+{
+    static const char kLine[] = "sdl host: the connection to the X server was lost; the program ends\n";
+    const ssize_t written = write(STDERR_FILENO, kLine, sizeof(kLine) - 1);
+    (void)written;
+    _exit(1);
+}
+
+// SDL loads Xlib itself, so its handler setter is looked up in the copy already loaded.
+void EndOnLostDisplay()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib)
+        return;
+    using Handler = int (*)(void*);
+    using Setter = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<Setter>(dlsym(xlib, "XSetIOErrorHandler")))
+        set(DisplayLost);
+    dlclose(xlib);
+}
+
 bool Start()
 {
     if (!DisplayPresent())
@@ -52,6 +82,7 @@ bool Start()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    EndOnLostDisplay();
     g_wakeEvent = SDL_RegisterEvents(1);
     SDL_StartTextInput();
     g_started = true;

@@ -178,3 +178,11 @@ TEST_F(SdlHostTest, MessageBoxIsModalAndAnsweredFromTheKeyboard)
 }
 
 }  // namespace
+
+TEST_F(SdlHostTest, LostXServerEndsTheProgram)
+{
+    m_server.Stop();
+    // Ending by itself at all is the point: a program that keeps spinning on a dead
+    // connection never gets here within the patience.
+    EXPECT_EQ(m_program.WaitForExit(), 1);
+}
