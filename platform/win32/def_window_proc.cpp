@@ -263,6 +263,12 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         RECT client;
         GetClientRect(hwnd, &client);
+        // A frame of the same size stays (a modal loop presents none); after a resize
+        // the old frame no longer fits, so the background shows until the next one.
+        if (window->clientHoldsFrame && window->frameClientSize.cx == client.right &&
+            window->frameClientSize.cy == client.bottom)
+            return 1;
+        window->clientHoldsFrame = false;
         FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
         return 1;
     }

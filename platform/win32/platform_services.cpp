@@ -71,8 +71,12 @@ void InvalidateWindowPixels(HWND hwnd)
 
 void FramePresented(HWND hwnd)
 {
-    if (Window* window = FindWindowRecord(hwnd))
+    if (Window* window = FindWindowRecord(hwnd)) {
+        window->clientHoldsFrame = true;
+        window->frameClientSize = SIZE{window->client.right - window->client.left,
+                                       window->client.bottom - window->client.top};
         NotifyHostPixels(window);
+    }
     const host::Backend& backend = host::Current();
     if (backend.framePresented)
         backend.framePresented(hwnd);

@@ -56,6 +56,10 @@ struct Window {
     bool updatePending = false;
     bool erasePending = false;
     bool framePending = false;
+    // A device's Present last filled the client area (of this size): erasing keeps its
+    // pixels until the next frame, as the home platform keeps the last frame on screen.
+    bool clientHoldsFrame = false;
+    SIZE frameClientSize{};
 
     // Top-level windows own the pixels of the whole window (X8R8G8B8, top-down).
     std::vector<uint32_t> pixels;
