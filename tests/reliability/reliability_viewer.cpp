@@ -22,6 +22,8 @@ struct Watch {
     long nNonFinite = 0;
     long nResizes = 0;
     long nLostCycles = 0;
+    long nReactivations = 0;
+    bool bReactivate = false;
     long nRssFirstKb = 0;
     long nRssWarmKb = 0;
     long nRssMaxAfterWarmKb = 0;
@@ -121,6 +123,14 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
            hMain ? (unsigned long)(DWORD)GetWindowLongA(hMain, GWL_STYLE) : 0ul);
     if (!hMain)
         return;
+    // A click on another window deactivates a full-screen viewer, whose device then stays lost
+    // and presents nothing, so frame-numbered script events never come due; a user would
+    // switch back to it.
+    if (w.bReactivate && IsFullScreen(hMain) && GetActiveWindow() != hMain) {
+        SetActiveWindow(hMain);
+        ++w.nReactivations;
+        return;
+    }
     // Both in one tick: while minimised the loop waits for messages and this clock stands.
     if (w.nLoseEvery && w.nTicks % w.nLoseEvery == 0 && IsFullScreen(hMain)) {
         ShowWindow(hMain, SW_MINIMIZE);
@@ -146,11 +156,12 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevious, LPSTR pszCommandLin
     s_watch.nWarmupTicks = Setting("RELIABILITY_WARMUP_TICKS", 20);
     s_watch.nResizeEvery = Setting("RELIABILITY_RESIZE_EVERY", 0);
     s_watch.nLoseEvery = Setting("RELIABILITY_LOSE_EVERY", 0);
+    s_watch.bReactivate = Setting("RELIABILITY_REACTIVATE", 0) != 0;
     SetTimer(NULL, 0, (UINT)Setting("RELIABILITY_TICK_MS", 1000), Tick);
     const int nExitCode = RunViewer(hInstance, hPrevious, pszCommandLine, nShowCommand);
-    printf("final ticks=%ld bodies=%ld nonfinite=%ld resizes=%ld lost_cycles=%ld rss_first_kb=%ld rss_warm_kb=%ld "
+    printf("final ticks=%ld bodies=%ld nonfinite=%ld resizes=%ld lost_cycles=%ld reactivations=%ld rss_first_kb=%ld rss_warm_kb=%ld "
            "rss_max_after_warm_kb=%ld exit=%d\n",
-           s_watch.nTicks, s_watch.nBodies, s_watch.nNonFinite, s_watch.nResizes, s_watch.nLostCycles,
+           s_watch.nTicks, s_watch.nBodies, s_watch.nNonFinite, s_watch.nResizes, s_watch.nLostCycles, s_watch.nReactivations,
            s_watch.nRssFirstKb, s_watch.nRssWarmKb, s_watch.nRssMaxAfterWarmKb, nExitCode);
     fflush(stdout);
     return nExitCode;
