@@ -31,7 +31,32 @@ int FrameWidth(DWORD style, DWORD exStyle)
     return 0;
 }
 
+// Owned windows stay in front of their owner wherever the owner goes, as on the home platform.
+void KeepOwnedInFront(win32::Window* owner)
+{
+    auto& tops = const_cast<std::vector<win32::Window*>&>(win32::TopLevelWindows());
+    std::vector<win32::Window*> owned;
+    for (win32::Window* window : tops)
+        if (window->owner == owner->handle && window != owner)
+            owned.push_back(window);
+    if (owned.empty())
+        return;
+    tops.erase(std::remove_if(tops.begin(), tops.end(),
+                              [&](win32::Window* w) { return std::find(owned.begin(), owned.end(), w) != owned.end(); }),
+               tops.end());
+    tops.insert(std::find(tops.begin(), tops.end(), owner), owned.begin(), owned.end());
+}
+
+void PlaceInZOrder(win32::Window* window, HWND insertAfter);
+
 void ZOrder(win32::Window* window, HWND insertAfter)
+{
+    PlaceInZOrder(window, insertAfter);
+    if (!window->parent)
+        KeepOwnedInFront(window);
+}
+
+void PlaceInZOrder(win32::Window* window, HWND insertAfter)
 {
     auto& siblings = window->parent ? window->parent->children : const_cast<std::vector<win32::Window*>&>(
                                                                      win32::TopLevelWindows());
