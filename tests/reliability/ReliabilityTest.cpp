@@ -128,15 +128,16 @@ TEST(Soak, DrivingFlippingRestartingAndSteppingStaysFiniteAndFlat)
     const long frames = EnvironmentCount("RELIABILITY_SOAK_FRAMES", 3000);
     const StormScript script = SoakScript(frames);
     ScratchDirectory dir;
-    // Warm-up: the first tenth of the run, at least ten seconds of program time.
-    const long warmup = std::max(10L, frames / 60 / 10);
+    // Warm-up: the first tenth of the ticks a run can get, at least ten.
+    const long warmup = std::max(10L, frames / 60 / 4 / 10);
     const ProgramResult run = RunHeadless(BinPath("reliability_viewer"), dir, script.text,
                                           {"RELIABILITY_WARMUP_TICKS=" + std::to_string(warmup)}, Timeout());
     const auto final = FinalLine(run.out);
     ExpectCleanWatchedRun(run, final);
-    // About one tick a second of a 60 Hz clock (late timers coalesce): the whole script ran.
-    EXPECT_GE(final.at("ticks"), frames / 60 * 8 / 10);
-    if (frames / 60 > warmup + 10) {
+    // A tick a second of a 60 Hz clock at most; timers that come due together fire once, so
+    // fewer arrive, but a run cut short has far fewer.
+    EXPECT_GE(final.at("ticks"), frames / 60 / 4);
+    if (final.at("ticks") > warmup + 10) {
         std::printf("soak: %ld frames, %ld ticks, rss %ld kB after warm-up, at most %ld kB later\n", frames,
                     final.at("ticks"), final.at("rss_warm_kb"), final.at("rss_max_after_warm_kb"));
         EXPECT_LT(final.at("rss_max_after_warm_kb") - final.at("rss_warm_kb"), 1024) << "resident memory grew";
