@@ -25,7 +25,7 @@ struct ProbeRun {
     std::vector<ProbeState> states;
 };
 
-ProbeRun RunProbe(const std::string& script, std::vector<std::string> settings = {"D3D8_HAL=0"})
+ProbeRun RunProbe(const std::string& script, std::vector<std::string> settings = {DeviceSetting()})
 {
     RunDirectory directory;
     ProbeRun run;
@@ -102,6 +102,7 @@ const ProbeText* TextStartingWith(const ProbeState& state, const std::string& pr
 
 TEST(ViewerWindows, MainWindowAndCameraDialogStandSideBySide)
 {
+    SKIP_WITHOUT_THE_DEVICE();
     const ProbeRun run = RunProbe("frame 30 close\n");
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
     const ProbeState* state = LastSample(run);
@@ -119,13 +120,14 @@ TEST(ViewerWindows, MainWindowAndCameraDialogStandSideBySide)
 
 TEST(ViewerStatus, ThreeYellowLinesBelowTheLibraryOutputWithTheLibrarysCounts)
 {
+    SKIP_WITHOUT_THE_DEVICE();
     const ProbeRun run = RunProbe("frame 90 close\n");
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
     const ProbeState* state = LastSample(run);
     ASSERT_NE(state, nullptr);
 
     const ProbeText* frame = TextStartingWith(*state, "60.00 fps (800x600x32)");
-    const ProbeText* device = TextStartingWith(*state, "REF");
+    const ProbeText* device = TextStartingWith(*state, DeviceName());
     const ProbeText* physics = TextStartingWith(*state, "Physics System:");
     ASSERT_NE(frame, nullptr) << run.result.out;
     ASSERT_NE(device, nullptr) << run.result.out;
@@ -163,6 +165,7 @@ TEST(ViewerStatus, DeviceTextNamesTheDeviceInUse)
 
 TEST(ViewerDriving, HoldingUpDrivesForwardAndTheCameraFollows)
 {
+    SKIP_WITHOUT_THE_DEVICE();
     const ProbeRun run = RunProbe(
         "frame 130 key-down VK_UP\n"
         "frame 250 key-up VK_UP\n"
@@ -197,6 +200,7 @@ TEST(ViewerDriving, HoldingUpDrivesForwardAndTheCameraFollows)
 
 TEST(ViewerDriving, LeftAndRightSteerToTheirSides)
 {
+    SKIP_WITHOUT_THE_DEVICE();
     struct Case {
         const char* key;
         double side;  // sign of the sideways movement along the start's chassis x axis
@@ -221,6 +225,7 @@ TEST(ViewerDriving, LeftAndRightSteerToTheirSides)
 
 TEST(ViewerDriving, BOrSpaceBrakesAlike)
 {
+    SKIP_WITHOUT_THE_DEVICE();
     // Two seconds of throttle, then a second of brake (or of coasting).
     struct Case {
         const char* key;  // nullptr: coast
@@ -251,6 +256,7 @@ TEST(ViewerDriving, BOrSpaceBrakesAlike)
 
 TEST(ViewerScene, EnterStopsTheSceneAndStartsItAgain)
 {
+    SKIP_WITHOUT_THE_DEVICE();
     const ProbeRun run = RunProbe(
         "frame 130 key-down VK_UP\n"
         "frame 160 key VK_RETURN\n"
@@ -282,6 +288,7 @@ TEST(ViewerScene, EnterStopsTheSceneAndStartsItAgain)
 
 TEST(ViewerScene, AltSpaceStepsAStoppedSceneOnceByATenthOfASecond)
 {
+    SKIP_WITHOUT_THE_DEVICE();
     const ProbeRun run = RunProbe(
         "frame 100 key VK_RETURN\n"
         "frame 130 key-down VK_MENU\n"
@@ -300,6 +307,7 @@ TEST(ViewerScene, AltSpaceStepsAStoppedSceneOnceByATenthOfASecond)
 
 TEST(ViewerCommands, OneShotKeys)
 {
+    SKIP_WITHOUT_THE_DEVICE();
     // Each key goes down once on a vehicle that has driven clear of the box and stands
     // (frame 350) and is released ten frames later; the run ends at frame 410.
     struct Case {
@@ -363,6 +371,7 @@ TEST(ViewerCommands, OneShotKeys)
 
 TEST(ViewerCommands, RPutsTheVehicleBackAtItsStart)
 {
+    SKIP_WITHOUT_THE_DEVICE();
     const ProbeRun run = RunProbe(
         "frame 130 key-down VK_UP\n"
         "frame 250 key-up VK_UP\n"

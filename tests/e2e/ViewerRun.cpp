@@ -137,6 +137,34 @@ bool ReadPng(const std::string& path, Image* image)
     return true;
 }
 
+bool OnHardwareDevice()
+{
+    const char* value = std::getenv("D3D8_HAL");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+std::string DeviceSetting()
+{
+    return OnHardwareDevice() ? "D3D8_HAL=1" : "D3D8_HAL=0";
+}
+
+const char* DeviceName()
+{
+    return OnHardwareDevice() ? "HAL" : "REF";
+}
+
+bool HardwareDeviceExists()
+{
+    static const bool s_exists = [] {
+        RunDirectory directory;
+        const ViewerResult result = RunProgram("viewer", directory, "frame 2 close\n", {"D3D8_HAL=1"});
+        // Only the fallback warning says there is none; a run that fails otherwise lets the
+        // tests run and show the fault.
+        return result.err.find("No hardware-accelerated Direct3D devices") == std::string::npos;
+    }();
+    return s_exists;
+}
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;

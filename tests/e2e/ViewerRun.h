@@ -67,6 +67,23 @@ ViewerResult RunProgram(const std::string& program, const RunDirectory& director
 
 bool ReadPng(const std::string& path, Image* image);
 
+// The device the runs of this test program use. REF by default; when the test program
+// itself runs with D3D8_HAL=1 (CTest's "hal." registrations), the hardware device.
+bool OnHardwareDevice();
+// The setting that selects that device for a run ("D3D8_HAL=0" or "D3D8_HAL=1").
+std::string DeviceSetting();
+// The device's name as the status line begins with it.
+const char* DeviceName();
+// Whether the viewer gets a hardware device on this machine (asked once, by a short run).
+bool HardwareDeviceExists();
+
+// Skips the test where it is to run on the hardware device and none can be had.
+#define SKIP_WITHOUT_THE_DEVICE()                                                           \
+    do {                                                                                    \
+        if (OnHardwareDevice() && !HardwareDeviceExists())                                  \
+            GTEST_SKIP() << "no OpenGL context for the hardware device on this machine";    \
+    } while (0)
+
 std::vector<std::string> Lines(const std::string& text);
 std::vector<ProbeState> ProbeStates(const std::string& out);
 // The last state with this tag; tag "" is the last of any.

@@ -12,6 +12,7 @@
 namespace {
 
 const char* const kViewer = "viewer";
+// The fallback case pins the reference device; the others run on the program's device.
 const char* const kReference = "D3D8_HAL=0";
 const char* const kFallbackWarning = "No hardware-accelerated Direct3D devices";
 
@@ -66,8 +67,9 @@ std::vector<TextBand> YellowBands(const Image& capture, const ClientArea& client
 
 TEST(ViewerProgram, PrintsTheOrderingCheckAndTheBoxesThenExitsWithZeroAfterClose)
 {
+    SKIP_WITHOUT_THE_DEVICE();
     RunDirectory run;
-    const ViewerResult result = RunProgram(kViewer, run, "frame 20 close\n", {kReference});
+    const ViewerResult result = RunProgram(kViewer, run, "frame 20 close\n", {DeviceSetting()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
     const std::vector<std::string> lines = Lines(result.out);
@@ -96,12 +98,13 @@ TEST(ViewerProgram, PrintsTheOrderingCheckAndTheBoxesThenExitsWithZeroAfterClose
 
 TEST(ViewerProgram, WindowShowsBackgroundSceneAndThreeYellowStatusLines)
 {
+    SKIP_WITHOUT_THE_DEVICE();
     RunDirectory run;
     const std::string shot = run.Path("main.png"), dialog = run.Path("camera.png");
     const ViewerResult result = RunProgram(kViewer, run,
                                            "frame 90 capture \"DX Shell Common porpose App\" " + shot +
                                                "\nframe 90 capture \"Camera\" " + dialog + "\nframe 91 close\n",
-                                           {kReference});
+                                           {DeviceSetting()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
     Image capture;
@@ -149,6 +152,7 @@ TEST(ViewerProgram, WindowShowsBackgroundSceneAndThreeYellowStatusLines)
 
 TEST(ViewerProgram, SameScriptGivesIdenticalCaptures)
 {
+    SKIP_WITHOUT_THE_DEVICE();
     const std::string script =
         "frame 120 key-down VK_UP\n"
         "frame 150 key-down VK_LEFT\n"
@@ -159,7 +163,7 @@ TEST(ViewerProgram, SameScriptGivesIdenticalCaptures)
         RunDirectory run;
         std::string text = script;
         text.replace(text.find("SHOT"), 4, run.Path("main.png"));
-        const ViewerResult result = RunProgram(kViewer, run, text, {kReference});
+        const ViewerResult result = RunProgram(kViewer, run, text, {DeviceSetting()});
         ASSERT_EQ(result.exitCode, 0) << result.err;
         ASSERT_TRUE(ReadPng(run.Path("main.png"), &capture)) << result.err;
     }
@@ -173,12 +177,13 @@ TEST(ViewerProgram, SameScriptGivesIdenticalCaptures)
 
 TEST(ViewerProgram, EscapeClosesWithExitCodeZero)
 {
+    SKIP_WITHOUT_THE_DEVICE();
     RunDirectory run;
     const std::string late = run.Path("late.png");
     // The frame limit only guards the test; Esc must end the run long before it.
     const ViewerResult result =
         RunProgram(kViewer, run, "frame 40 key VK_ESCAPE\nframe 100 capture main " + late + "\n",
-                   {kReference, "WIN32_HOST_FRAMES=400"});
+                   {DeviceSetting(), "WIN32_HOST_FRAMES=400"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     Image capture;
     EXPECT_FALSE(ReadPng(late, &capture)) << "the viewer was still running 60 frames after Esc";
