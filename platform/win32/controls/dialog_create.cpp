@@ -250,6 +250,9 @@ INT_PTR RunModal(HWND dialog)
         SetActiveWindow(dialog);
         if (state->lastFocus)
             FocusDialogControl(dialog, state->lastFocus);
+        // Painted before the loop takes anything, as on the home platform: a frame the
+        // owner presents from the loop must not show a dialog that is still blank.
+        UpdateWindow(dialog);
     }
     INT_PTR result = -1;
     for (;;) {

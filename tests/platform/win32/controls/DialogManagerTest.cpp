@@ -277,6 +277,8 @@ struct ModalRun {
     WPARAM initFocus = 0;
     LPARAM initParam = 0;
     RECT placed = {};
+    int paints = 0;
+    int paintsBeforeTheAnswer = -1;
     enum class Action { EndWith4242, PressEscape, CloseBox, Quit, Destroy } action = Action::EndWith4242;
 };
 ModalRun* s_run = nullptr;
@@ -297,9 +299,13 @@ INT_PTR CALLBACK ModalProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         case ModalRun::Action::Destroy: PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); break;
         }
         return TRUE;
+    case WM_PAINT:
+        ++s_run->paints;
+        return FALSE;
     case WM_COMMAND:
         if (HIWORD(wParam) != BN_CLICKED)
             return FALSE;  // the controls' focus notifications
+        s_run->paintsBeforeTheAnswer = s_run->paints;
         s_run->ownerEnabledInside = IsWindowEnabled(s_run->owner);
         if (s_run->action == ModalRun::Action::Destroy)
             DestroyWindow(dialog);  // a mistake the dialog manager must survive
@@ -334,6 +340,7 @@ TEST_F(DialogTest, ModalDialogReturnsTheEndDialogValueAndReenablesItsOwner)
         EXPECT_NEAR(screenW / 2, (run.placed.left + run.placed.right) / 2, 1) << "DS_CENTER";
         EXPECT_NEAR(screenH / 2, (run.placed.top + run.placed.bottom) / 2, 1) << "DS_CENTER";
         EXPECT_FALSE(run.ownerEnabledInside) << "the owner is disabled while the dialog runs";
+        EXPECT_GT(run.paintsBeforeTheAnswer, 0) << "the dialog paints before its loop takes the posted answer";
         EXPECT_TRUE(IsWindowEnabled(m_owner));
         EXPECT_FALSE(IsWindow(run.dialog)) << "the modal dialog is destroyed when it ends";
     }
