@@ -124,7 +124,7 @@ bool XServer::Start(int width, int height, std::string* error)
         Stop();
         return false;
     }
-    m_display = ":" + number.substr(0, number.find('\n'));
+    m_display.assign(1, ':').append(number, 0, number.find('\n'));
     return true;
 }
 
