@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "blend_span_kernels.h"
 #include "ref_common.h"
 #include "span_kernels.h"
 #include "texture_sampler.h"
@@ -34,14 +35,6 @@ inline uint8_t* PixelAddress(const Surface& s, int x, int y, int bytes)
     return s.bits + static_cast<ptrdiff_t>(y) * s.pitch + static_cast<ptrdiff_t>(x) * bytes;
 }
 
-inline uint32_t ToByte(float v)
-{
-    v = v > 0.f ? (v < 255.f ? v : 255.f) : 0.f;  // NaN becomes 0
-    return static_cast<uint32_t>(v + 0.5f);
-}
-
-inline uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
-
 bool SupportedTextureOp(DWORD op)
 {
     return (op >= D3DTOP_DISABLE && op <= D3DTOP_BLENDCURRENTALPHA);
@@ -66,53 +59,6 @@ bool ValidTexture(const Texture* t)
     return true;
 }
 
-uint32_t BlendFactor(DWORD factor, int channel, uint32_t s, uint32_t sa, uint32_t d, uint32_t da)
-{
-    switch (factor) {
-    case D3DBLEND_ZERO: return 0;
-    case D3DBLEND_ONE: return 255;
-    case D3DBLEND_SRCCOLOR: return s;
-    case D3DBLEND_INVSRCCOLOR: return 255 - s;
-    case D3DBLEND_SRCALPHA: return sa;
-    case D3DBLEND_INVSRCALPHA: return 255 - sa;
-    case D3DBLEND_DESTALPHA: return da;
-    case D3DBLEND_INVDESTALPHA: return 255 - da;
-    case D3DBLEND_DESTCOLOR: return d;
-    case D3DBLEND_INVDESTCOLOR: return 255 - d;
-    case D3DBLEND_SRCALPHASAT: return channel == 3 ? 255 : std::min(sa, 255 - da);
-    default: return 255;
-    }
-}
-
-struct BlendSetup {
-    DWORD src, dest, op;
-    uint32_t writeMask;
-};
-
-inline uint32_t BlendPixel(const BlendSetup& b, uint32_t src, uint32_t dst)
-{
-    const uint32_t sa = src >> 24, da = dst >> 24;
-    uint32_t out = 0;
-    for (int c = 0; c < 4; ++c) {
-        const int shift = c == 3 ? 24 : 16 - 8 * c;
-        const uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
-        uint32_t v;
-        switch (b.op) {
-        case D3DBLENDOP_MIN: v = std::min(s, d); break;
-        case D3DBLENDOP_MAX: v = std::max(s, d); break;
-        default: {
-            const int32_t ts = static_cast<int32_t>(s * BlendFactor(b.src, c, s, sa, d, da));
-            const int32_t td = static_cast<int32_t>(d * BlendFactor(b.dest, c, s, sa, d, da));
-            int32_t x = b.op == D3DBLENDOP_SUBTRACT ? ts - td : b.op == D3DBLENDOP_REVSUBTRACT ? td - ts : ts + td;
-            x = x < 0 ? 0 : x;
-            v = std::min<uint32_t>(255, Div255(static_cast<uint32_t>(x)));
-        }
-        }
-        out |= v << shift;
-    }
-    return out;
-}
-
 template <D3DFORMAT F>
 void WriteBatch(const Surface& target, const FragmentBatch& batch, const uint32_t* color, bool blend,
                 const BlendSetup& setup)
@@ -130,13 +76,7 @@ void WriteBatch(const Surface& target, const FragmentBatch& batch, const uint32_
             const uint32_t dst = DecodePixel<F>(p);
             if (blend) {
                 if (classic) {
-                    // The common alpha blend, per channel pair in one multiply.
-                    const uint32_t a = src >> 24, ia = 255 - a;
-                    const uint32_t rb = (src & 0x00FF00FFu) * a + (dst & 0x00FF00FFu) * ia + 0x00800080u;
-                    const uint32_t ag = ((src >> 8) & 0x00FF00FFu) * a + ((dst >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
-                    const uint32_t rb2 = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-                    const uint32_t ag2 = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-                    src = rb2 | ag2;
+                    src = BlendClassic(src, dst);
                 } else {
                     src = BlendPixel(setup, src, dst);
                 }
@@ -277,10 +217,11 @@ HRESULT FragmentPipeline::Configure(const DrawState& state)
 
 void FragmentPipeline::ChooseFastKernels()
 {
-    m_fastSpan = m_fastList = m_fastTexturedSpan = nullptr;
+    m_fastSpan = m_fastList = m_fastTexturedSpan = m_blendSpan = nullptr;
     m_fastRows = nullptr;
     m_fastLine = nullptr;
     ChooseTexturedKernel();
+    ChooseBlendSpanKernel();
     const bool target32 = m_target->format == D3DFMT_X8R8G8B8 || m_target->format == D3DFMT_A8R8G8B8;
     const bool noBlend = !m_blend || (m_srcBlend == D3DBLEND_ONE && m_destBlend == D3DBLEND_ZERO && m_blendOp == D3DBLENDOP_ADD);
     const bool classic = m_blend && m_srcBlend == D3DBLEND_SRCALPHA && m_destBlend == D3DBLEND_INVSRCALPHA &&
@@ -299,6 +240,24 @@ void FragmentPipeline::ChooseFastKernels()
     m_fastLine = FindFastLineKernel(key);
     key.contiguous = false;
     m_fastList = FindFastKernel(key);
+}
+
+void FragmentPipeline::ChooseBlendSpanKernel()
+{
+    const bool target32 = m_target->format == D3DFMT_X8R8G8B8 || m_target->format == D3DFMT_A8R8G8B8;
+    if (!target32 || !m_blend || m_alphaTest || !m_plainDiffuse || m_specularAdd) return;
+    const BlendSpanKey key{m_zTest ? m_depthLayout.bytes : 0, m_zTest ? m_depthLayout.shift : 0, m_zFunc, m_zWrite,
+                           BlendSetup{m_srcBlend, m_destBlend, m_blendOp, m_writeMask}};
+    m_blendSpan = FindBlendSpanKernel(key);
+    if (!m_blendSpan) return;
+    FastTarget& t = *m_fastTarget;
+    t.color = m_target->bits;
+    t.colorPitch = m_target->pitch;
+    t.depth = m_zTest ? m_depth->bits : nullptr;
+    t.depthPitch = m_zTest ? m_depth->pitch : 0;
+    t.depthLayout = m_zTest ? m_depthLayout : DepthLayout{};
+    t.blend = key.blend;
+    t.destAlpha = m_target->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
 }
 
 void FragmentPipeline::ChooseTexturedKernel()
@@ -373,6 +332,11 @@ void FragmentPipeline::Span(int x, int y, int n, const Interpolants& in)
     if (m_fastSpan) {
         const FragmentRun run{n, x, y, nullptr, nullptr, nullptr};
         m_fastSpan(*m_fastTarget, in, run);
+        return;
+    }
+    if (m_blendSpan) {
+        const FragmentRun run{n, x, y, nullptr, nullptr, nullptr};
+        m_blendSpan(*m_fastTarget, in, run);
         return;
     }
     FragmentBatch& batch = m_spanBatch;

@@ -103,6 +103,7 @@ private:
     void BlendAndWrite(const FragmentBatch& batch);
     void ChooseFastKernels();
     void ChooseTexturedKernel();
+    void ChooseBlendSpanKernel();
 
     Surface* m_target = nullptr;
     Surface* m_depth = nullptr;
@@ -128,6 +129,7 @@ private:
     FastKernel m_fastSpan = nullptr;
     FastKernel m_fastList = nullptr;
     FastKernel m_fastTexturedSpan = nullptr;
+    FastKernel m_blendSpan = nullptr;
     FastRowsKernel m_fastRows = nullptr;
     FastLineKernel m_fastLine = nullptr;
     FragmentBatch m_spanBatch;

@@ -30,16 +30,6 @@ constexpr int kSegment = 16;  // colours are exact at segment ends, linear betwe
 // NaN, which a degenerate perspective division can produce, becomes 0.
 inline float Clamp255(float v) { return v > 0.f ? (v < 255.f ? v : 255.f) : 0.f; }
 
-inline uint32_t BlendClassic(uint32_t src, uint32_t dst)
-{
-    const uint32_t a = src >> 24, ia = 255 - a;
-    const uint32_t rb = (src & 0x00FF00FFu) * a + (dst & 0x00FF00FFu) * ia + 0x00800080u;
-    const uint32_t ag = ((src >> 8) & 0x00FF00FFu) * a + ((dst >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
-    const uint32_t rb2 = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    const uint32_t ag2 = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-    return rb2 | ag2;
-}
-
 // Branch-free: a failed fragment stores back what was there, which costs less than
 // mispredicting the z test along the edges of a wireframe pass.
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "blend_math.h"
 #include "fragment_pipeline.h"
 
 namespace d3d8ref {
@@ -17,6 +18,8 @@ struct FastTarget {
     int depthPitch = 0;
     DepthLayout depthLayout;
     const Surface* texture = nullptr;  // for the textured loops
+    BlendSetup blend{};                // for the blend spans
+    uint32_t destAlpha = 0;            // ORed into what is read back: 0xFF000000 where the target has no alpha
 };
 
 // The fragments of a call: a contiguous span (xs null) or a list of pixels.

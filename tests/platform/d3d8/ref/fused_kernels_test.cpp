@@ -1,0 +1,108 @@
+// The fused loops that claim to compute what the general pixel stage computes must give
+// the same bytes, colour and depth, on every state they take over.
+#include <gtest/gtest.h>
+
+#include <d3d8.h>
+
+#include <vector>
+
+#include "blend_span_kernels.h"
+#include "raster_test_support.h"
+
+using namespace reftest;
+
+namespace {
+
+constexpr int kW = 96, kH = 80;
+
+struct Image {
+    std::vector<uint32_t> color, depth;
+};
+
+struct BlendCase {
+    DWORD src, dest, op;
+    D3DFORMAT target, depth;
+    DWORD zFunc;
+    BOOL zWrite;
+};
+
+// A first layer with alpha that varies, then blended triangles that cross it in depth:
+// one with strongly varying rhw (perspective-correct colours), one screen-linear, one drawn
+// twice at equal depth, so both outcomes of the depth test and its equality case occur.
+Image Render(const BlendCase& c, bool fused)
+{
+    d3d8ref::SetBlendSpanKernelsEnabled(fused);
+    TestTarget t(kW, kH, c.target, c.depth);
+    EXPECT_EQ(t.Clear(0x60A05020u, 0.75f), S_OK);
+    const std::vector<TLVertex> base = {
+        {-0.5f, -0.5f, 0.5f, 1.f, 0x20FF8000u, 0, 0}, {kW - 0.5f, -0.5f, 0.5f, 1.f, 0xE00040FFu, 0, 0},
+        {-0.5f, kH - 0.5f, 0.5f, 1.f, 0x9010C060u, 0, 0}, {kW - 0.5f, kH - 0.5f, 0.5f, 1.f, 0x40FFFFFFu, 0, 0}};
+    EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLESTRIP, 2, base, kTLVertexFvf), S_OK);
+
+    t.RenderState(D3DRS_ALPHABLENDENABLE) = TRUE;
+    t.RenderState(D3DRS_SRCBLEND) = c.src;
+    t.RenderState(D3DRS_DESTBLEND) = c.dest;
+    t.RenderState(D3DRS_BLENDOP) = c.op;
+    t.RenderState(D3DRS_ZFUNC) = c.zFunc;
+    t.RenderState(D3DRS_ZWRITEENABLE) = c.zWrite;
+    t.RenderState(D3DRS_CULLMODE) = D3DCULL_NONE;
+    const std::vector<TLVertex> perspective = {
+        {2.3f, 3.1f, 0.1f, 1.f, 0xFFFF0000u, 0, 0}, {90.7f, 10.2f, 0.9f, 0.05f, 0x1000FF00u, 0, 0},
+        {20.4f, 77.9f, 0.6f, 0.3f, 0x800000FFu, 0, 0}};
+    const std::vector<TLVertex> linear = {
+        {70.2f, 1.6f, 0.2f, 0.5f, 0xC0FFFF00u, 0, 0}, {5.5f, 60.3f, 0.8f, 0.5f, 0x3000FFFFu, 0, 0},
+        {93.1f, 75.8f, 0.5f, 0.5f, 0xFFFF00FFu, 0, 0}};
+    const std::vector<TLVertex> level = {
+        {10.f, 40.f, 0.5f, 1.f, 0x80402010u, 0, 0}, {60.f, 30.f, 0.5f, 1.f, 0x20FFFFFFu, 0, 0},
+        {40.f, 79.f, 0.5f, 1.f, 0xFF808080u, 0, 0}};
+    for (const auto* tri : {&perspective, &linear, &level, &level})
+        EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, 1, *tri, kTLVertexFvf), S_OK);
+
+    Image image;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            image.color.push_back(t.Pixel(x, y));
+            if (c.depth != D3DFMT_UNKNOWN) image.depth.push_back(t.DepthAt(x, y));
+        }
+    d3d8ref::SetBlendSpanKernelsEnabled(true);
+    return image;
+}
+
+}  // namespace
+
+TEST(BlendSpans, SameBytesAsTheGeneralPixelStage)
+{
+    const BlendCase cases[] = {
+        // The viewer's solid pass.
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DCMP_LESSEQUAL, TRUE},
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DCMP_LESS, FALSE},
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DFMT_X8R8G8B8, D3DFMT_D32, D3DCMP_LESSEQUAL, FALSE},
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN, D3DCMP_LESSEQUAL, TRUE},
+        // Factors reading the destination, where X8R8G8B8 reads back alpha as opaque.
+        {D3DBLEND_DESTALPHA, D3DBLEND_INVDESTCOLOR, D3DBLENDOP_ADD, D3DFMT_X8R8G8B8, D3DFMT_D24X8, D3DCMP_LESS, TRUE},
+        {D3DBLEND_DESTALPHA, D3DBLEND_INVDESTCOLOR, D3DBLENDOP_ADD, D3DFMT_A8R8G8B8, D3DFMT_D24X8, D3DCMP_LESS, TRUE},
+        {D3DBLEND_SRCALPHASAT, D3DBLEND_SRCCOLOR, D3DBLENDOP_SUBTRACT, D3DFMT_A8R8G8B8, D3DFMT_D16, D3DCMP_LESSEQUAL, TRUE},
+        {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, D3DFMT_X8R8G8B8, D3DFMT_D24S8, D3DCMP_LESSEQUAL, TRUE},
+        {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MAX, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN, D3DCMP_LESSEQUAL, TRUE},
+        {D3DBLEND_ZERO, D3DBLEND_DESTCOLOR, D3DBLENDOP_MIN, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DCMP_LESS, FALSE},
+    };
+    for (const BlendCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "src " << c.src << " dest " << c.dest << " op " << c.op << " target "
+                                        << c.target << " depth " << c.depth << " zfunc " << c.zFunc << " zwrite " << c.zWrite);
+        d3d8ref::DepthLayout layout;
+        const bool depth = d3d8ref::GetDepthLayout(c.depth, &layout);
+        const d3d8ref::BlendSpanKey key{depth ? layout.bytes : 0, depth ? layout.shift : 0, c.zFunc, c.zWrite != FALSE,
+                                        d3d8ref::BlendSetup{c.src, c.dest, c.op, 0xFFFFFFFFu}};
+        ASSERT_NE(d3d8ref::FindBlendSpanKernel(key), nullptr) << "the case does not reach a fused span";
+        const Image fused = Render(c, true), general = Render(c, false);
+        ASSERT_EQ(fused.color.size(), general.color.size());
+        int differing = 0, drawn = 0;
+        for (size_t i = 0; i < fused.color.size(); ++i) {
+            differing += fused.color[i] != general.color[i];
+            drawn += general.color[i] != 0x60A05020u;
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(fused.depth, general.depth);
+        EXPECT_GT(drawn, kW * kH / 2);
+    }
+}
