@@ -79,77 +79,23 @@ IndexBuffer* AsIndexBuffer(IDirect3DIndexBuffer8* buffer)
 // ---- vertex buffers
 
 VertexBuffer::VertexBuffer(Device* device, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : ChildObject(device, pool, false), m_usage(usage), m_fvf(fvf)
+    : Buffer(device, usage, pool), m_fvf(fvf)
 {
 }
 
 VertexBuffer* VertexBuffer::Create(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
 {
-    VertexBuffer* buffer = new (std::nothrow) VertexBuffer(device, usage, fvf, pool);
-    if (!buffer) return nullptr;
-    buffer->AddRefExternal();
-    if (!buffer->m_storage.Allocate(length)) {
-        buffer->ReleaseExternal();
-        return nullptr;
-    }
-    return buffer;
+    return WithStorage(new (std::nothrow) VertexBuffer(device, usage, fvf, pool), length);
 }
-
-HRESULT VertexBuffer::QueryInterface(REFIID riid, void** object)
-{
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DVertexBuffer8) {
-        AddRef();
-        *object = static_cast<IDirect3DVertexBuffer8*>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG VertexBuffer::AddRef() { return AddRefExternal(); }
-ULONG VertexBuffer::Release() { return ReleaseExternal(); }
-HRESULT VertexBuffer::GetDevice(IDirect3DDevice8** device) { return GetDeviceRef(device); }
-
-HRESULT VertexBuffer::SetPrivateData(REFGUID guid, CONST void* data, DWORD size, DWORD flags)
-{
-    return ChildObject::SetPrivateData(guid, data, size, flags);
-}
-
-HRESULT VertexBuffer::GetPrivateData(REFGUID guid, void* data, DWORD* size)
-{
-    return ChildObject::GetPrivateData(guid, data, size);
-}
-
-HRESULT VertexBuffer::FreePrivateData(REFGUID guid) { return ChildObject::FreePrivateData(guid); }
-
-DWORD VertexBuffer::SetPriority(DWORD priority)
-{
-    if (Pool() != D3DPOOL_MANAGED) return 0;
-    DWORD old = m_priority;
-    m_priority = priority;
-    return old;
-}
-
-DWORD VertexBuffer::GetPriority() { return Pool() == D3DPOOL_MANAGED ? m_priority : 0; }
-void VertexBuffer::PreLoad() {}
-D3DRESOURCETYPE VertexBuffer::GetType() { return D3DRTYPE_VERTEXBUFFER; }
-
-HRESULT VertexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD flags)
-{
-    return m_storage.Lock(offset, size, data, flags);
-}
-
-HRESULT VertexBuffer::Unlock() { return m_storage.Unlock(); }
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc)
 {
     if (!desc) return D3DERR_INVALIDCALL;
     desc->Format = D3DFMT_VERTEXDATA;
     desc->Type = D3DRTYPE_VERTEXBUFFER;
-    desc->Usage = m_usage;
+    desc->Usage = Usage();
     desc->Pool = Pool();
-    desc->Size = m_storage.Length();
+    desc->Size = Storage().Length();
     desc->FVF = m_fvf;
     return D3D_OK;
 }
@@ -157,77 +103,23 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc)
 // ---- index buffers
 
 IndexBuffer::IndexBuffer(Device* device, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : ChildObject(device, pool, false), m_usage(usage), m_format(format)
+    : Buffer(device, usage, pool), m_format(format)
 {
 }
 
 IndexBuffer* IndexBuffer::Create(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
 {
-    IndexBuffer* buffer = new (std::nothrow) IndexBuffer(device, usage, format, pool);
-    if (!buffer) return nullptr;
-    buffer->AddRefExternal();
-    if (!buffer->m_storage.Allocate(length)) {
-        buffer->ReleaseExternal();
-        return nullptr;
-    }
-    return buffer;
+    return WithStorage(new (std::nothrow) IndexBuffer(device, usage, format, pool), length);
 }
-
-HRESULT IndexBuffer::QueryInterface(REFIID riid, void** object)
-{
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DIndexBuffer8) {
-        AddRef();
-        *object = static_cast<IDirect3DIndexBuffer8*>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG IndexBuffer::AddRef() { return AddRefExternal(); }
-ULONG IndexBuffer::Release() { return ReleaseExternal(); }
-HRESULT IndexBuffer::GetDevice(IDirect3DDevice8** device) { return GetDeviceRef(device); }
-
-HRESULT IndexBuffer::SetPrivateData(REFGUID guid, CONST void* data, DWORD size, DWORD flags)
-{
-    return ChildObject::SetPrivateData(guid, data, size, flags);
-}
-
-HRESULT IndexBuffer::GetPrivateData(REFGUID guid, void* data, DWORD* size)
-{
-    return ChildObject::GetPrivateData(guid, data, size);
-}
-
-HRESULT IndexBuffer::FreePrivateData(REFGUID guid) { return ChildObject::FreePrivateData(guid); }
-
-DWORD IndexBuffer::SetPriority(DWORD priority)
-{
-    if (Pool() != D3DPOOL_MANAGED) return 0;
-    DWORD old = m_priority;
-    m_priority = priority;
-    return old;
-}
-
-DWORD IndexBuffer::GetPriority() { return Pool() == D3DPOOL_MANAGED ? m_priority : 0; }
-void IndexBuffer::PreLoad() {}
-D3DRESOURCETYPE IndexBuffer::GetType() { return D3DRTYPE_INDEXBUFFER; }
-
-HRESULT IndexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD flags)
-{
-    return m_storage.Lock(offset, size, data, flags);
-}
-
-HRESULT IndexBuffer::Unlock() { return m_storage.Unlock(); }
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc)
 {
     if (!desc) return D3DERR_INVALIDCALL;
     desc->Format = m_format;
     desc->Type = D3DRTYPE_INDEXBUFFER;
-    desc->Usage = m_usage;
+    desc->Usage = Usage();
     desc->Pool = Pool();
-    desc->Size = m_storage.Length();
+    desc->Size = Storage().Length();
     return D3D_OK;
 }
 

@@ -5,8 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 
-#include "child_object.h"
+#include "resource.h"
 
 namespace d3d8 {
 
@@ -27,64 +28,66 @@ private:
     uint64_t m_generation = 0;
 };
 
-class VertexBuffer final : public IDirect3DVertexBuffer8, public ChildObject {
+template <class Interface, D3DRESOURCETYPE kType, const IID& kIid>
+class Buffer : public Resource<Interface, kType, ChildObject, kIid> {
+public:
+    STDMETHOD(Lock)(UINT offset, UINT size, BYTE** data, DWORD flags) override
+    {
+        return m_storage.Lock(offset, size, data, flags);
+    }
+    STDMETHOD(Unlock)() override { return m_storage.Unlock(); }
+
+    const BufferStorage& Storage() const { return m_storage; }
+
+protected:
+    Buffer(Device* device, DWORD usage, D3DPOOL pool)
+        : Resource<Interface, kType, ChildObject, kIid>(device, pool, false), m_usage(usage)
+    {
+    }
+
+    // Counted from the start, so that a failed allocation frees the buffer through its own count.
+    template <class Derived>
+    static Derived* WithStorage(Derived* buffer, UINT length)
+    {
+        if (!buffer) return nullptr;
+        buffer->AddRefExternal();
+        if (!static_cast<Buffer*>(buffer)->m_storage.Allocate(length)) {
+            buffer->ReleaseExternal();
+            return nullptr;
+        }
+        return buffer;
+    }
+
+    DWORD Usage() const { return m_usage; }
+
+private:
+    BufferStorage m_storage;
+    DWORD m_usage;
+};
+
+class VertexBuffer final : public Buffer<IDirect3DVertexBuffer8, D3DRTYPE_VERTEXBUFFER, IID_IDirect3DVertexBuffer8> {
 public:
     static VertexBuffer* Create(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
 
-    STDMETHOD(QueryInterface)(REFIID riid, void** object) override;
-    STDMETHOD_(ULONG, AddRef)() override;
-    STDMETHOD_(ULONG, Release)() override;
-    STDMETHOD(GetDevice)(IDirect3DDevice8** device) override;
-    STDMETHOD(SetPrivateData)(REFGUID guid, CONST void* data, DWORD size, DWORD flags) override;
-    STDMETHOD(GetPrivateData)(REFGUID guid, void* data, DWORD* size) override;
-    STDMETHOD(FreePrivateData)(REFGUID guid) override;
-    STDMETHOD_(DWORD, SetPriority)(DWORD priority) override;
-    STDMETHOD_(DWORD, GetPriority)() override;
-    STDMETHOD_(void, PreLoad)() override;
-    STDMETHOD_(D3DRESOURCETYPE, GetType)() override;
-    STDMETHOD(Lock)(UINT offset, UINT size, BYTE** data, DWORD flags) override;
-    STDMETHOD(Unlock)() override;
     STDMETHOD(GetDesc)(D3DVERTEXBUFFER_DESC* desc) override;
-
-    const BufferStorage& Storage() const { return m_storage; }
 
 private:
     VertexBuffer(Device* device, DWORD usage, DWORD fvf, D3DPOOL pool);
-    BufferStorage m_storage;
-    DWORD m_usage;
     DWORD m_fvf;
-    DWORD m_priority = 0;
 };
 
-class IndexBuffer final : public IDirect3DIndexBuffer8, public ChildObject {
+class IndexBuffer final : public Buffer<IDirect3DIndexBuffer8, D3DRTYPE_INDEXBUFFER, IID_IDirect3DIndexBuffer8> {
 public:
     static IndexBuffer* Create(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
 
-    STDMETHOD(QueryInterface)(REFIID riid, void** object) override;
-    STDMETHOD_(ULONG, AddRef)() override;
-    STDMETHOD_(ULONG, Release)() override;
-    STDMETHOD(GetDevice)(IDirect3DDevice8** device) override;
-    STDMETHOD(SetPrivateData)(REFGUID guid, CONST void* data, DWORD size, DWORD flags) override;
-    STDMETHOD(GetPrivateData)(REFGUID guid, void* data, DWORD* size) override;
-    STDMETHOD(FreePrivateData)(REFGUID guid) override;
-    STDMETHOD_(DWORD, SetPriority)(DWORD priority) override;
-    STDMETHOD_(DWORD, GetPriority)() override;
-    STDMETHOD_(void, PreLoad)() override;
-    STDMETHOD_(D3DRESOURCETYPE, GetType)() override;
-    STDMETHOD(Lock)(UINT offset, UINT size, BYTE** data, DWORD flags) override;
-    STDMETHOD(Unlock)() override;
     STDMETHOD(GetDesc)(D3DINDEXBUFFER_DESC* desc) override;
 
-    const BufferStorage& Storage() const { return m_storage; }
     D3DFORMAT Format() const { return m_format; }
     UINT IndexSize() const { return m_format == D3DFMT_INDEX32 ? 4 : 2; }
 
 private:
     IndexBuffer(Device* device, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-    BufferStorage m_storage;
-    DWORD m_usage;
     D3DFORMAT m_format;
-    DWORD m_priority = 0;
 };
 
 VertexBuffer* AsVertexBuffer(IDirect3DVertexBuffer8* buffer);

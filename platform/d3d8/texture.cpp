@@ -23,7 +23,7 @@ BaseTexture* AsBaseTexture(IDirect3DBaseTexture8* texture)
 }
 
 Texture::Texture(Device* device, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : BaseTexture(device, pool, false), m_usage(usage), m_format(format)
+    : Resource(device, pool, false), m_usage(usage), m_format(format)
 {
 }
 
@@ -65,51 +65,7 @@ Texture* Texture::Create(Device* device, UINT width, UINT height, UINT levels, D
     return texture;
 }
 
-HRESULT Texture::QueryInterface(REFIID riid, void** object)
-{
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DBaseTexture8 ||
-        riid == IID_IDirect3DTexture8) {
-        AddRef();
-        *object = static_cast<IDirect3DTexture8*>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG Texture::AddRef() { return AddRefExternal(); }
-ULONG Texture::Release() { return ReleaseExternal(); }
-
-HRESULT Texture::GetDevice(IDirect3DDevice8** device) { return GetDeviceRef(device); }
-
-HRESULT Texture::SetPrivateData(REFGUID guid, CONST void* data, DWORD size, DWORD flags)
-{
-    return ChildObject::SetPrivateData(guid, data, size, flags);
-}
-
-HRESULT Texture::GetPrivateData(REFGUID guid, void* data, DWORD* size)
-{
-    return ChildObject::GetPrivateData(guid, data, size);
-}
-
-HRESULT Texture::FreePrivateData(REFGUID guid) { return ChildObject::FreePrivateData(guid); }
-
-// Priorities and levels of detail steer only the managed pool's eviction.
-DWORD Texture::SetPriority(DWORD priority)
-{
-    if (Pool() != D3DPOOL_MANAGED) return 0;
-    DWORD old = m_priority;
-    m_priority = priority;
-    return old;
-}
-
-DWORD Texture::GetPriority() { return Pool() == D3DPOOL_MANAGED ? m_priority : 0; }
-
-void Texture::PreLoad() {}
-
-D3DRESOURCETYPE Texture::GetType() { return D3DRTYPE_TEXTURE; }
-
+// Levels of detail, like priorities, steer only the managed pool's eviction.
 DWORD Texture::SetLOD(DWORD lod)
 {
     if (Pool() != D3DPOOL_MANAGED) return 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "child_object.h"
+#include "resource.h"
 #include "surface.h"
 
 namespace d3d8 {
@@ -19,26 +20,14 @@ public:
     virtual IDirect3DBaseTexture8* Interface() = 0;
 };
 
-class Texture final : public IDirect3DTexture8, public BaseTexture {
+class Texture final : public Resource<IDirect3DTexture8, D3DRTYPE_TEXTURE, BaseTexture, IID_IDirect3DBaseTexture8,
+                                      IID_IDirect3DTexture8> {
 public:
     // Null when a level cannot be allocated. levels 0 means the whole chain down to 1 x 1.
     static Texture* Create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                            D3DPOOL pool);
     ~Texture() override;
 
-    // IUnknown
-    STDMETHOD(QueryInterface)(REFIID riid, void** object) override;
-    STDMETHOD_(ULONG, AddRef)() override;
-    STDMETHOD_(ULONG, Release)() override;
-    // IDirect3DResource8
-    STDMETHOD(GetDevice)(IDirect3DDevice8** device) override;
-    STDMETHOD(SetPrivateData)(REFGUID guid, CONST void* data, DWORD size, DWORD flags) override;
-    STDMETHOD(GetPrivateData)(REFGUID guid, void* data, DWORD* size) override;
-    STDMETHOD(FreePrivateData)(REFGUID guid) override;
-    STDMETHOD_(DWORD, SetPriority)(DWORD priority) override;
-    STDMETHOD_(DWORD, GetPriority)() override;
-    STDMETHOD_(void, PreLoad)() override;
-    STDMETHOD_(D3DRESOURCETYPE, GetType)() override;
     // IDirect3DBaseTexture8
     STDMETHOD_(DWORD, SetLOD)(DWORD lod) override;
     STDMETHOD_(DWORD, GetLOD)() override;
@@ -62,7 +51,6 @@ private:
     std::vector<Surface*> m_levels;
     DWORD m_usage;
     D3DFORMAT m_format;
-    DWORD m_priority = 0;
     DWORD m_lod = 0;
 };
 
