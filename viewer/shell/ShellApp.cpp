@@ -12,6 +12,9 @@ namespace {
 int s_pauseDepth = 0;
 DWORD s_frameCount = 0;
 float s_lastStatsTime = 0.0f;
+// The scene clock stands while a lost device shows nothing; otherwise the first frame back
+// would carry the whole time away (hours, for a full-screen program left in the background).
+BOOL s_clockHeldWhileLost = FALSE;
 
 const char* DepthFormatSuffix(D3DFORMAT format)
 {
@@ -39,6 +42,7 @@ void AppendText(char* text, size_t size, const char* suffix)
 CShellApp::CShellApp()
 {
     g_shellApp = this;
+    s_clockHeldWhileLost = FALSE;
     std::memset(m_adapters, 0, sizeof(m_adapters));
     m_adapterCount = 0;
     m_adapterIndex = 0;
@@ -189,9 +193,19 @@ HRESULT CShellApp::StepFrame()
     if (m_device == NULL || m_direct3D == NULL)
         return D3DERR_INVALIDCALL;
     HRESULT hr = m_device->TestCooperativeLevel();
+    if (hr == D3DERR_DEVICELOST) {
+        if (m_running) {
+            FrameTimer(ClockHalt);
+            s_clockHeldWhileLost = TRUE;
+        }
+        return S_OK;
+    }
+    if (s_clockHeldWhileLost) {
+        s_clockHeldWhileLost = FALSE;
+        if (m_running)
+            FrameTimer(ClockRun);
+    }
     if (FAILED(hr)) {
-        if (hr == D3DERR_DEVICELOST)
-            return S_OK;
         if (hr == D3DERR_DEVICENOTRESET) {
             if (m_windowedMode) {
                 ShellAdapter& adapter = SelectedAdapter();
