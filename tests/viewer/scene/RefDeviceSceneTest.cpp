@@ -1,5 +1,6 @@
 // The scene drawn on the runtime's reference device: real buffers, real pixels.
 #include "DebugOverlay.h"
+#include "RefDeviceFixture.h"
 #include "SceneObjectList.h"
 #include "ShellFont.h"
 #include "Terrain.h"
@@ -13,35 +14,17 @@
 
 namespace {
 
-class RefDeviceScene : public ::testing::Test {
+class RefDeviceScene : public RefDeviceTest {
 protected:
     static constexpr UINT kSize = 64;
 
+    RefDeviceScene() : RefDeviceTest(RefDeviceSpec{kSize, kSize}, "a mesh kept its device") {}
+
     void SetUp() override
     {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "SceneRefDeviceTest";
-        RegisterClassA(&wc);
-        m_window = CreateWindowExA(0, "SceneRefDeviceTest", "scene", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr,
-                                   nullptr, nullptr, nullptr);
-        ASSERT_NE(m_window, nullptr);
-        m_d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(m_d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.hDeviceWindow = m_window;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
-        ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_REF, m_window,
-                                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &m_device),
-                  S_OK);
+        RefDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
 
         // As the viewer draws: the view lives in the scene matrix, the device's view is identity.
         D3DXVECTOR3 eye(0, 0, -5), at(0, 0, 0), up(0, 1, 0);
@@ -60,13 +43,7 @@ protected:
     {
         g_pSceneMatrix = nullptr;
         g_pLineWorldMatrix = nullptr;
-        if (m_device) {
-            EXPECT_EQ(m_device->Release(), 0u) << "a mesh kept its device";
-        }
-        if (m_d3d)
-            m_d3d->Release();
-        if (m_window)
-            DestroyWindow(m_window);
+        RefDeviceTest::TearDown();
     }
 
     void Frame(CSceneObjectList& list)
@@ -77,27 +54,9 @@ protected:
         m_device->EndScene();
     }
 
-    // 0x00RRGGBB of the back buffer at (x, y).
-    DWORD Pixel(UINT x, UINT y)
-    {
-        IDirect3DSurface8* back = nullptr;
-        if (FAILED(m_device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back)))
-            return 0xDEADBEEF;
-        D3DLOCKED_RECT locked{};
-        DWORD value = 0xDEADBEEF;
-        if (SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            std::memcpy(&value, static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-            back->UnlockRect();
-        }
-        back->Release();
-        return value & 0x00FFFFFF;
-    }
     static int Red(DWORD c) { return int((c >> 16) & 0xFF); }
     static int Green(DWORD c) { return int((c >> 8) & 0xFF); }
 
-    HWND m_window = nullptr;
-    IDirect3D8* m_d3d = nullptr;
-    IDirect3DDevice8* m_device = nullptr;
     CViewCamera m_camera;
 };
 

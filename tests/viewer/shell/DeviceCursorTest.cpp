@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Direct3DMocks.h"
+#include "RefDeviceFixture.h"
 #include "ShellApp.h"
 
 using ::testing::_;
@@ -288,32 +289,11 @@ TEST(DeviceCursorTest, FailuresLeaveTheDeviceCursorAlone)
 
 TEST(DeviceCursorTest, ReferenceDeviceTakesTheArrow)
 {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "DeviceCursorTest";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "DeviceCursorTest", "cursor", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                                  nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 32;
-    pp.BackBufferHeight = 32;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window;
-    pp.Windowed = TRUE;
-    IDirect3DDevice8* device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_REF, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                                &device),
-              S_OK);
-    EXPECT_EQ(BuildDeviceCursor(device, Arrow(), TRUE), S_OK);
-    device->ShowCursor(TRUE);
-    EXPECT_EQ(device->Release(), 0u) << "the cursor surface was not released";
-    d3d->Release();
-    DestroyWindow(window);
+    RefDevice ref;
+    ASSERT_TRUE(ref.Open(RefDeviceSpec{32, 32, false, false}));
+    EXPECT_EQ(BuildDeviceCursor(ref.device, Arrow(), TRUE), S_OK);
+    ref.device->ShowCursor(TRUE);
+    EXPECT_EQ(ref.Close(), 0u) << "the cursor surface was not released";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Direct3DMocks.h"
+#include "RefDeviceFixture.h"
 #include "ShellFont.h"
 
 using ::testing::_;
@@ -586,71 +587,12 @@ TEST(ShellFontTest, GlyphsThatDoNotFitTheAtlasAreNotPlaced)
 
 // ---- on the reference device -----------------------------------------------------------
 
-class ShellFontReference : public ::testing::Test {
+class ShellFontReference : public RefDeviceTest {
 protected:
     static constexpr UINT kWidth = 320;
     static constexpr UINT kHeight = 48;
 
-    void SetUp() override
-    {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "ShellFontReference";
-        RegisterClassA(&wc);
-        m_window = CreateWindowExA(0, "ShellFontReference", "font", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200, nullptr,
-                                   nullptr, nullptr, nullptr);
-        ASSERT_NE(m_window, nullptr);
-        m_d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(m_d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kWidth;
-        pp.BackBufferHeight = kHeight;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.hDeviceWindow = m_window;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
-        ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_REF, m_window,
-                                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &m_device),
-                  S_OK);
-    }
-
-    void TearDown() override
-    {
-        if (m_device) {
-            EXPECT_EQ(m_device->Release(), 0u) << "the font kept a device resource";
-        }
-        if (m_d3d)
-            m_d3d->Release();
-        if (m_window)
-            DestroyWindow(m_window);
-    }
-
-    // 0x00RRGGBB rows of the back buffer.
-    std::vector<DWORD> ReadBackBuffer()
-    {
-        std::vector<DWORD> pixels((size_t)kWidth * kHeight, 0);
-        IDirect3DSurface8* back = nullptr;
-        EXPECT_EQ(m_device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
-        if (!back)
-            return pixels;
-        D3DLOCKED_RECT locked{};
-        EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
-        for (UINT y = 0; y < kHeight && locked.pBits; ++y)
-            std::memcpy(&pixels[(size_t)y * kWidth], (BYTE*)locked.pBits + (size_t)y * locked.Pitch, kWidth * 4);
-        back->UnlockRect();
-        back->Release();
-        for (DWORD& p : pixels)
-            p &= 0x00FFFFFF;
-        return pixels;
-    }
-
-    HWND m_window = nullptr;
-    IDirect3D8* m_d3d = nullptr;
-    IDirect3DDevice8* m_device = nullptr;
+    ShellFontReference() : RefDeviceTest(RefDeviceSpec{kWidth, kHeight}, "the font kept a device resource") {}
 };
 
 void WritePng(const std::string& path, const std::vector<DWORD>& pixels, UINT width, UINT height)
@@ -719,7 +661,7 @@ TEST_F(ShellFontReference, YellowTextLandsWhereGdiPutsItsInk)
     m_device->BeginScene();
     ASSERT_EQ(font.DrawString(8, 10, 0xFFFFFF00, text), S_OK);
     m_device->EndScene();
-    const std::vector<DWORD> pixels = ReadBackBuffer();
+    const std::vector<DWORD> pixels = Pixels();
 
     const char* dir = std::getenv("PV_BIN_DIR");
     const std::string path = std::string(dir ? dir : ".") + "/shell_font_capture.png";
