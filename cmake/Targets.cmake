@@ -29,11 +29,13 @@ function(pv_sources var)
   set(${var} ${all} PARENT_SCOPE)
 endfunction()
 
-# pv_test(NAME SOURCES... LIBS libs...): one GoogleTest program, registered with CTest.
+# pv_test(NAME SOURCES... LIBS libs... [PLAIN_NAMES]): one GoogleTest program, registered with CTest.
 # Its main (tests/support/TestMain.cpp) selects the headless host and the reference
 # device unless the environment says otherwise, and sets PV_SOURCE_DIR and PV_BIN_DIR.
+# PLAIN_NAMES: CTest names are GoogleTest's own, without the printed parameter value that
+# would otherwise trail the names a suite's name generator gives (raw bytes, addresses).
 function(pv_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "PLAIN_NAMES" "" "SOURCES;LIBS" ${ARGN})
   set(present)
   foreach(src ${A_SOURCES})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src} OR EXISTS ${src})
@@ -48,7 +50,12 @@ function(pv_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} pv_test_main)
+  set(pretty)
+  if(A_PLAIN_NAMES)
+    set(pretty NO_PRETTY_VALUES)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_MODE PRE_TEST)
+    DISCOVERY_MODE PRE_TEST
+    ${pretty})
 endfunction()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Direct3DMocks.h"
@@ -195,7 +196,10 @@ TEST_P(DeviceCursorPitchTest, ArrowBecomesOpaqueBlackAndWhiteOverTransparency)
 }
 
 // Surfaces whose rows are exactly the image width apart, and padded ones.
-INSTANTIATE_TEST_SUITE_P(Pitches, DeviceCursorPitchTest, ::testing::Values(0u, 4u, 64u));
+INSTANTIATE_TEST_SUITE_P(Pitches, DeviceCursorPitchTest, ::testing::Values(0u, 4u, 64u),
+                         [](const ::testing::TestParamInfo<UINT>& info) {
+                             return "ExtraPitch" + std::to_string(info.param);
+                         });
 
 TEST(DeviceCursorTest, MarkTurnsItsPixelsOpaqueGreyEvenOverTransparency)
 {

@@ -285,7 +285,10 @@ TEST_P(ShellFontAtlasTest, AtlasSizeFollowsThePointSize)
 
 INSTANTIATE_TEST_SUITE_P(PointSizes, ShellFontAtlasTest,
                          ::testing::Values(AtlasCase{10, 256}, AtlasCase{20, 256}, AtlasCase{21, 512},
-                                           AtlasCase{40, 512}, AtlasCase{41, 1024}, AtlasCase{48, 1024}));
+                                           AtlasCase{40, 512}, AtlasCase{41, 1024}, AtlasCase{48, 1024}),
+                         [](const ::testing::TestParamInfo<AtlasCase>& info) {
+                             return "Points" + std::to_string(info.param.points);
+                         });
 
 TEST(ShellFontTest, AtlasTexelsAreWhiteWithTheGlyphCoverageAsAlpha)
 {
@@ -447,7 +450,10 @@ TEST_P(ShellFontBatchTest, GlyphsAreDrawnInFullBuffersOfOneHundredTriangles)
 INSTANTIATE_TEST_SUITE_P(Lengths, ShellFontBatchTest,
                          ::testing::Values(BatchCase{1, {2}}, BatchCase{49, {98}}, BatchCase{50, {100}},
                                            BatchCase{51, {100, 2}}, BatchCase{125, {100, 100, 50}},
-                                           BatchCase{250, {100, 100, 100, 100, 100}}));
+                                           BatchCase{250, {100, 100, 100, 100, 100}}),
+                         [](const ::testing::TestParamInfo<BatchCase>& info) {
+                             return "Visible" + std::to_string(info.param.visible);
+                         });
 
 TEST(ShellFontTest, MeasureTextSumsAtlasWidthsAndCountsLines)
 {
