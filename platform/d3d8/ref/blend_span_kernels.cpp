@@ -1,5 +1,7 @@
 #include "blend_span_kernels.h"
 
+#include <emmintrin.h>
+
 #include <atomic>
 
 #include "span_kernels.h"
@@ -10,10 +12,34 @@ namespace {
 
 std::atomic<bool> s_enabled{true};
 
+// ToByte on four channels at once (lanes b, g, r, a): the same float operations in the
+// same order, so the same bytes. max before min turns NaN into 0 as ToByte does.
+inline uint32_t PackChannels(__m128 v)
+{
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.f));
+    __m128i i = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
+    i = _mm_packs_epi32(i, i);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(i, i)));
+}
+
+// ONE, INVSRCALPHA: min(255, Div255(255 s + d (255 - sa))) equals the saturated
+// s + Div255(d (255 - sa)) for every byte triple, so two channels share each multiply.
+inline uint32_t BlendOneInvSrcAlpha(uint32_t src, uint32_t dst)
+{
+    const uint32_t ia = 255 - (src >> 24);
+    const uint32_t rb = (dst & 0x00FF00FFu) * ia + 0x00800080u;
+    const uint32_t ag = ((dst >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
+    const uint32_t scaled = (((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) | ((ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u);
+    const __m128i sum = _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(src)), _mm_cvtsi32_si128(static_cast<int>(scaled)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+}
+
 template <DWORD kSrc, DWORD kDest>
 inline uint32_t Blend(const BlendSetup& runtime, uint32_t src, uint32_t dst)
 {
-    if constexpr (kSrc == 0) {
+    if constexpr (kSrc == D3DBLEND_ONE && kDest == D3DBLEND_INVSRCALPHA) {
+        return BlendOneInvSrcAlpha(src, dst);
+    } else if constexpr (kSrc == 0) {
         return BlendPixel(runtime, src, dst);
     } else {
         // Constant factors let the compiler fold BlendPixel's switches away.
@@ -33,8 +59,9 @@ void Span(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
     // Without fixed steps, as the general depth test steps.
     const DepthStepper depth(t.depthLayout, in.z0, in.dz);
     const uint32_t keep = ~(t.depthLayout.maxDepth << kDepthShift);
-    const float r0 = in.a0[kAttrDiffuse], g0 = in.a0[kAttrDiffuse + 1], b0 = in.a0[kAttrDiffuse + 2], a0 = in.a0[kAttrDiffuse + 3];
-    const float dr = in.da[kAttrDiffuse], dg = in.da[kAttrDiffuse + 1], db = in.da[kAttrDiffuse + 2], da = in.da[kAttrDiffuse + 3];
+    const float* a0 = in.a0 + kAttrDiffuse;
+    const float* da = in.da + kAttrDiffuse;
+    const __m128 c0 = _mm_setr_ps(a0[2], a0[1], a0[0], a0[3]), dc = _mm_setr_ps(da[2], da[1], da[0], da[3]);
     for (int i = 0; i < n; ++i) {
         if constexpr (kDepthBytes == 2) {
             uint16_t* d = reinterpret_cast<uint16_t*>(dp) + i;
@@ -48,12 +75,9 @@ void Span(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
             if constexpr (kZWrite) *d = (*d & keep) | (z << kDepthShift);
         }
         const float fi = static_cast<float>(i);
-        float r = r0 + dr * fi, g = g0 + dg * fi, b = b0 + db * fi, a = a0 + da * fi;
-        if constexpr (kPerspective) {
-            const float w = 1.f / (in.q0 + in.dq * fi);
-            r *= w, g *= w, b *= w, a *= w;
-        }
-        const uint32_t color = ToByte(a) << 24 | ToByte(r) << 16 | ToByte(g) << 8 | ToByte(b);
+        __m128 c = _mm_add_ps(c0, _mm_mul_ps(dc, _mm_set1_ps(fi)));
+        if constexpr (kPerspective) c = _mm_mul_ps(c, _mm_set1_ps(1.f / (in.q0 + in.dq * fi)));
+        const uint32_t color = PackChannels(c);
         px[i] = Blend<kSrc, kDest>(t.blend, color, px[i] | t.destAlpha);
     }
 }
