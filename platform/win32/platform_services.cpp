@@ -88,10 +88,14 @@ bool IsWindowMinimizedOrHidden(HWND hwnd)
     return !window || !(window->style & WS_VISIBLE) || (window->style & WS_MINIMIZE);
 }
 
+// The application is in the foreground while any of its thread's windows is active: on
+// the home platform a full-screen device is lost when activation leaves the application
+// (WM_ACTIVATEAPP), not when one of its own dialogs or message boxes comes forward.
 bool IsWindowForeground(HWND hwnd)
 {
     Window* window = TopLevelOf(FindWindowRecord(hwnd));
-    return window && ActiveWindowHandle() == window->handle;
+    Window* active = FindWindowRecord(ActiveWindowHandle());
+    return window && active && active->threadId == window->threadId;
 }
 
 }  // namespace win32

@@ -50,7 +50,7 @@ void FramePresented(HWND hwnd);
 
 // State a Direct3D device needs for lost/full-screen behaviour.
 bool IsWindowMinimizedOrHidden(HWND hwnd);
-bool IsWindowForeground(HWND hwnd);  // its top-level window is the active one
+bool IsWindowForeground(HWND hwnd);  // a window of its thread is the active one
 
 // ---- window DCs (implemented by the GDI) ------------------------------------------------
 // A DC that draws into the pixel buffer of `hwnd` (GetWindowPixels): origin at the top-left

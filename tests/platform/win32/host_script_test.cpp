@@ -302,6 +302,31 @@ TEST_F(ScriptedProgram, MenusWorkWithMouseAndKeyboardAndReturnThroughWmCommand)
     }
 }
 
+TEST_F(ScriptedProgram, AltEnterFromAScriptReachesTheAcceleratorAlsoWithTheOwnedWindowActive)
+{
+    const std::string altEnter = "key-down VK_MENU\nframe 3 key VK_RETURN\nframe 3 key-up VK_MENU\n";
+    // The owned window's caption, at (300, 30) with a 4 px frame.
+    const std::string clickOwned = "frame 2 mouse-down left 360 40\nframe 2 mouse-up left 360 40\n";
+    const MenuCase cases[] = {
+        {"Alt+Enter", "frame 3 " + altEnter + "frame 9 close\n", "owned", "command 40003\n", "command 40002"},
+        {"Enter alone", "frame 3 key VK_RETURN\nframe 9 close\n", "owned", "command 40002\n", "command 40003"},
+        {"Alt held down over several frames",
+         "frame 2 key-down VK_MENU\nframe 4 key VK_RETURN\nframe 6 key-up VK_MENU\nframe 9 close\n", "owned",
+         "command 40003\n", "command 40002"},
+        {"Alt+Enter with the owned window active", clickOwned + "frame 3 " + altEnter + "frame 9 close\n", "owned",
+         "command 40003\n", "in the background"},
+        {"left Alt", "frame 3 key-down VK_LMENU\nframe 3 key VK_RETURN\nframe 3 key-up VK_LMENU\nframe 9 close\n",
+         "owned", "command 40003\n", "command 40002"},
+    };
+    for (const MenuCase& c : cases) {
+        const std::string script = WriteScript(c.script);
+        const RunResult run = RunDemo(directory, {"WIN32_HOST_SCRIPT=" + script, "WIN32_HOST_IDLE_MS=3000"}, c.mode);
+        EXPECT_EQ(run.exitCode, 7) << c.name << "\n" << run.err;
+        EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.name << "\n" << run.out << run.err;
+        EXPECT_EQ(run.out.find(c.forbidden), std::string::npos) << c.name << "\n" << run.out;
+    }
+}
+
 TEST_F(ScriptedProgram, AModalLoopGetsTheScriptAndAnUnattendedOneStillEnds)
 {
     const std::string script = WriteScript("frame 50 key VK_F2\nframe 80 command 9\nframe 90 close\n");
@@ -312,6 +337,28 @@ TEST_F(ScriptedProgram, AModalLoopGetsTheScriptAndAnUnattendedOneStillEnds)
 
     run = RunDemo(directory, {"WIN32_HOST_IDLE_MS=200"}, "modal");
     EXPECT_EQ(run.exitCode, 7) << "the idle host closed the window\n" << run.err;
+    EXPECT_NE(run.err.find("closing the active window"), std::string::npos) << run.err;
+}
+
+TEST_F(ScriptedProgram, ARenderLoopThatStopsPresentingStillGetsTheScriptAndEnds)
+{
+    // Frames stop after the third: later events still come, one frame number at a time,
+    // and with none left the idle limit ends the run.
+    const std::string script = WriteScript("frame 2 command 21\nframe 40 command 22\nframe 900 command 23\n"
+                                           "frame 901 close\n");
+    RunResult run = RunDemo(directory, {"WIN32_HOST_SCRIPT=" + script, "WIN32_HOST_IDLE_MS=500"}, "stall");
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    std::string commands;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("delta ", 0) != 0)
+            commands += line + "\n";
+    EXPECT_EQ(commands, "command 21\ncommand 22\ncommand 23\nframes 3\n");
+    EXPECT_NE(run.err.find("the script goes on without frames"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("closing the active window"), std::string::npos) << "the script's close ended it";
+
+    run = RunDemo(directory, {"WIN32_HOST_IDLE_MS=500"}, "stall");
+    EXPECT_EQ(run.exitCode, 7) << run.err;
     EXPECT_NE(run.err.find("closing the active window"), std::string::npos) << run.err;
 }
 

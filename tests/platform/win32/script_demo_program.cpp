@@ -2,7 +2,10 @@
 // one presented frame per pass of a render loop, as a Direct3D program's loop does.
 // Prints each frame's counter delta, each key and command it receives, and its frame count
 // at the end. With "modal" on its command line it waits in GetMessageA instead, as a modal
-// loop does, and presents nothing.
+// loop does, and presents nothing; with "stall" its render loop stops presenting after the
+// third frame, as one with a lost device does; with "owned" a second window owned by the
+// first, like a modeless dialog, stands beside it at (300, 30). Accelerators: Enter 40002,
+// Alt+Enter 40003.
 #include <windows.h>
 #include <win32res.h>
 
@@ -15,6 +18,9 @@ namespace {
 
 const win32res::ResourceTable kResources = {
     .menus = {{1, {{"&File", 0, MF_POPUP, {{"E&xit\tESC", 2}}}, {"&Help", 0, MF_POPUP, {{"&About", 3}}}}}},
+    .accelerators = {{1,
+                      {{FVIRTKEY | FNOINVERT, VK_RETURN, 40002},
+                       {FVIRTKEY | FALT | FNOINVERT, VK_RETURN, 40003}}}},
 };
 WIN32_RESOURCE_TABLE(kResources);
 
@@ -25,7 +31,8 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         std::printf("key %u\n", unsigned(wParam));
         return 0;
     case WM_COMMAND:
-        std::printf("command %u\n", unsigned(LOWORD(wParam)));
+        std::printf("command %u%s\n", unsigned(LOWORD(wParam)),
+                    win32::IsWindowForeground(hwnd) ? "" : " in the background");
         return 0;
     case WM_CONTEXTMENU: {
         HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
@@ -61,6 +68,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bool modal = commandLine && std::strcmp(commandLine, "modal") == 0;
+    const bool stall = commandLine && std::strcmp(commandLine, "stall") == 0;
     WNDCLASSA wc{};
     wc.lpfnWndProc = DemoProc;
     wc.hInstance = instance;
@@ -75,6 +83,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
                                 nullptr);
     if (!hwnd)
         return 1;
+    if (commandLine && std::strcmp(commandLine, "owned") == 0) {
+        HWND owned = CreateWindowExA(0, "ScriptDemo", "Owned", WS_POPUP | WS_CAPTION, 300, 30, 120, 80, hwnd,
+                                     nullptr, instance, nullptr);
+        ShowWindow(owned, SW_SHOWNOACTIVATE);
+    }
+    HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(1));
     LARGE_INTEGER last{}, now{};
     QueryPerformanceCounter(&last);
     unsigned frames = 0;
@@ -91,12 +105,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT)
                 break;
+            if (TranslateAcceleratorA(hwnd, accelerators, &msg))
+                continue;
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
             continue;
         }
         if (frames >= 100000)
             break;  // a script that never closes must not run forever
+        if (stall && frames >= 3)
+            continue;
         QueryPerformanceCounter(&now);
         std::printf("delta %lld\n", static_cast<long long>(now.QuadPart - last.QuadPart));
         last = now;

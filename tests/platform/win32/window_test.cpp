@@ -98,6 +98,33 @@ TEST_F(Windows, MinimiseSendsSizeMinimizedAndRestoreBringsTheClientSizeBack)
     EXPECT_EQ(sizes[0].wParam, WPARAM(SIZE_MINIMIZED));
 }
 
+TEST_F(Windows, TheApplicationStaysForegroundWhileAnyOfItsWindowsIsActive)
+{
+    // A full-screen device is lost only when activation leaves the application.
+    window = test::CreateRecordingWindow(kShellStyle, 320, 240);
+    HWND owned = CreateWindowExA(0, test::RecordingClass(), "owned", WS_POPUP | WS_CAPTION | WS_VISIBLE, 400, 20,
+                                 100, 80, window, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(owned, nullptr);
+    struct Step {
+        const char* name;
+        void (*act)(HWND main, HWND owned);
+        bool foreground;
+    };
+    const Step steps[] = {
+        {"the main window active", [](HWND main, HWND) { SetActiveWindow(main); }, true},
+        {"its owned window active", [](HWND, HWND o) { SetActiveWindow(o); }, true},
+        {"the host takes the focus away", [](HWND, HWND o) { win32::host::RequestActivate(o, false); }, false},
+        {"the host gives it back to the owned window", [](HWND, HWND o) { win32::host::RequestActivate(o, true); },
+         true},
+    };
+    for (const Step& step : steps) {
+        step.act(window, owned);
+        test::PumpAll();
+        EXPECT_EQ(win32::IsWindowForeground(window), step.foreground) << step.name;
+    }
+    DestroyWindow(owned);
+}
+
 TEST_F(Windows, MinimumTrackingSizeHoldsForMovesAndInteractiveResizes)
 {
     test::SetHook([](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT*) {

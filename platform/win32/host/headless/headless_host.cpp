@@ -7,6 +7,11 @@
 // messages; after WIN32_HOST_IDLE_MS (default 10000) of real time with nothing at all it
 // closes the active window, then after another such wait posts WM_QUIT, so an unattended
 // run always ends.
+//
+// Stall: a render loop that goes on without presenting (a lost full-screen device, a
+// minimised window) would hold frame-numbered events back for ever. After kStallMs of real
+// time without a frame, the next events are delivered as in a modal loop, one frame number
+// at a time, and stderr says so once; with none left, the idle limit above applies.
 #include <windows.h>
 
 #include <chrono>
@@ -26,6 +31,9 @@ namespace win32::host {
 namespace {
 
 constexpr DisplayMode kDesktop{1920, 1080, 60, 32};
+constexpr int kStallMs = 1000;
+
+using SteadyClock = std::chrono::steady_clock;
 
 struct State {
     std::vector<DisplayMode> modes;
@@ -38,6 +46,9 @@ struct State {
     int64_t fixedStepNs = 0;
     int64_t fixedNowNs = 0;
     bool presentedSinceIdle = false;
+    bool stalling = false;
+    bool stallReported = false;
+    SteadyClock::time_point stallSince{};
     int idleLimitMs = 10000;
     int idleStrikes = 0;
     std::mutex wakeLock;
@@ -227,6 +238,7 @@ void FramePresentedImpl(HWND)
     if (s.fixedClock)
         s.fixedNowNs += s.fixedStepNs;
     s.presentedSinceIdle = true;
+    s.stalling = false;
     s.idleStrikes = 0;
     RunDue(s.frames);
     if (s.frameLimit && s.frames == s.frameLimit)
@@ -234,13 +246,57 @@ void FramePresentedImpl(HWND)
             PostMessageA(main, WM_CLOSE, 0, 0);
 }
 
+// The idle limit's two strikes: close the active window, then end the message loop.
+void IdleStrike(State& s)
+{
+    if (s.idleStrikes++ == 0) {
+        HWND target = ActiveTopLevel() ? ActiveTopLevel() : MainWindow();
+        std::fprintf(stderr, "headless host: nothing happened for %d ms and the script has no events left; "
+                             "closing the active window\n", s.idleLimitMs);
+        if (target)
+            PostMessageA(target, WM_CLOSE, 0, 0);
+        else
+            PostQuitMessage(0);
+    } else {
+        std::fprintf(stderr, "headless host: still idle; ending the message loop\n");
+        PostQuitMessage(0);
+    }
+}
+
+void NoteStall(State& s)
+{
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (!s.stalling) {
+        s.stalling = true;
+        s.stallSince = now;
+        return;
+    }
+    const auto stalledMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - s.stallSince).count();
+    if (s.nextEvent < s.events.size()) {
+        if (stalledMs < kStallMs)
+            return;
+        if (!s.stallReported)
+            std::fprintf(stderr, "headless host: no frame presented for %d ms; the script goes on without frames\n",
+                         kStallMs);
+        s.stallReported = true;
+        s.stallSince = now;
+        RunDue(s.events[s.nextEvent].frame);
+    } else if (stalledMs >= s.idleLimitMs) {
+        s.stallSince = now;
+        IdleStrike(s);
+    }
+}
+
 void RenderLoopIdleImpl()
 {
     // A render-loop pass that presented nothing still moves the fixed clock on, so a loop
     // that skips a frame with an unchanged clock cannot spin forever.
     State& s = S();
-    if (s.fixedClock && !s.presentedSinceIdle)
-        s.fixedNowNs += s.fixedStepNs;
+    if (!s.presentedSinceIdle) {
+        if (s.fixedClock)
+            s.fixedNowNs += s.fixedStepNs;
+        NoteStall(s);
+    }
     s.presentedSinceIdle = false;
 }
 
@@ -260,18 +316,7 @@ void WaitEventsImpl(int timeoutMs)
         s.idleStrikes = 0;
         return;
     }
-    if (s.idleStrikes++ == 0) {
-        HWND target = ActiveTopLevel() ? ActiveTopLevel() : MainWindow();
-        std::fprintf(stderr, "headless host: nothing happened for %d ms and the script has no events left; "
-                             "closing the active window\n", s.idleLimitMs);
-        if (target)
-            PostMessageA(target, WM_CLOSE, 0, 0);
-        else
-            PostQuitMessage(0);
-    } else {
-        std::fprintf(stderr, "headless host: still idle; ending the message loop\n");
-        PostQuitMessage(0);
-    }
+    IdleStrike(s);
 }
 
 void WakeImpl()
