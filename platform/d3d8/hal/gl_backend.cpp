@@ -17,6 +17,11 @@ namespace {
 // if they are used again), so freed surfaces do not hold OpenGL memory for long.
 constexpr uint64_t kEvictAge = 4096;
 
+// OpenGL drivers (llvmpipe among them) start rasterising only at a flush; flushing every
+// few draws lets their threads work on the start of a frame while we still submit the
+// rest, so less of the frame is left to wait for when it is read back.
+constexpr int kDrawsPerFlush = 16;
+
 void ReportOnce(bool* said, const char* what)
 {
     if (*said) return;
@@ -144,10 +149,11 @@ bool ArgReads(DWORD arg, DWORD source) { return (arg & D3DTA_SELECTMASK) == sour
 GlBackend::~GlBackend()
 {
     if (!m_ready || !MakeGlCurrent()) return;
-    for (auto& entry : m_shadows) glDeleteTextures(1, &entry.second.texture);
+    for (auto& entry : m_shadows) DropShadow(entry.second);
     for (auto& entry : m_textures) glDeleteTextures(1, &entry.second.texture);
     glDeleteFramebuffers(1, &m_drawFbo);
     glDeleteFramebuffers(1, &m_readFbo);
+    glDeleteFramebuffers(1, &m_blitFbo);
     glDeleteVertexArrays(1, &m_vao);
     glDeleteBuffers(1, &m_vbo);
     glDeleteBuffers(1, &m_ibo);
@@ -161,6 +167,7 @@ bool GlBackend::Init()
     if (!m_smooth.Build(false) || !m_flat.Build(true)) return false;
     glGenFramebuffers(1, &m_drawFbo);
     glGenFramebuffers(1, &m_readFbo);
+    glGenFramebuffers(1, &m_blitFbo);
     glGenVertexArrays(1, &m_vao);
     glGenBuffers(1, &m_vbo);
     glGenBuffers(1, &m_ibo);
@@ -188,9 +195,7 @@ GlBackend::Shadow* GlBackend::TargetShadow(d3d8::Surface* surface, bool depth)
 {
     auto it = m_shadows.find(surface);
     if (it != m_shadows.end() && it->second.serial != surface->Serial()) {
-        if (m_attachedColor == it->second.texture) m_attachedColor = 0;
-        if (m_attachedDepth == it->second.texture) m_attachedDepth = 0;
-        glDeleteTextures(1, &it->second.texture);
+        DropShadow(it->second);
         m_shadows.erase(it);
         it = m_shadows.end();
     }
@@ -210,8 +215,17 @@ GlBackend::Shadow* GlBackend::TargetShadow(d3d8::Surface* surface, bool depth)
                      static_cast<GLsizei>(s.height), 0, s.format.format, s.format.type, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        const D3DMULTISAMPLE_TYPE samples = surface->Spec().multiSample;
+        if (samples >= D3DMULTISAMPLE_2_SAMPLES) {
+            // Drawing goes into the multisampled buffer; the texture holds its resolved image.
+            s.samples = static_cast<GLsizei>(samples);
+            glGenRenderbuffers(1, &s.multisampled);
+            glBindRenderbuffer(GL_RENDERBUFFER, s.multisampled);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s.samples, s.format.internalFormat,
+                                             static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height));
+        }
         if (glGetError() != GL_NO_ERROR) {
-            glDeleteTextures(1, &s.texture);
+            DropShadow(s);
             return nullptr;
         }
         it = m_shadows.emplace(surface, s).first;
@@ -242,6 +256,7 @@ bool GlBackend::Upload(d3d8::Surface* surface, Shadow& shadow)
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
     }
+    if (shadow.multisampled) Blit(shadow, true);
     shadow.generation = surface->Generation();
     shadow.newerThanMemory = false;
     return glGetError() == GL_NO_ERROR;
@@ -253,20 +268,17 @@ bool GlBackend::BindTargets(const d3d8::DrawTargets& targets, Shadow** color, Sh
     *depth = targets.depthStencil ? TargetShadow(targets.depthStencil, true) : nullptr;
     if (!*color || (targets.depthStencil && !*depth)) return false;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
-    if (m_attachedColor != (*color)->texture) {
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, (*color)->texture, 0);
-        m_attachedColor = (*color)->texture;
+    if (m_attachedColor != *color) {
+        Attach(GL_DRAW_FRAMEBUFFER, **color, (*color)->multisampled != 0);
+        m_attachedColor = *color;
     }
-    const GLuint depthTexture = *depth ? (*depth)->texture : 0;
-    if (m_attachedDepth != depthTexture) {
+    if (m_attachedDepth != *depth) {
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
-        if (depthTexture) {
-            const GLenum point =
-                (*depth)->format.format == GL_DEPTH_STENCIL ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-            glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, point, GL_TEXTURE_2D, depthTexture, 0);
-        }
-        m_attachedDepth = depthTexture;
+        if (*depth) Attach(GL_DRAW_FRAMEBUFFER, **depth, (*depth)->multisampled != 0);
+        m_attachedDepth = *depth;
     }
+    // A multisampled target with a single-sampled depth buffer (or the other way) is
+    // incomplete, and the draw fails as the platform's does.
     return glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
@@ -284,13 +296,10 @@ void GlBackend::Resolve(d3d8::Surface* surface)
     if (it == m_shadows.end() || it->second.serial != surface->Serial() || !it->second.newerThanMemory) return;
     if (!MakeGlCurrent()) return;
     Shadow& shadow = it->second;
+    if (shadow.multisampled) Blit(shadow, false);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
-    GLenum point = GL_COLOR_ATTACHMENT0;
-    if (shadow.format.depth)
-        point = shadow.format.format == GL_DEPTH_STENCIL ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, point, GL_TEXTURE_2D, shadow.texture, 0);
+    Detach(GL_READ_FRAMEBUFFER);
+    Attach(GL_READ_FRAMEBUFFER, shadow, false);
     glReadBuffer(shadow.format.depth ? GL_NONE : GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(surface->Pitch() / shadow.format.bytes));
     glReadPixels(0, 0, static_cast<GLsizei>(shadow.width), static_cast<GLsizei>(shadow.height), shadow.format.format,
@@ -302,7 +311,58 @@ void GlBackend::Resolve(d3d8::Surface* surface)
     }
     shadow.newerThanMemory = false;
     shadow.generation = surface->Generation();
+    m_drawsSinceFlush = 0;  // the read-back flushed
     Evict();
+}
+
+GLenum GlBackend::AttachmentPoint(const Shadow& shadow)
+{
+    if (!shadow.format.depth) return GL_COLOR_ATTACHMENT0;
+    return shadow.format.format == GL_DEPTH_STENCIL ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+}
+
+void GlBackend::Attach(GLenum framebuffer, const Shadow& shadow, bool samples)
+{
+    if (samples)
+        glFramebufferRenderbuffer(framebuffer, AttachmentPoint(shadow), GL_RENDERBUFFER, shadow.multisampled);
+    else
+        glFramebufferTexture2D(framebuffer, AttachmentPoint(shadow), GL_TEXTURE_2D, shadow.texture, 0);
+}
+
+void GlBackend::Detach(GLenum framebuffer)
+{
+    glFramebufferTexture2D(framebuffer, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(framebuffer, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+}
+
+// Resolves the multisampled buffer into the texture (toSamples false), or spreads the
+// texture's pixels over every sample after memory changed behind us (toSamples true).
+void GlBackend::Blit(const Shadow& shadow, bool toSamples)
+{
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_blitFbo);
+    Detach(GL_READ_FRAMEBUFFER);
+    Detach(GL_DRAW_FRAMEBUFFER);
+    Attach(GL_READ_FRAMEBUFFER, shadow, !toSamples);
+    Attach(GL_DRAW_FRAMEBUFFER, shadow, toSamples);
+    const bool depth = shadow.format.depth;
+    glReadBuffer(depth ? GL_NONE : GL_COLOR_ATTACHMENT0);
+    glDrawBuffer(depth ? GL_NONE : GL_COLOR_ATTACHMENT0);
+    GLbitfield mask = GL_COLOR_BUFFER_BIT;
+    if (depth) mask = shadow.format.format == GL_DEPTH_STENCIL ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_DEPTH_BUFFER_BIT;
+    glDisable(GL_SCISSOR_TEST);
+    const GLint w = static_cast<GLint>(shadow.width), h = static_cast<GLint>(shadow.height);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, mask, GL_NEAREST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+}
+
+void GlBackend::DropShadow(Shadow& shadow)
+{
+    if (m_attachedColor == &shadow) m_attachedColor = nullptr;
+    if (m_attachedDepth == &shadow) m_attachedDepth = nullptr;
+    glDeleteTextures(1, &shadow.texture);
+    if (shadow.multisampled) glDeleteRenderbuffers(1, &shadow.multisampled);
+    shadow.texture = shadow.multisampled = 0;
 }
 
 void GlBackend::Evict()
@@ -311,9 +371,7 @@ void GlBackend::Evict()
     const uint64_t oldest = m_clock - kEvictAge;
     for (auto it = m_shadows.begin(); it != m_shadows.end();) {
         if (it->second.lastUse < oldest && !it->second.newerThanMemory) {
-            if (m_attachedColor == it->second.texture) m_attachedColor = 0;
-            if (m_attachedDepth == it->second.texture) m_attachedDepth = 0;
-            glDeleteTextures(1, &it->second.texture);
+            DropShadow(it->second);
             it = m_shadows.erase(it);
         } else {
             ++it;
@@ -406,6 +464,7 @@ HRESULT GlBackend::Clear(const d3d8::DeviceState& state, const d3d8::DrawTargets
         glStencilMask(0xFF);
         mask |= GL_STENCIL_BUFFER_BIT;
     }
+    glDisable(GL_SAMPLE_MASK);  // a clear writes every sample
     glEnable(GL_SCISSOR_TEST);
     const LONG vx0 = static_cast<LONG>(vp.X), vy0 = static_cast<LONG>(vp.Y);
     const LONG vx1 = static_cast<LONG>(vp.X + vp.Width), vy1 = static_cast<LONG>(vp.Y + vp.Height);
@@ -454,6 +513,17 @@ void GlBackend::ApplyRasterStates(const DWORD* rs, bool hasDepth, bool opaqueTar
         glDisable(GL_DEPTH_TEST);
     }
     glDisable(GL_STENCIL_TEST);
+    // Both only matter on multisampled targets, as on the platform.
+    if (rs[D3DRS_MULTISAMPLEANTIALIAS])
+        glEnable(GL_MULTISAMPLE);
+    else
+        glDisable(GL_MULTISAMPLE);
+    if (rs[D3DRS_MULTISAMPLEMASK] != 0xFFFFFFFFu) {
+        glEnable(GL_SAMPLE_MASK);
+        glSampleMaski(0, rs[D3DRS_MULTISAMPLEMASK]);
+    } else {
+        glDisable(GL_SAMPLE_MASK);
+    }
     if (rs[D3DRS_ALPHABLENDENABLE]) {
         glEnable(GL_BLEND);
         DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
@@ -749,6 +819,10 @@ HRESULT GlBackend::Draw(const d3d8::DeviceState& state, const d3d8::DrawTargets&
         return D3DERR_INVALIDCALL;
     }
     MarkDrawn(targets.renderTarget, colorShadow);
+    if (++m_drawsSinceFlush >= kDrawsPerFlush) {
+        glFlush();
+        m_drawsSinceFlush = 0;
+    }
     if (depthShadow && rs[D3DRS_ZENABLE] != D3DZB_FALSE && rs[D3DRS_ZWRITEENABLE])
         MarkDrawn(targets.depthStencil, depthShadow);
     else if (depthShadow)

@@ -10,8 +10,10 @@
 //     operations, colour write mask; texture stage 0 DISABLE..BLENDCURRENTALPHA
 // [X] textures A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4, X4R4G4B4, A8, L8,
 //     A8L8 with filters, mip levels, address modes, border colour
+// [X] multisampled targets and depth buffers (the sample counts the context lists),
+//     resolved before read-back; MULTISAMPLEANTIALIAS and MULTISAMPLEMASK
 // [ ] texture stage 1 and beyond, fog, stencil test, texture transforms, vertex blending,
-//     user clip planes, multisampling, D15S1 (each reported once on stderr)
+//     user clip planes, D15S1 (each reported once on stderr)
 #pragma once
 
 #include <cstdint>
@@ -56,6 +58,8 @@ private:
         uint64_t generation = 0;
         bool newerThanMemory = false;
         uint64_t lastUse = 0;
+        GLuint multisampled = 0;  // renderbuffer drawn into when the surface is multisampled
+        GLsizei samples = 0;
     };
     struct TextureShadow {
         uint64_t serial = 0;  // of level 0
@@ -69,6 +73,12 @@ private:
     bool Upload(d3d8::Surface* surface, Shadow& shadow);
     bool BindTargets(const d3d8::DrawTargets& targets, Shadow** color, Shadow** depth);
     void MarkDrawn(d3d8::Surface* surface, Shadow* shadow);
+    static GLenum AttachmentPoint(const Shadow& shadow);
+    // Attaches the shadow's multisampled buffer (samples) or its texture.
+    static void Attach(GLenum framebuffer, const Shadow& shadow, bool samples);
+    static void Detach(GLenum framebuffer);
+    void Blit(const Shadow& shadow, bool toSamples);
+    void DropShadow(Shadow& shadow);
     GLuint TextureFor(d3d8::BaseTexture* texture);
     void ApplyViewport(const D3DVIEWPORT8& viewport, bool pretransformed);
     void ApplyRasterStates(const DWORD* rs, bool hasDepth, bool opaqueTarget);
@@ -81,8 +91,10 @@ private:
     std::unordered_map<d3d8::Surface*, Shadow> m_shadows;
     std::unordered_map<d3d8::Surface*, TextureShadow> m_textures;
     GlProgram m_smooth, m_flat;
-    GLuint m_drawFbo = 0, m_readFbo = 0, m_vao = 0, m_vbo = 0, m_ibo = 0, m_sampler = 0, m_white = 0;
-    GLuint m_attachedColor = 0, m_attachedDepth = 0;
+    GLuint m_drawFbo = 0, m_readFbo = 0, m_blitFbo = 0, m_vao = 0, m_vbo = 0, m_ibo = 0, m_sampler = 0, m_white = 0;
+    const Shadow* m_attachedColor = nullptr;
+    const Shadow* m_attachedDepth = nullptr;
+    int m_drawsSinceFlush = 0;
     std::vector<uint8_t> m_scratch;
     uint64_t m_clock = 0;
     bool m_ready = false;

@@ -2,9 +2,12 @@
 
 #include "gl_api.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <vector>
 
 namespace d3d8hal {
 namespace {
@@ -62,6 +65,7 @@ void Open(GlContext* c)
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     c->info.renderer = renderer ? renderer : "OpenGL";
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &c->info.maxTextureSize);
+    glGetIntegerv(GL_MAX_SAMPLES, &c->info.maxSamples);
     c->ok = true;
 }
 
@@ -78,6 +82,41 @@ GlContext& Context()
 bool GlAvailable() { return Context().ok; }
 
 const GlInfo& GlContextInfo() { return Context().info; }
+
+namespace {
+
+// The sample counts the driver offers for a renderbuffer format, largest first.
+std::vector<GLint> SampleCounts(GLenum internalFormat)
+{
+    std::vector<GLint> counts;
+    const GlInfo& info = GlContextInfo();
+    if (info.majorVersion * 10 + info.minorVersion >= 42) {
+        GLint n = 0;
+        glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_NUM_SAMPLE_COUNTS, 1, &n);
+        if (n > 0) {
+            counts.resize(static_cast<size_t>(n));
+            glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_SAMPLES, n, counts.data());
+        }
+    } else {
+        // Older contexts only say the largest count; powers of two up to it are the rule.
+        for (GLint s = info.maxSamples; s >= 2; s /= 2) counts.push_back(s);
+    }
+    if (glGetError() != GL_NO_ERROR) counts.clear();
+    return counts;
+}
+
+}  // namespace
+
+bool GlSupportsSamples(GLenum internalFormat, int samples)
+{
+    if (samples < 2 || !MakeGlCurrent()) return false;
+    static std::mutex s_mutex;
+    static std::map<GLenum, std::vector<GLint>> s_counts;
+    std::lock_guard<std::mutex> lock(s_mutex);
+    auto it = s_counts.find(internalFormat);
+    if (it == s_counts.end()) it = s_counts.emplace(internalFormat, SampleCounts(internalFormat)).first;
+    return std::find(it->second.begin(), it->second.end(), samples) != it->second.end();
+}
 
 bool MakeGlCurrent()
 {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "gl_api.h"
+
 namespace d3d8hal {
 
 struct GlInfo {
@@ -11,6 +13,7 @@ struct GlInfo {
     int maxTextureSize = 0;  // GL_MAX_TEXTURE_SIZE
     int majorVersion = 0;
     int minorVersion = 0;
+    int maxSamples = 0;      // GL_MAX_SAMPLES
 };
 
 // Opens the context on first call and remembers the answer; false when no display,
@@ -19,5 +22,8 @@ bool GlAvailable();
 const GlInfo& GlContextInfo();
 // Makes the context current on the calling thread; false if there is none.
 bool MakeGlCurrent();
+// Whether renderbuffers of `internalFormat` can be made with exactly `samples` samples
+// (the counts the driver lists for the format, not only GL_MAX_SAMPLES).
+bool GlSupportsSamples(GLenum internalFormat, int samples);
 
 }  // namespace d3d8hal

@@ -114,8 +114,15 @@ public:
         GlFormat f;
         return d3d8::IsDepthStencilFormat(format) && DepthFormat(format, &f);
     }
-    // Surfaces are single-sampled memory; no multisampled rendering is offered.
-    bool SupportsMultiSample(D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE) const override { return false; }
+    // The counts the context lists for the format's storage; the surface's memory holds
+    // the resolved image.
+    bool SupportsMultiSample(D3DFORMAT format, BOOL, D3DMULTISAMPLE_TYPE type) const override
+    {
+        GlFormat f;
+        const bool known = (d3d8::IsColorFormat(format) && TargetFormat(format, &f)) ||
+                           (d3d8::IsDepthStencilFormat(format) && DepthFormat(format, &f));
+        return known && GlAvailable() && GlSupportsSamples(f.internalFormat, static_cast<int>(type));
+    }
     std::unique_ptr<d3d8::Backend> CreateBackend() const override
     {
         auto backend = std::make_unique<GlBackend>();

@@ -2,6 +2,7 @@
 // pixels, and keeping the surfaces' memory and OpenGL's copies in step.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,9 +55,84 @@ TEST_F(HalDeviceTest, CapsPromiseHardwareProcessingAndTheContextsLimits)
     EXPECT_LE(caps.MaxTextureWidth, 8192u);
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, TRUE), D3D_OK);
     EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_A4R4G4B4), D3D_OK);
-    // Multisampled surfaces would be single-sampled memory; none is offered.
-    EXPECT_NE(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_4_SAMPLES), D3D_OK);
     d3d->Release();
+}
+
+// Every sample count offered for the back buffer and its depth buffer makes a device that
+// draws; a count the context does not list is refused at the check and at creation.
+TEST_F(HalDeviceTest, OfferedMultisampleTypesMakeDevicesAndOthersAreRefused)
+{
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    int offered = 0;
+    for (int n = D3DMULTISAMPLE_2_SAMPLES; n <= D3DMULTISAMPLE_16_SAMPLES; ++n) {
+        const D3DMULTISAMPLE_TYPE type = static_cast<D3DMULTISAMPLE_TYPE>(n);
+        const bool color = d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, type) == D3D_OK;
+        const bool depth = d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_D24S8, TRUE, type) == D3D_OK;
+        Rig rig(D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, type);
+        if (!(color && depth)) {
+            EXPECT_EQ(rig.created, D3DERR_INVALIDCALL) << n << " samples";
+            continue;
+        }
+        ++offered;
+        ASSERT_EQ(rig.created, D3D_OK) << n << " samples";
+        EXPECT_EQ(rig.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF3060A0, 1.f, 0), D3D_OK);
+        const std::vector<uint32_t> image = rig.Presented();
+        ASSERT_FALSE(image.empty()) << n << " samples";
+        EXPECT_EQ(At(image, 80, 60), 0x3060A0u) << n << " samples";
+    }
+    // GL_MAX_SAMPLES is at least 4 on any OpenGL 3.0 context; llvmpipe lists exactly 4.
+    EXPECT_GT(offered, 0);
+    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE,
+                                              static_cast<D3DMULTISAMPLE_TYPE>(17)), D3DERR_INVALIDCALL);
+    d3d->Release();
+}
+
+TEST_F(HalDeviceTest, MultisampledEdgesBlendAndSingleSampledEdgesDoNot)
+{
+    struct Case {
+        D3DMULTISAMPLE_TYPE type;
+        BOOL antialias;  // D3DRS_MULTISAMPLEANTIALIAS
+        bool blended;    // the edge shows colours between the two sides
+    };
+    const Case cases[] = {
+        {D3DMULTISAMPLE_NONE, TRUE, false},
+        {D3DMULTISAMPLE_4_SAMPLES, TRUE, true},
+        {D3DMULTISAMPLE_4_SAMPLES, FALSE, false},
+    };
+    for (const Case& c : cases) {
+        Rig rig(D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, c.type);
+        if (c.type != D3DMULTISAMPLE_NONE && rig.created == D3DERR_INVALIDCALL) {
+            std::printf("%d samples not offered by this context; case skipped\n", static_cast<int>(c.type));
+            continue;
+        }
+        ASSERT_EQ(rig.created, D3D_OK);
+        IDirect3DDevice8* d = rig.device;
+        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
+        d->BeginScene();
+        d->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, c.antialias);
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        // A white triangle whose long edge runs at a shallow slant over many rows.
+        TVertex v[3] = {{10.f, 10.f, 0.5f, 1.f, 0xFFFFFFFF}, {150.f, 40.f, 0.5f, 1.f, 0xFFFFFFFF},
+                        {10.f, 110.f, 0.5f, 1.f, 0xFFFFFFFF}};
+        d->SetVertexShader(kTFvf);
+        d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TVertex));
+        d->EndScene();
+        const std::vector<uint32_t> image = rig.Presented();
+        ASSERT_FALSE(image.empty());
+        int between = 0, white = 0;
+        for (uint32_t pixel : image) {
+            const uint32_t rgb = pixel & 0xFFFFFF;
+            white += rgb == 0xFFFFFF;
+            between += rgb != 0xFFFFFF && rgb != 0;
+        }
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.type) << " samples, antialias " << c.antialias);
+        EXPECT_GT(white, 4000) << "the triangle was not drawn";
+        if (c.blended)
+            EXPECT_GT(between, 100) << "the edges show no intermediate colours";
+        else
+            EXPECT_EQ(between, 0);
+    }
 }
 
 TEST_F(HalDeviceTest, AdapterIsNamedAfterTheRendererAndHidingHalRestoresTheDisplay)

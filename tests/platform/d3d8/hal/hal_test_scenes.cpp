@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform_services.h"
+
 namespace haltest {
 namespace {
 
@@ -333,7 +335,7 @@ void Lines(IDirect3DDevice8* d)
 
 }  // namespace
 
-Rig::Rig(D3DDEVTYPE type, DWORD behavior)
+Rig::Rig(D3DDEVTYPE type, DWORD behavior, D3DMULTISAMPLE_TYPE multiSample)
 {
     window = MakeWindow();
     SetForegroundWindow(window);
@@ -349,7 +351,8 @@ Rig::Rig(D3DDEVTYPE type, DWORD behavior)
     p.Windowed = TRUE;
     p.EnableAutoDepthStencil = TRUE;
     p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    p.MultiSampleType = multiSample;
+    p.Flags = multiSample == D3DMULTISAMPLE_NONE ? D3DPRESENTFLAG_LOCKABLE_BACKBUFFER : 0;
     created = d3d->CreateDevice(0, type, window, behavior, &p, &device);
     if (FAILED(created)) device = nullptr;
 }
@@ -374,6 +377,24 @@ std::vector<uint32_t> Rig::BackBuffer() const
         back->UnlockRect();
     }
     back->Release();
+    return out;
+}
+
+std::vector<uint32_t> Rig::Presented() const
+{
+    std::vector<uint32_t> out;
+    win32::PixelTarget target;
+    RECT client;
+    if (!device || FAILED(device->Present(nullptr, nullptr, nullptr, nullptr)) ||
+        !win32::GetWindowPixels(window, true, &target, &client) || client.left < 0 || client.top < 0 ||
+        client.right - client.left < static_cast<LONG>(kWidth) || client.bottom - client.top < static_cast<LONG>(kHeight) ||
+        client.left + static_cast<LONG>(kWidth) > target.width || client.top + static_cast<LONG>(kHeight) > target.height) {
+        return out;
+    }
+    out.resize(static_cast<size_t>(kWidth) * kHeight);
+    for (UINT y = 0; y < kHeight; ++y)
+        std::memcpy(&out[y * kWidth], target.pixels + static_cast<size_t>(client.top + static_cast<LONG>(y)) * target.pitch + client.left,
+                    kWidth * 4);
     return out;
 }
 
