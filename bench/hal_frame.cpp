@@ -1,7 +1,8 @@
 // The viewer's typical frame (ref_frame's scene) through the Direct3D runtime, on the
 // hardware device (OpenGL; llvmpipe here) and on the reference device, side by side.
-// The present_share counter is the part of HAL's frame spent in Present, which reads the
-// back buffer out of OpenGL into the window.
+// The present_share counter is the part of HAL's frame spent in Present, which waits for
+// OpenGL to finish the frame and reads the back buffer out into the window. The 4x row is
+// HAL with a four-sample back buffer and depth buffer, resolved before the read-back.
 #include <benchmark/benchmark.h>
 
 #include <d3d8.h>
@@ -43,7 +44,7 @@ HWND Window()
 
 class Frame {
 public:
-    explicit Frame(D3DDEVTYPE type) : m_scene(refbench::BuildScene())
+    Frame(D3DDEVTYPE type, D3DMULTISAMPLE_TYPE multiSample) : m_scene(refbench::BuildScene())
     {
         setenv("D3D8_HAL", "1", 1);
         m_window = Window();
@@ -59,6 +60,7 @@ public:
         p.Windowed = TRUE;
         p.EnableAutoDepthStencil = TRUE;
         p.AutoDepthStencilFormat = D3DFMT_D16;
+        p.MultiSampleType = multiSample;
         if (FAILED(m_d3d->CreateDevice(0, type, m_window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &m_device))) {
             m_device = nullptr;
             return;
@@ -144,11 +146,13 @@ private:
     IDirect3DTexture8* m_font = nullptr;
 };
 
-void RunFrame(benchmark::State& state, D3DDEVTYPE type)
+void RunFrame(benchmark::State& state, D3DDEVTYPE type, D3DMULTISAMPLE_TYPE multiSample = D3DMULTISAMPLE_NONE)
 {
-    Frame frame(type);
+    Frame frame(type, multiSample);
     if (!frame.Ready()) {
-        state.SkipWithError(type == D3DDEVTYPE_HAL ? "no HAL device (no EGL OpenGL context)" : "no REF device");
+        state.SkipWithError(type == D3DDEVTYPE_REF           ? "no REF device"
+                            : multiSample != D3DMULTISAMPLE_NONE ? "HAL offers no 4-sample back buffer here"
+                                                                 : "no HAL device (no EGL OpenGL context)");
         return;
     }
     using Clock = std::chrono::steady_clock;
@@ -175,9 +179,11 @@ void RunFrame(benchmark::State& state, D3DDEVTYPE type)
 
 void BM_Frame_Ref(benchmark::State& state) { RunFrame(state, D3DDEVTYPE_REF); }
 void BM_Frame_Hal(benchmark::State& state) { RunFrame(state, D3DDEVTYPE_HAL); }
+void BM_Frame_Hal_4x(benchmark::State& state) { RunFrame(state, D3DDEVTYPE_HAL, D3DMULTISAMPLE_4_SAMPLES); }
 
 BENCHMARK(BM_Frame_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Frame_Hal)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Frame_Hal_4x)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
