@@ -62,13 +62,6 @@ HRESULT ChildObject::GetDeviceRef(IDirect3DDevice8** device)
     return D3D_OK;
 }
 
-ChildObject::GuidKey ChildObject::KeyOf(REFGUID guid)
-{
-    GuidKey key(sizeof(GUID));
-    std::memcpy(key.data(), &guid, sizeof(GUID));
-    return key;
-}
-
 void ChildObject::ClearPrivateEntry(PrivateEntry& entry)
 {
     if (entry.object) entry.object->Release();
@@ -88,20 +81,19 @@ HRESULT ChildObject::SetPrivateData(REFGUID guid, const void* data, DWORD size, 
         const BYTE* bytes = static_cast<const BYTE*>(data);
         entry.bytes.assign(bytes, bytes + size);
     }
-    GuidKey key = KeyOf(guid);
-    auto found = m_privateData.find(key);
+    auto found = m_privateData.find(guid);
     if (found != m_privateData.end()) {
         ClearPrivateEntry(found->second);
         m_privateData.erase(found);
     }
-    m_privateData.emplace(key, std::move(entry));
+    m_privateData.emplace(guid, std::move(entry));
     return D3D_OK;
 }
 
 HRESULT ChildObject::GetPrivateData(REFGUID guid, void* data, DWORD* size)
 {
     if (!size) return D3DERR_INVALIDCALL;
-    auto found = m_privateData.find(KeyOf(guid));
+    auto found = m_privateData.find(guid);
     if (found == m_privateData.end()) return D3DERR_NOTFOUND;
     const PrivateEntry& entry = found->second;
     const DWORD needed = entry.object ? static_cast<DWORD>(sizeof(IUnknown*)) : static_cast<DWORD>(entry.bytes.size());
@@ -125,7 +117,7 @@ HRESULT ChildObject::GetPrivateData(REFGUID guid, void* data, DWORD* size)
 
 HRESULT ChildObject::FreePrivateData(REFGUID guid)
 {
-    auto found = m_privateData.find(KeyOf(guid));
+    auto found = m_privateData.find(guid);
     if (found == m_privateData.end()) return D3DERR_NOTFOUND;
     ClearPrivateEntry(found->second);
     m_privateData.erase(found);

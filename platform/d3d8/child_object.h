@@ -9,6 +9,7 @@
 
 #include <d3d8.h>
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -48,8 +49,10 @@ private:
         std::vector<BYTE> bytes;
         IUnknown* object = nullptr;
     };
-    using GuidKey = std::vector<BYTE>;
-    static GuidKey KeyOf(REFGUID guid);
+    // Plain byte order: a GUID has no padding, so its bytes say everything.
+    struct GuidLess {
+        bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
+    };
     void ClearPrivateEntry(PrivateEntry& entry);
 
     Device* m_device;
@@ -57,7 +60,7 @@ private:
     bool m_ownedByDevice;
     ULONG m_count = 0;
     ULONG m_bindings = 0;
-    std::map<GuidKey, PrivateEntry> m_privateData;
+    std::map<GUID, PrivateEntry, GuidLess> m_privateData;
 };
 
 }  // namespace d3d8
