@@ -351,6 +351,10 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     m_clipSpace.guardY = m_clipSpace.pretransformed ? m_program.screenGuard : m_program.guardY;
     if (pixels.ClipRect().Empty()) return kOk;
 
+    if (call.primitiveCount >= kBinningThreshold) {
+        if (!m_pool) m_pool = std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount());
+        m_pool->Prepare();
+    }
     m_base = lo;
     const UINT count = hi - lo + 1;
     if (m_clip.size() < count) m_clip.resize(count);

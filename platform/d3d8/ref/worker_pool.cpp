@@ -11,12 +11,26 @@ namespace {
 // short enough not to steal a busy machine's time. No yield: on a loaded machine it can
 // hand the core away for a whole time slice.
 constexpr int kSpinRounds = 2000;
+// After Prepare, polling lasts up to a few milliseconds: the serial part of a large draw.
+constexpr int kPreparedSpinRounds = 40000;
 
 inline void CpuRelax()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
+}
+
+constexpr int kItemBits = 20;
+constexpr uint64_t kItemMask = (uint64_t(1) << kItemBits) - 1;
+constexpr int kMaxItems = static_cast<int>(kItemMask);
+
+inline uint32_t GenerationOf(uint64_t ticket) { return static_cast<uint32_t>(ticket >> (2 * kItemBits)); }
+inline int CountOf(uint64_t ticket) { return static_cast<int>((ticket >> kItemBits) & kItemMask); }
+inline int NextOf(uint64_t ticket) { return static_cast<int>(ticket & kItemMask); }
+inline uint64_t MakeTicket(uint32_t generation, int count)
+{
+    return (static_cast<uint64_t>(generation & 0xFFFFFFu) << (2 * kItemBits)) | (static_cast<uint64_t>(count) << kItemBits);
 }
 
 }  // namespace
@@ -46,58 +60,94 @@ WorkerPool::~WorkerPool()
     for (std::thread& t : m_threads) t.join();
 }
 
-void WorkerPool::Work(int worker)
+void WorkerPool::Work(int worker, uint32_t generation)
 {
     for (;;) {
-        const int item = m_next.fetch_add(1, std::memory_order_relaxed);
-        if (item >= m_count) break;
-        (*m_job)(worker, item);
+        uint64_t ticket = m_ticket.load(std::memory_order_acquire);
+        if (GenerationOf(ticket) != generation) return;
+        const int item = NextOf(ticket);
+        if (item >= CountOf(ticket)) return;
+        // Read before the claim: a claim that succeeds proves the run is still this one.
+        const std::function<void(int, int)>* job = m_job.load(std::memory_order_relaxed);
+        if (!m_ticket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+            continue;
+        (*job)(worker, item);
+        if (m_remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_waiting) m_done.notify_one();
+        }
     }
 }
 
 void WorkerPool::Loop(int worker)
 {
-    unsigned seen = 0;
+    uint32_t seen = 0;
+    uint32_t prepared = m_prepared.load(std::memory_order_relaxed);
+    int rounds = kSpinRounds;
     for (;;) {
         // Draws come in quick succession: spin a little before sleeping so the next one
         // starts without a wake-up.
-        for (int spin = 0; spin < kSpinRounds && m_generation.load(std::memory_order_acquire) == seen; ++spin)
+        uint32_t now = GenerationOf(m_ticket.load(std::memory_order_acquire));
+        for (int spin = 0; spin < rounds && now == seen; ++spin) {
             CpuRelax();
-        {
+            now = GenerationOf(m_ticket.load(std::memory_order_acquire));
+        }
+        rounds = kSpinRounds;
+        if (now == seen) {
             std::unique_lock<std::mutex> lock(m_lock);
-            m_wake.wait(lock, [&] { return m_stop || m_generation.load(std::memory_order_acquire) != seen; });
+            ++m_sleepers;
+            m_wake.wait(lock, [&] {
+                return m_stop || GenerationOf(m_ticket.load(std::memory_order_acquire)) != seen ||
+                       m_prepared.load(std::memory_order_relaxed) != prepared;
+            });
+            --m_sleepers;
             if (m_stop) return;
-            seen = m_generation.load(std::memory_order_acquire);
+            now = GenerationOf(m_ticket.load(std::memory_order_acquire));
+            const uint32_t p = m_prepared.load(std::memory_order_relaxed);
+            if (now == seen) {
+                prepared = p;
+                rounds = kPreparedSpinRounds;
+                continue;
+            }
+            prepared = p;
         }
-        Work(worker);
-        if (m_busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_done.notify_one();
-        }
+        seen = now;
+        Work(worker, now);
     }
+}
+
+void WorkerPool::Prepare()
+{
+    if (m_threads.empty()) return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_prepared.fetch_add(1, std::memory_order_relaxed);
+    if (m_sleepers > 0) m_wake.notify_all();
 }
 
 void WorkerPool::Run(int count, const std::function<void(int, int)>& job)
 {
     if (count <= 0) return;
-    if (m_threads.empty() || count == 1) {
+    if (m_threads.empty() || count == 1 || count > kMaxItems) {
         for (int i = 0; i < count; ++i) job(0, i);
         return;
     }
+    m_job.store(&job, std::memory_order_relaxed);
+    m_remaining.store(count, std::memory_order_relaxed);
+    const uint32_t generation = (GenerationOf(m_ticket.load(std::memory_order_relaxed)) + 1) & 0xFFFFFFu;
     {
+        // Under the lock, so a worker between its check and its sleep cannot miss the wake.
         std::lock_guard<std::mutex> guard(m_lock);
-        m_job = &job;
-        m_count = count;
-        m_next.store(0, std::memory_order_relaxed);
-        m_busy.store(static_cast<int>(m_threads.size()), std::memory_order_relaxed);
-        m_generation.fetch_add(1, std::memory_order_release);
+        m_ticket.store(MakeTicket(generation, count), std::memory_order_release);
+        if (m_sleepers > 0) m_wake.notify_all();
     }
-    m_wake.notify_all();
-    Work(0);
-    for (int spin = 0; spin < kSpinRounds && m_busy.load(std::memory_order_acquire) != 0; ++spin) CpuRelax();
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_done.wait(lock, [&] { return m_busy.load(std::memory_order_acquire) == 0; });
-    m_job = nullptr;
+    Work(0, generation);
+    for (int spin = 0; spin < kSpinRounds && m_remaining.load(std::memory_order_acquire) != 0; ++spin) CpuRelax();
+    if (m_remaining.load(std::memory_order_acquire) != 0) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_waiting = true;
+        m_done.wait(lock, [&] { return m_remaining.load(std::memory_order_acquire) == 0; });
+        m_waiting = false;
+    }
 }
 
 }  // namespace d3d8ref

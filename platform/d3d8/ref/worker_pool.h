@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -23,21 +24,28 @@ public:
 
     int ThreadCount() const { return m_threadCount; }
     // Calls job(worker, item) for every item in [0, count); worker is in [0, ThreadCount()).
+    // Returns when every item is done; it does not wait for workers that found none.
     void Run(int count, const std::function<void(int worker, int item)>& job);
+    // Work is coming soon: sleeping workers wake now and poll, so their wake-up overlaps the
+    // caller's serial work instead of delaying the next Run.
+    void Prepare();
 
 private:
     void Loop(int worker);
-    void Work(int worker);
+    void Work(int worker, uint32_t generation);
 
     int m_threadCount;
     std::vector<std::thread> m_threads;
     std::mutex m_lock;
     std::condition_variable m_wake, m_done;
-    const std::function<void(int, int)>* m_job = nullptr;
-    int m_count = 0;
-    std::atomic<int> m_next{0};
-    std::atomic<int> m_busy{0};
-    std::atomic<unsigned> m_generation{0};
+    // The run's generation, item count and next unclaimed item in one word, so a worker
+    // claims an item only while the generation it woke for is still current.
+    std::atomic<uint64_t> m_ticket{0};
+    std::atomic<const std::function<void(int, int)>*> m_job{nullptr};
+    std::atomic<int> m_remaining{0};
+    std::atomic<uint32_t> m_prepared{0};  // counts Prepare calls
+    int m_sleepers = 0;    // guarded by m_lock
+    bool m_waiting = false;  // the caller sleeps on m_done; guarded by m_lock
     bool m_stop = false;
 };
 
