@@ -79,6 +79,7 @@ private:
     void DrawPointPrimitive(UINT i0);
     void FlatCopy(const float* from, float* to) const;
     void Execute(const DrawState& state);
+    void TransformVertices(const DrawCall& call, UINT first, UINT count);
     void Rasterize(WorkerContext& w, const Primitive& p) const;
     template <class Fn>
     void ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn);
@@ -359,9 +360,7 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     const UINT count = hi - lo + 1;
     if (m_clip.size() < count) m_clip.resize(count);
     m_screen.resize(count);
-    ProcessVertices(m_program, call.vertices, call.stride, lo, count, m_clip.data());
-    for (UINT i = 0; i < count; ++i)
-        if (!(m_clip[i].clipCode & (kMustClip | kNonFinite))) m_screen[i] = Project(m_clip[i]);
+    TransformVertices(call, lo, count);
 
     m_prims.clear();
     const UINT prims = call.primitiveCount;
@@ -398,6 +397,26 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     }
     Execute(state);
     return kOk;
+}
+
+void PipelineImpl::TransformVertices(const DrawCall& call, UINT first, UINT count)
+{
+    // Each vertex on its own, so chunks may go to any thread.
+    auto chunk = [&](UINT begin, UINT end) {
+        ProcessVertices(m_program, call.vertices, call.stride, first + begin, end - begin, m_clip.data() + begin);
+        for (UINT i = begin; i < end; ++i)
+            if (!(m_clip[i].clipCode & (kMustClip | kNonFinite))) m_screen[i] = Project(m_clip[i]);
+    };
+    constexpr UINT kChunk = 256;
+    if (count < 4 * kChunk || !m_pool || m_pool->ThreadCount() == 1) {
+        chunk(0, count);
+        return;
+    }
+    const int chunks = static_cast<int>((count + kChunk - 1) / kChunk);
+    m_pool->Run(chunks, [&](int, int c) {
+        const UINT begin = static_cast<UINT>(c) * kChunk;
+        chunk(begin, std::min(count, begin + kChunk));
+    });
 }
 
 template <class Fn>
