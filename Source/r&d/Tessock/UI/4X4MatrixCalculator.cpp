@@ -8,7 +8,6 @@
 namespace {
 
 const char s_szDegree[] = "\xB0";  // ANSI code page; the label converts it for display
-const int s_nMaxCaption = 1024;
 const int s_nMaxItemText = 256;
 
 struct SliderSpec {
@@ -98,12 +97,7 @@ void C4X4MatrixCalculator::Show(const char* szTitle, CWnd* pParent)
 
 void C4X4MatrixCalculator::SetTitle(const char* szTitle)
 {
-    if (!szTitle || !m_hWnd)
-        return;
-    char szCaption[s_nMaxCaption + 1] = {};
-    GetWindowText(szCaption, sizeof(szCaption));
-    if (strcmp(szCaption, szTitle) != 0)
-        SetWindowText(szTitle);
+    ApplyTitle(szTitle);
 }
 
 BOOL C4X4MatrixCalculator::OnInitDialog()
