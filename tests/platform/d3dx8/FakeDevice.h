@@ -4,6 +4,8 @@
 
 #include <d3dx8.h>
 
+#include "FakeResource.h"
+
 #include <string>
 #include <vector>
 
@@ -12,19 +14,14 @@ namespace fake {
 // Buffers alive across all fake devices, to catch leaks and double releases.
 inline int g_liveBuffers = 0;
 
-template <typename Interface, typename Desc>
-class Buffer : public Interface {
+template <typename Interface, typename Desc, D3DRESOURCETYPE kType>
+class Buffer : public ResourceStubs<Interface, kType> {
 public:
     Buffer(IDirect3DDevice8* device, const Desc& desc) : m_device(device), m_desc(desc), m_bytes(desc.Size, 0xCD)
     {
         ++g_liveBuffers;
     }
 
-    STDMETHOD(QueryInterface)(REFIID, void** ppv) override
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
     STDMETHOD_(ULONG, AddRef)() override { return ++m_refs; }
     STDMETHOD_(ULONG, Release)() override
     {
@@ -42,13 +39,6 @@ public:
         *ppDevice = m_device;
         return S_OK;
     }
-    STDMETHOD(SetPrivateData)(REFGUID, CONST void*, DWORD, DWORD) override { return E_NOTIMPL; }
-    STDMETHOD(GetPrivateData)(REFGUID, void*, DWORD*) override { return E_NOTIMPL; }
-    STDMETHOD(FreePrivateData)(REFGUID) override { return E_NOTIMPL; }
-    STDMETHOD_(DWORD, SetPriority)(DWORD) override { return 0; }
-    STDMETHOD_(DWORD, GetPriority)() override { return 0; }
-    STDMETHOD_(void, PreLoad)() override {}
-    STDMETHOD_(D3DRESOURCETYPE, GetType)() override { return m_desc.Type; }
 
     STDMETHOD(Lock)(UINT offset, UINT size, BYTE** ppbData, DWORD) override
     {
@@ -86,8 +76,8 @@ private:
     bool m_locked = false;
 };
 
-using VertexBuffer = Buffer<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC>;
-using IndexBuffer = Buffer<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC>;
+using VertexBuffer = Buffer<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC, D3DRTYPE_VERTEXBUFFER>;
+using IndexBuffer = Buffer<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC, D3DRTYPE_INDEXBUFFER>;
 
 struct DrawCall {
     D3DPRIMITIVETYPE type;

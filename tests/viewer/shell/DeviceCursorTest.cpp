@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Direct3DMocks.h"
+#include "FakeResource.h"
 #include "RefDeviceFixture.h"
 #include "ShellApp.h"
 
@@ -21,19 +22,15 @@ namespace {
 const BYTE kPadding = 0xAB;
 
 // An image surface in memory; rows `pitch` bytes apart, the padding filled with a marker.
-class FakeCursorSurface : public IDirect3DSurface8 {
+class FakeCursorSurface : public fake::ObjectStubs<IDirect3DSurface8> {
 public:
     FakeCursorSurface(UINT width, UINT height, UINT pitch)
         : m_width(width), m_height(height), m_pitch(pitch), m_bytes((size_t)pitch * height + 64, kPadding)
     {
     }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
     ULONG STDMETHODCALLTYPE Release() override { return --m_references; }
     HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice8**) override { return D3DERR_INVALIDCALL; }
-    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, CONST void*, DWORD, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, void*, DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetContainer(REFIID, void**) override { return E_NOINTERFACE; }
     HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC* desc) override
     {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Direct3DMocks.h"
+#include "FakeResource.h"
 #include "RefDeviceFixture.h"
 #include "ShellFont.h"
 
@@ -30,23 +31,15 @@ static_assert(sizeof(FontVertex) == 28, "the font's vertex layout");
 const BYTE kGuard = 0x5A;
 
 // A texture level in memory with padded rows and a guard after the last row.
-class FakeTexture : public IDirect3DTexture8 {
+class FakeTexture : public fake::ResourceStubs<IDirect3DTexture8, D3DRTYPE_TEXTURE> {
 public:
     FakeTexture(UINT size, D3DFORMAT format) : m_size(size), m_format(format), m_pitch(size * 2 + 16)
     {
         m_bytes.assign((size_t)m_pitch * size + 256, kGuard);
     }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
     ULONG STDMETHODCALLTYPE Release() override { return --m_references; }
     HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice8**) override { return D3DERR_INVALIDCALL; }
-    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, CONST void*, DWORD, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, void*, DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID) override { return E_NOTIMPL; }
-    DWORD STDMETHODCALLTYPE SetPriority(DWORD) override { return 0; }
-    DWORD STDMETHODCALLTYPE GetPriority() override { return 0; }
-    void STDMETHODCALLTYPE PreLoad() override {}
-    D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD STDMETHODCALLTYPE SetLOD(DWORD) override { return 0; }
     DWORD STDMETHODCALLTYPE GetLOD() override { return 0; }
     DWORD STDMETHODCALLTYPE GetLevelCount() override { return 1; }
@@ -93,20 +86,12 @@ public:
     ULONG m_references = 1;
 };
 
-class FakeVertexBuffer : public IDirect3DVertexBuffer8 {
+class FakeVertexBuffer : public fake::ResourceStubs<IDirect3DVertexBuffer8, D3DRTYPE_VERTEXBUFFER> {
 public:
     explicit FakeVertexBuffer(UINT length) : m_bytes(length + 64, kGuard), m_length(length) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
     ULONG STDMETHODCALLTYPE Release() override { return --m_references; }
     HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice8**) override { return D3DERR_INVALIDCALL; }
-    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, CONST void*, DWORD, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, void*, DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID) override { return E_NOTIMPL; }
-    DWORD STDMETHODCALLTYPE SetPriority(DWORD) override { return 0; }
-    DWORD STDMETHODCALLTYPE GetPriority() override { return 0; }
-    void STDMETHODCALLTYPE PreLoad() override {}
-    D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
     HRESULT STDMETHODCALLTYPE Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override
     {
         if (m_locked || offset != 0 || (size != 0 && size != m_length))
