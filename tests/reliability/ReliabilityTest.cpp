@@ -51,7 +51,24 @@ void ExpectCleanWatchedRun(const ProgramResult& run, const std::map<std::string,
     ASSERT_TRUE(final.count("ticks")) << "no final line:\n" << run.out;
     EXPECT_EQ(final.at("nonfinite"), 0) << run.out;
     EXPECT_GT(final.at("bodies"), 10);
+    // No frame hands the simulation more than a second (a single step is a tenth), and its
+    // clock never runs backwards.
+    ASSERT_GT(final.at("frame_looks"), 0) << run.out;
+    EXPECT_LE(final.at("max_frame_delta_ms"), 1000) << run.out;
+    EXPECT_GE(final.at("min_frame_delta_ms"), 0) << run.out;
+    EXPECT_GE(final.at("min_sim_step_ms"), 0) << run.out;
     ExpectNoFaultReports(run.err);
+}
+
+// Heap in use from `first` to `later` (kB); a sanitizer's own allocator reports none, and
+// then only the sanitizer's leak check speaks.
+void ExpectFlatHeap(long first, long later, long limitKb)
+{
+    if (first == 0) {
+        std::printf("heap in use not reported by this allocator; growth not checked\n");
+        return;
+    }
+    EXPECT_LT(later - first, limitKb) << "heap in use grew from " << first << " kB to " << later << " kB";
 }
 
 int Timeout()
@@ -138,9 +155,11 @@ TEST(Soak, DrivingFlippingRestartingAndSteppingStaysFiniteAndFlat)
     // fewer arrive, but a run cut short has far fewer.
     EXPECT_GE(final.at("ticks"), frames / 60 / 4);
     if (final.at("ticks") > warmup + 10) {
-        std::printf("soak: %ld frames, %ld ticks, rss %ld kB after warm-up, at most %ld kB later\n", frames,
-                    final.at("ticks"), final.at("rss_warm_kb"), final.at("rss_max_after_warm_kb"));
-        EXPECT_LT(final.at("rss_max_after_warm_kb") - final.at("rss_warm_kb"), 1024) << "resident memory grew";
+        std::printf("soak: %ld frames, %ld ticks, heap in use %ld kB after warm-up, at most %ld kB later; "
+                    "rss %ld kB, at most %ld kB\n",
+                    frames, final.at("ticks"), final.at("heap_warm_kb"), final.at("heap_max_after_warm_kb"),
+                    final.at("rss_warm_kb"), final.at("rss_max_after_warm_kb"));
+        ExpectFlatHeap(final.at("heap_warm_kb"), final.at("heap_max_after_warm_kb"), 1024);
     }
 }
 
@@ -150,28 +169,34 @@ TEST(DeviceChurn, ResizesDialogChangesModeSwitchesAndLostDevicesLeakNothing)
     const long sessions = EnvironmentCount("RELIABILITY_DIALOG_SESSIONS", 6);
     const long switches = EnvironmentCount("RELIABILITY_MODE_SWITCHES", 4);
     // A tick every 100 ms of program time (6 frames): a resize on every windowed tick, a
-    // minimise and restore (device lost, then reset) on every fourth full-screen one.
+    // minimise and restore (device lost, then reset) on every fourth full-screen one. The
+    // script's close waits until the resizes have reset the device `resizes` times.
     const long framesBetween = std::max(60L, resizes * 6 / std::max(1L, sessions + switches) + 12);
     const StormScript script = ChurnScript(sessions, switches, framesBetween);
     ScratchDirectory dir;
     const ProgramResult run =
         RunHeadless(BinPath("reliability_viewer"), dir, script.text,
                     {"RELIABILITY_TICK_MS=100", "RELIABILITY_RESIZE_EVERY=1", "RELIABILITY_LOSE_EVERY=4",
-                     "RELIABILITY_WARMUP_TICKS=50"},
+                     "RELIABILITY_WARMUP_TICKS=50", "RELIABILITY_RESET_TARGET=" + std::to_string(resizes)},
                     Timeout());
     const auto final = FinalLine(run.out);
     ExpectCleanWatchedRun(run, final);
-    std::printf("churn: %ld resizes, %ld dialog sessions, %ld mode switches, %ld lost/reset cycles; rss %ld kB "
-                "after warm-up, at most %ld kB later\n",
-                final.at("resizes"), script.dialogSessions, script.modeSwitches, final.at("lost_cycles"),
+    std::printf("churn: %ld resizes (%ld device resets), %ld dialog sessions, %ld mode switches, %ld lost/reset "
+                "cycles; heap in use %ld kB after the first round of sizes, %ld kB after the last; rss %ld kB, "
+                "at most %ld kB\n",
+                final.at("resizes"), final.at("resets"), script.dialogSessions, script.modeSwitches,
+                final.at("lost_cycles"), final.at("heap_round_first_kb"), final.at("heap_round_last_kb"),
                 final.at("rss_warm_kb"), final.at("rss_max_after_warm_kb"));
-    // Full-screen spells and dialog sessions take a share of the ticks that varies from run
-    // to run; a resize path that fails or stops would bring this to almost nothing.
-    EXPECT_GE(final.at("resizes"), resizes / 4);
+    EXPECT_GE(final.at("resets"), resizes);
+    EXPECT_EQ(final.at("resets"), final.at("resizes")) << "a resize left the back buffer behind:\n" << run.out;
     if (switches > 0) {
         EXPECT_GE(final.at("lost_cycles"), 1);
     }
     EXPECT_LT(final.at("rss_max_after_warm_kb") - final.at("rss_warm_kb"), 4096) << "resident memory grew";
+    // The back buffers differ from size to size, so the heap is compared where a round of
+    // the sizes ends, with the same buffers in place.
+    ASSERT_GE(final.at("heap_rounds"), 2) << run.out;
+    ExpectFlatHeap(final.at("heap_round_first_kb"), final.at("heap_round_last_kb"), 1024);
 }
 
 TEST(InputStorm, RandomKeysMouseMenusAndDialogsThenACleanClose)
