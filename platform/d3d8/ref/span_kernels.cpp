@@ -1,6 +1,9 @@
 #include "span_kernels.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace d3d8ref {
@@ -64,11 +67,110 @@ inline void ShadePixel(const FastTarget& t, uint32_t* px, uint8_t* dp, uint32_t 
     *px = pass ? out : old;
 }
 
+std::atomic<bool> s_simdRows{true};
+
+// Which rows kernels have a four-pixel loop: depth that fits signed 32-bit lanes.
+template <int kDepthBytes, int kDepthShift>
+constexpr bool kHasSimdRows = kDepthBytes == 0 || kDepthBytes == 2 || (kDepthBytes == 4 && kDepthShift == 8);
+
+// BlendClassic on four pixels: each channel in a 16-bit lane, the same products and
+// rounding as the scalar pair arithmetic.
+inline __m128i BlendClassic4(__m128i src, __m128i dst)
+{
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(0xFF);
+    auto half4 = [&](__m128i s, __m128i d) {
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);  // each pixel's alpha in its lanes
+        __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))), half);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    const __m128i lo = half4(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+    const __m128i hi = half4(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+    return _mm_packus_epi16(lo, hi);
+}
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+
+// The first n & ~3 pixels of a row, four at a time; returns how many it drew (0 when the
+// row's depth does not fit 32-bit lanes, and the scalar loop draws it all).
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t c[4], const int32_t dc[4], int64_t zf,
+            int64_t dz)
+{
+    const int groups = n >> 2;
+    if (groups == 0 || n > 4096) return 0;
+    // zf + i dz split into whole and fraction: (Z0 + i DZ) + ((F0 + i DF) >> 16) is
+    // floor((zf + i dz) / 65536) exactly while the whole parts stay far inside 32 bits.
+    const int64_t z0 = zf >> 16, f0 = zf & 0xFFFF, dzw = dz >> 16, dzf = dz & 0xFFFF;
+    if constexpr (kDepthBytes != 0) {
+        constexpr int64_t kBound = int64_t(1) << 28;
+        if (z0 < -kBound || z0 > kBound || dzw < -kBound / n || dzw > kBound / n) return 0;
+    }
+    auto ramp = [&](int32_t v, int32_t d) {
+        // v + i d in 32-bit lanes, wrapping as the scalar sums do.
+        const uint32_t uv = static_cast<uint32_t>(v), ud = static_cast<uint32_t>(d);
+        return _mm_setr_epi32(static_cast<int32_t>(uv), static_cast<int32_t>(uv + ud), static_cast<int32_t>(uv + 2 * ud),
+                              static_cast<int32_t>(uv + 3 * ud));
+    };
+    __m128i r = ramp(c[0], dc[0]), g = ramp(c[1], dc[1]), b = ramp(c[2], dc[2]), a = ramp(c[3], dc[3]);
+    const __m128i dr = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[0])));
+    const __m128i dg = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[1])));
+    const __m128i db = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[2])));
+    const __m128i da = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[3])));
+    __m128i zw = ramp(static_cast<int32_t>(z0), static_cast<int32_t>(dzw));
+    __m128i zfr = ramp(static_cast<int32_t>(f0), static_cast<int32_t>(dzf));
+    const __m128i dzw4 = _mm_set1_epi32(static_cast<int32_t>(4 * dzw)), dzf4 = _mm_set1_epi32(static_cast<int32_t>(4 * dzf));
+    const __m128i maxDepth = _mm_set1_epi32(static_cast<int32_t>(t.depthLayout.maxDepth));
+    for (int k = 0; k < groups; ++k) {
+        const __m128i color = _mm_or_si128(
+            _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(a, 16), 24), _mm_slli_epi32(_mm_srai_epi32(r, 16), 16)),
+            _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(g, 16), 8), _mm_srai_epi32(b, 16)));
+        __m128i pass = _mm_set1_epi32(-1);
+        if constexpr (kDepthBytes != 0) {
+            __m128i z = _mm_add_epi32(zw, _mm_srli_epi32(zfr, 16));
+            z = _mm_andnot_si128(_mm_cmplt_epi32(z, _mm_setzero_si128()), z);
+            z = Select(_mm_cmpgt_epi32(z, maxDepth), maxDepth, z);
+            __m128i old;
+            if constexpr (kDepthBytes == 2)
+                old = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dp)), _mm_setzero_si128());
+            else
+                old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
+            const __m128i stored = _mm_srli_epi32(old, kDepthShift);
+            pass = kLessEqual ? _mm_xor_si128(_mm_cmpgt_epi32(z, stored), _mm_set1_epi32(-1)) : _mm_cmplt_epi32(z, stored);
+            if constexpr (kZWrite) {
+                const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(~(t.depthLayout.maxDepth << kDepthShift)));
+                const __m128i updated = _mm_or_si128(_mm_and_si128(old, keep), _mm_slli_epi32(z, kDepthShift));
+                const __m128i out = Select(pass, updated, old);
+                if constexpr (kDepthBytes == 2) {
+                    uint16_t* d = reinterpret_cast<uint16_t*>(dp);
+                    d[0] = static_cast<uint16_t>(_mm_extract_epi16(out, 0));
+                    d[1] = static_cast<uint16_t>(_mm_extract_epi16(out, 2));
+                    d[2] = static_cast<uint16_t>(_mm_extract_epi16(out, 4));
+                    d[3] = static_cast<uint16_t>(_mm_extract_epi16(out, 6));
+                } else {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), out);
+                }
+            }
+            zw = _mm_add_epi32(zw, dzw4);
+            zfr = _mm_add_epi32(zfr, dzf4);
+            dp += 4 * kDepthBytes;
+        }
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+        __m128i out;
+        if constexpr (kBlend) out = BlendClassic4(color, old);
+        else out = color;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px), Select(pass, out, old));
+        px += 4;
+        r = _mm_add_epi32(r, dr), g = _mm_add_epi32(g, dg), b = _mm_add_epi32(b, db), a = _mm_add_epi32(a, da);
+    }
+    return groups * 4;
+}
+
 // Whole triangles: rows from the rasteriser, start values from fixed-point planes, so a
 // row costs a few multiplies and no call.
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows, int count)
 {
+    const bool simd = s_simdRows.load(std::memory_order_relaxed);
     for (int k = 0; k < count; ++k) {
         const RowRange& row = rows[k];
         const int n = row.right - row.left + 1;
@@ -79,23 +181,31 @@ void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows,
             const int64_t v = p.color[ch] + p.colorDx[ch] * dx + p.colorDy[ch] * dy;
             c[ch] = static_cast<int32_t>(std::clamp<int64_t>(v, 0x8000, (255 << 16) + 0x7FFF));
         }
-        const int32_t dr = static_cast<int32_t>(p.colorDx[0]), dg = static_cast<int32_t>(p.colorDx[1]);
-        const int32_t db = static_cast<int32_t>(p.colorDx[2]), da = static_cast<int32_t>(p.colorDx[3]);
+        const int32_t dc[4] = {static_cast<int32_t>(p.colorDx[0]), static_cast<int32_t>(p.colorDx[1]),
+                               static_cast<int32_t>(p.colorDx[2]), static_cast<int32_t>(p.colorDx[3])};
         int64_t zf = p.depth + p.depthDx * dx + p.depthDy * dy;
         const uint32_t maxDepth = t.depthLayout.maxDepth;
         uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(row.y) * t.colorPitch) + row.left;
         uint8_t* dp = nullptr;
         if constexpr (kDepthBytes != 0)
             dp = t.depth + static_cast<ptrdiff_t>(row.y) * t.depthPitch + static_cast<ptrdiff_t>(row.left) * kDepthBytes;
-        int32_t r = c[0], g = c[1], b = c[2], a = c[3];
-        for (int i = 0; i < n; ++i, r += dr, g += dg, b += db, a += da, zf += p.depthDx) {
+        int done = 0;
+        if constexpr (kHasSimdRows<kDepthBytes, kDepthShift>)
+            if (simd) done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, n, c, dc, zf, p.depthDx);
+        // The scalar loop carries on where the four-pixel loop stopped, with the same sums.
+        uint32_t r = static_cast<uint32_t>(c[0]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[0]);
+        uint32_t g = static_cast<uint32_t>(c[1]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[1]);
+        uint32_t b = static_cast<uint32_t>(c[2]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[2]);
+        uint32_t a = static_cast<uint32_t>(c[3]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[3]);
+        zf += p.depthDx * done;
+        for (int i = done; i < n; ++i, r += dc[0], g += dc[1], b += dc[2], a += dc[3], zf += p.depthDx) {
             uint32_t z = 0;
             if constexpr (kDepthBytes != 0) {
                 const int64_t zi = zf >> 16;
                 z = zi < 0 ? 0u : (zi > maxDepth ? maxDepth : static_cast<uint32_t>(zi));
             }
-            const uint32_t color = static_cast<uint32_t>(a >> 16) << 24 | static_cast<uint32_t>(r >> 16) << 16 |
-                                   static_cast<uint32_t>(g >> 16) << 8 | static_cast<uint32_t>(b >> 16);
+            auto whole = [](uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v) >> 16); };
+            const uint32_t color = whole(a) << 24 | whole(r) << 16 | whole(g) << 8 | whole(b);
             ShadePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px + i, dp + (kDepthBytes ? i * kDepthBytes : 0),
                                                                              z, color);
         }
@@ -335,6 +445,8 @@ FastKernel FindTexturedKernel(const TexturedKernelKey& key)
     }
 #undef PV_TEXTURED
 }
+
+void SetSimdRowsEnabled(bool enabled) { s_simdRows.store(enabled, std::memory_order_relaxed); }
 
 FastKernel FindFastKernel(const FastKernelKey& key)
 {

@@ -8,6 +8,7 @@
 
 #include "blend_span_kernels.h"
 #include "raster_test_support.h"
+#include "span_kernels.h"
 
 using namespace reftest;
 
@@ -68,7 +69,72 @@ Image Render(const BlendCase& c, bool fused)
     return image;
 }
 
+struct RowsCase {
+    D3DFORMAT depth;
+    DWORD zFunc;
+    BOOL zWrite, blend;
+};
+
+// Screen-linear Gouraud triangles over a first layer, rows of every length from 1 up,
+// depth crossing the layer's, and a sliver whose depth step is too steep for 32-bit lanes.
+Image RenderRows(const RowsCase& c, bool simd)
+{
+    d3d8ref::SetSimdRowsEnabled(simd);
+    TestTarget t(kW, kH, D3DFMT_A8R8G8B8, c.depth);
+    EXPECT_EQ(t.Clear(0x80402010u, 0.75f), S_OK);
+    const std::vector<TLVertex> base = {
+        {-0.5f, -0.5f, 0.3f, 1.f, 0x20FF8000u, 0, 0}, {kW - 0.5f, -0.5f, 0.7f, 1.f, 0xE00040FFu, 0, 0},
+        {-0.5f, kH - 0.5f, 0.6f, 1.f, 0x9010C060u, 0, 0}, {kW - 0.5f, kH - 0.5f, 0.4f, 1.f, 0x40FFFFFFu, 0, 0}};
+    EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLESTRIP, 2, base, kTLVertexFvf), S_OK);
+    t.RenderState(D3DRS_ALPHABLENDENABLE) = c.blend;
+    t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_SRCALPHA;
+    t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_INVSRCALPHA;
+    t.RenderState(D3DRS_ZFUNC) = c.zFunc;
+    t.RenderState(D3DRS_ZWRITEENABLE) = c.zWrite;
+    t.RenderState(D3DRS_CULLMODE) = D3DCULL_NONE;
+    const std::vector<TLVertex> tris = {
+        {3.2f, 2.7f, 0.f, 1.f, 0xFFFF0000u, 0, 0}, {91.6f, 30.4f, 1.f, 1.f, 0x0000FF00u, 0, 0},
+        {12.9f, 76.1f, 0.5f, 1.f, 0x800000FFu, 0, 0},
+        {50.5f, 1.5f, 0.65f, 1.f, 0xC0FFFFFFu, 0, 0}, {50.5f, 78.5f, 0.35f, 1.f, 0x10203040u, 0, 0},
+        {94.5f, 78.5f, 0.5f, 1.f, 0xFF00FFFFu, 0, 0},
+        {20.1f, 5.f, 0.f, 1.f, 0xFFFFFFFFu, 0, 0}, {21.3f, 5.f, 1.f, 1.f, 0xFF000000u, 0, 0},
+        {20.7f, 70.f, 0.5f, 1.f, 0x80808080u, 0, 0}};
+    EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, 3, tris, kTLVertexFvf), S_OK);
+    Image image;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            image.color.push_back(t.Pixel(x, y));
+            if (c.depth != D3DFMT_UNKNOWN) image.depth.push_back(t.DepthAt(x, y));
+        }
+    d3d8ref::SetSimdRowsEnabled(true);
+    return image;
+}
+
 }  // namespace
+
+TEST(SimdRows, SameBytesAsTheOnePixelLoop)
+{
+    const RowsCase cases[] = {
+        {D3DFMT_D24S8, D3DCMP_LESSEQUAL, TRUE, TRUE},  {D3DFMT_D24S8, D3DCMP_LESS, TRUE, FALSE},
+        {D3DFMT_D24X8, D3DCMP_LESSEQUAL, FALSE, TRUE}, {D3DFMT_D16, D3DCMP_LESSEQUAL, TRUE, TRUE},
+        {D3DFMT_D16, D3DCMP_LESS, FALSE, FALSE},       {D3DFMT_D32, D3DCMP_LESSEQUAL, TRUE, TRUE},
+        {D3DFMT_UNKNOWN, D3DCMP_LESSEQUAL, TRUE, TRUE}, {D3DFMT_UNKNOWN, D3DCMP_LESSEQUAL, TRUE, FALSE},
+    };
+    for (const RowsCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << " zfunc " << c.zFunc << " zwrite " << c.zWrite << " blend "
+                                        << c.blend);
+        const Image simd = RenderRows(c, true), scalar = RenderRows(c, false);
+        ASSERT_EQ(simd.color.size(), scalar.color.size());
+        int differing = 0, drawn = 0;
+        for (size_t i = 0; i < simd.color.size(); ++i) {
+            differing += simd.color[i] != scalar.color[i];
+            drawn += scalar.color[i] != 0x80402010u;
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(simd.depth, scalar.depth);
+        EXPECT_GT(drawn, kW * kH / 2);
+    }
+}
 
 TEST(BlendSpans, SameBytesAsTheGeneralPixelStage)
 {
