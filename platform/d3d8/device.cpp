@@ -213,14 +213,13 @@ HRESULT Device::EnterPresentation(const D3DPRESENT_PARAMETERS& parameters)
 
 HRESULT Device::CreateSwapSurfaces(const D3DPRESENT_PARAMETERS& p)
 {
-    SurfaceSpec spec;
-    spec.width = p.BackBufferWidth;
-    spec.height = p.BackBufferHeight;
-    spec.format = p.BackBufferFormat;
-    spec.usage = D3DUSAGE_RENDERTARGET;
-    spec.pool = D3DPOOL_DEFAULT;
-    spec.multiSample = p.MultiSampleType;
-    spec.lockable = (p.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
+    const SurfaceSpec spec{.width = p.BackBufferWidth,
+                           .height = p.BackBufferHeight,
+                           .format = p.BackBufferFormat,
+                           .usage = D3DUSAGE_RENDERTARGET,
+                           .pool = D3DPOOL_DEFAULT,
+                           .multiSample = p.MultiSampleType,
+                           .lockable = (p.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0};
     for (UINT i = 0; i < p.BackBufferCount; ++i) {
         Surface* surface = Surface::Create(this, spec, nullptr, nullptr, true);
         if (!surface) {

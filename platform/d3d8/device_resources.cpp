@@ -110,15 +110,15 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3
         (lockable || !m_type->SupportsMultiSample(format, m_presentation.Windowed, multiSample))) {
         return D3DERR_INVALIDCALL;
     }
-    SurfaceSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.format = format;
-    spec.usage = D3DUSAGE_RENDERTARGET;
-    spec.pool = D3DPOOL_DEFAULT;
-    spec.multiSample = multiSample;
-    spec.lockable = lockable != FALSE;
-    return CreateStandaloneSurface(this, spec, surface);
+    return CreateStandaloneSurface(this,
+                                   {.width = width,
+                                    .height = height,
+                                    .format = format,
+                                    .usage = D3DUSAGE_RENDERTARGET,
+                                    .pool = D3DPOOL_DEFAULT,
+                                    .multiSample = multiSample,
+                                    .lockable = lockable != FALSE},
+                                   surface);
 }
 
 HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
@@ -131,15 +131,15 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
         !m_type->SupportsMultiSample(format, m_presentation.Windowed, multiSample)) {
         return D3DERR_INVALIDCALL;
     }
-    SurfaceSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.format = format;
-    spec.usage = D3DUSAGE_DEPTHSTENCIL;
-    spec.pool = D3DPOOL_DEFAULT;
-    spec.multiSample = multiSample;
-    spec.lockable = IsLockableDepthFormat(format);
-    return CreateStandaloneSurface(this, spec, surface);
+    return CreateStandaloneSurface(this,
+                                   {.width = width,
+                                    .height = height,
+                                    .format = format,
+                                    .usage = D3DUSAGE_DEPTHSTENCIL,
+                                    .pool = D3DPOOL_DEFAULT,
+                                    .multiSample = multiSample,
+                                    .lockable = IsLockableDepthFormat(format)},
+                                   surface);
 }
 
 HRESULT Device::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface)
@@ -147,13 +147,9 @@ HRESULT Device::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, ID
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
     if (width == 0 || height == 0 || !IsStorableColorFormat(format)) return D3DERR_INVALIDCALL;
-    SurfaceSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.format = format;
-    spec.pool = D3DPOOL_SYSTEMMEM;
-    spec.lockable = true;
-    return CreateStandaloneSurface(this, spec, surface);
+    return CreateStandaloneSurface(
+        this, {.width = width, .height = height, .format = format, .pool = D3DPOOL_SYSTEMMEM, .lockable = true},
+        surface);
 }
 
 HRESULT Device::CopyRects(IDirect3DSurface8* source, CONST RECT* sourceRects, UINT rectCount,

@@ -46,13 +46,8 @@ Texture* Texture::Create(Device* device, UINT width, UINT height, UINT levels, D
     const bool dynamic = (usage & D3DUSAGE_DYNAMIC) != 0;
     const bool lockable = (pool != D3DPOOL_DEFAULT || dynamic) && !(usage & D3DUSAGE_RENDERTARGET);
     for (UINT i = 0; i < levels; ++i) {
-        SurfaceSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.format = format;
-        spec.usage = usage;
-        spec.pool = pool;
-        spec.lockable = lockable;
+        const SurfaceSpec spec{
+            .width = width, .height = height, .format = format, .usage = usage, .pool = pool, .lockable = lockable};
         Surface* level = Surface::Create(device, spec, texture, static_cast<IDirect3DTexture8*>(texture), false);
         if (!level) {
             texture->ReleaseExternal();
