@@ -291,7 +291,21 @@ void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
             b = static_cast<int32_t>(c0[2] * 65536.f) + 32768, db = static_cast<int32_t>((c1[2] - c0[2]) * inv);
             a = static_cast<int32_t>(c0[3] * 65536.f) + 32768, da = static_cast<int32_t>((c1[3] - c0[3]) * inv);
         }
-        for (int i = s; i <= e; ++i, r += dr, g += dg, b += db, a += da) {
+        int first = s;
+        if constexpr (kContiguous && kHasSimdRows<kDepthBytes, kDepthShift>) {
+            if (s_simdRows.load(std::memory_order_relaxed)) {
+                const int32_t c[4] = {r, g, b, a}, dc[4] = {dr, dg, db, da};
+                uint8_t* dps = kDepthBytes != 0 ? depthRow + s * kDepthBytes : nullptr;
+                const int done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(
+                    t, colorRow + s, dps, m, c, dc, depth.start + depth.step * s, depth.step);
+                first = s + done;
+                auto advance = [done](int32_t v, int32_t d) {
+                    return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(done) * static_cast<uint32_t>(d));
+                };
+                r = advance(r, dr), g = advance(g, dg), b = advance(b, db), a = advance(a, da);
+            }
+        }
+        for (int i = first; i <= e; ++i, r += dr, g += dg, b += db, a += da) {
             uint32_t* px;
             uint8_t* dp = nullptr;
             if constexpr (kContiguous) {

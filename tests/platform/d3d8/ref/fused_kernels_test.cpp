@@ -75,8 +75,8 @@ struct RowsCase {
     BOOL zWrite, blend;
 };
 
-// Screen-linear Gouraud triangles over a first layer, rows of every length from 1 up,
-// depth crossing the layer's, and a sliver whose depth step is too steep for 32-bit lanes.
+// Gouraud triangles over a first layer, rows of every length from 1 up, depth crossing the
+// layer's, a sliver with a steep depth step and one perspective-correct triangle.
 Image RenderRows(const RowsCase& c, bool simd)
 {
     d3d8ref::SetSimdRowsEnabled(simd);
@@ -98,8 +98,11 @@ Image RenderRows(const RowsCase& c, bool simd)
         {50.5f, 1.5f, 0.65f, 1.f, 0xC0FFFFFFu, 0, 0}, {50.5f, 78.5f, 0.35f, 1.f, 0x10203040u, 0, 0},
         {94.5f, 78.5f, 0.5f, 1.f, 0xFF00FFFFu, 0, 0},
         {20.1f, 5.f, 0.f, 1.f, 0xFFFFFFFFu, 0, 0}, {21.3f, 5.f, 1.f, 1.f, 0xFF000000u, 0, 0},
-        {20.7f, 70.f, 0.5f, 1.f, 0x80808080u, 0, 0}};
-    EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, 3, tris, kTLVertexFvf), S_OK);
+        {20.7f, 70.f, 0.5f, 1.f, 0x80808080u, 0, 0},
+        // Perspective-correct: rows go in segments of the span loops.
+        {1.4f, 40.2f, 0.2f, 1.f, 0xFF10FF10u, 0, 0}, {94.8f, 44.9f, 0.9f, 0.08f, 0x20FF0020u, 0, 0},
+        {60.3f, 79.1f, 0.4f, 0.5f, 0xA00000FFu, 0, 0}};
+    EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, 4, tris, kTLVertexFvf), S_OK);
     Image image;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
