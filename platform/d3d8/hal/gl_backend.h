@@ -32,6 +32,9 @@ class BaseTexture;
 
 namespace d3d8hal {
 
+// Says once on stderr that `what` is not supported (`said` remembers it).
+void ReportOnce(bool* said, const char* what);
+
 class GlBackend final : public d3d8::Backend {
 public:
     GlBackend() = default;
