@@ -3,6 +3,7 @@
 // second of the program's clock and once after the loop, so tests can follow the vehicle
 // and the camera. (It skips the ordering check, which the real program's tests read.)
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <cstdio>
 
@@ -77,8 +78,20 @@ void PrintState(const char* pszTag)
     PrintOverlayTexts();
 }
 
+// Window timers run on the real clock, the program's clock is the host's (fixed in the
+// tests); so a quick timer looks at the program's clock and samples each tenth of a second
+// of it, whatever the machine's speed.
+const UINT kSampleMs = 100;
+
 void CALLBACK Sample(HWND, UINT, UINT_PTR, DWORD)
 {
+    static DWORD s_nextMs = 0;
+    const DWORD now = timeGetTime();
+    if (s_nextMs == 0)
+        s_nextMs = now + kSampleMs;
+    if (int(now - s_nextMs) < 0)
+        return;
+    s_nextMs += kSampleMs * ((now - s_nextMs) / kSampleMs + 1);
     PrintState("sample");
 }
 
@@ -86,7 +99,7 @@ void CALLBACK Sample(HWND, UINT, UINT_PTR, DWORD)
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevious, LPSTR pszCommandLine, int nShowCommand)
 {
-    SetTimer(NULL, 0, 100, Sample);
+    SetTimer(NULL, 0, 1, Sample);
     const int nExitCode = RunViewer(hInstance, hPrevious, pszCommandLine, nShowCommand);
     PrintState("final");
     fflush(stdout);
