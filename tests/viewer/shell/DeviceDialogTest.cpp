@@ -105,15 +105,7 @@ protected:
     ~DeviceDialogTest() override
     {
         s_script = nullptr;
-        shell.m_device = nullptr;
-        shell.m_direct3D = nullptr;
-        if (shell.m_mainWindow && IsWindow(shell.m_mainWindow)) {
-            HWND window = shell.m_mainWindow;
-            shell.m_mainWindow = NULL;
-            SetMenu(window, NULL);
-            DestroyWindow(window);
-        }
-        DiscardQuitMessages();
+        DismantleTestShell(shell);
         ShellClock::Uninstall();
     }
 

@@ -28,16 +28,7 @@ protected:
     }
     ~DeviceLifecycleTest() override
     {
-        // The doubles die with the fixture; the shell must not touch them afterwards.
-        shell.m_device = nullptr;
-        shell.m_direct3D = nullptr;
-        if (shell.m_mainWindow && IsWindow(shell.m_mainWindow)) {
-            HWND window = shell.m_mainWindow;
-            shell.m_mainWindow = NULL;
-            SetMenu(window, NULL);
-            DestroyWindow(window);
-        }
-        DiscardQuitMessages();
+        DismantleTestShell(shell);
         ShellClock::Uninstall();
     }
 

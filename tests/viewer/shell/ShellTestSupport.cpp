@@ -293,6 +293,19 @@ void DiscardQuitMessages()
     }
 }
 
+void DismantleTestShell(TestShell& shell)
+{
+    shell.m_device = nullptr;
+    shell.m_direct3D = nullptr;
+    if (shell.m_mainWindow && IsWindow(shell.m_mainWindow)) {
+        HWND window = shell.m_mainWindow;
+        shell.m_mainWindow = NULL;
+        SetMenu(window, NULL);
+        DestroyWindow(window);
+    }
+    DiscardQuitMessages();
+}
+
 std::string MessageBoxPrint(const char* icon, const std::string& caption, const std::string& text)
 {
     return std::string("[message box, ") + icon + "] " + caption + "\n" + text + "\n";

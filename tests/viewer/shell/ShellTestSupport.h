@@ -176,6 +176,10 @@ std::string CaptureStandardError(const std::function<void()>& action);
 // Takes every waiting message off the thread's queue (a closed window leaves WM_QUIT).
 void DiscardQuitMessages();
 
+// Ends a test shell whose doubles die with the fixture: the shell lets go of them, its
+// window goes (its menu detached first) and so does the quit message that leaves.
+void DismantleTestShell(TestShell& shell);
+
 // What the headless host prints for one message box: its icon kind ("error" or
 // "warning"), caption and text.
 std::string MessageBoxPrint(const char* icon, const std::string& caption, const std::string& text);
