@@ -67,7 +67,7 @@ inline void ShadePixel(const FastTarget& t, uint32_t* px, uint8_t* dp, uint32_t 
     *px = pass ? out : old;
 }
 
-std::atomic<bool> s_simdRows{true};
+std::atomic<bool> s_simdKernels{true};
 
 // Which rows kernels have a four-pixel loop: depth that fits signed 32-bit lanes.
 template <int kDepthBytes, int kDepthShift>
@@ -170,7 +170,7 @@ int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows, int count)
 {
-    const bool simd = s_simdRows.load(std::memory_order_relaxed);
+    const bool simd = s_simdKernels.load(std::memory_order_relaxed);
     for (int k = 0; k < count; ++k) {
         const RowRange& row = rows[k];
         const int n = row.right - row.left + 1;
@@ -293,7 +293,7 @@ void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
         }
         int first = s;
         if constexpr (kContiguous && kHasSimdRows<kDepthBytes, kDepthShift>) {
-            if (s_simdRows.load(std::memory_order_relaxed)) {
+            if (s_simdKernels.load(std::memory_order_relaxed)) {
                 const int32_t c[4] = {r, g, b, a}, dc[4] = {dr, dg, db, da};
                 uint8_t* dps = kDepthBytes != 0 ? depthRow + s * kDepthBytes : nullptr;
                 const int done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(
@@ -345,6 +345,74 @@ FastKernel Pick(const FastKernelKey& k)
     return nullptr;
 }
 
+// A textured run four pixels at a time, with the scalar loop's float coordinates, flooring
+// and rounding; power-of-two textures only. The last one to three pixels go through a
+// local copy, so nothing past the run is read or written. Returns how many it drew.
+template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
+int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], const int32_t dc[4], float u0, float du,
+                 float v0, float dv)
+{
+    constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
+    const int groups = (n + 3) >> 2;
+    const __m128 w = _mm_set1_ps(static_cast<float>(tex.width)), h = _mm_set1_ps(static_cast<float>(tex.height));
+    const __m128 lo = _mm_set1_ps(-1.0e8f), hi = _mm_set1_ps(1.0e8f);
+    const __m128i wrapX = _mm_set1_epi32(tex.width - 1), wrapY = _mm_set1_epi32(tex.height - 1);
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), round = _mm_set1_epi32(0x80);
+    const __m128i max255 = _mm_set1_epi32(255);
+    auto texel = [&](__m128 f, __m128 scale, __m128i wrap) {
+        const __m128 v = _mm_mul_ps(f, scale);
+        const __m128 tame = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(v, lo), _mm_cmplt_ps(v, hi)), v);
+        __m128i i = _mm_cvttps_epi32(tame);
+        i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), v)));  // floor: -1 where truncation went up
+        return _mm_and_si128(i, wrap);
+    };
+    __m128 fi = _mm_setr_ps(0.f, 1.f, 2.f, 3.f);  // whole numbers: stepping by 4 is exact
+    __m128i diffuse[4], diffuseStep[4];
+    for (int ch = 0; ch < 4; ++ch) {
+        diffuse[ch] = _mm_setr_epi32(c[ch], c[ch] + dc[ch], c[ch] + 2 * dc[ch], c[ch] + 3 * dc[ch]);
+        diffuseStep[ch] = _mm_set1_epi32(4 * dc[ch]);
+    }
+    for (int k = 0; k < groups; ++k, fi = _mm_add_ps(fi, _mm_set1_ps(4.f))) {
+        const int i0 = 4 * k;
+        alignas(16) int xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), texel(_mm_add_ps(_mm_set1_ps(u0), _mm_mul_ps(_mm_set1_ps(du), fi)), w, wrapX));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), texel(_mm_add_ps(_mm_set1_ps(v0), _mm_mul_ps(_mm_set1_ps(dv), fi)), h, wrapY));
+        alignas(16) uint32_t texels[4];
+        for (int j = 0; j < 4; ++j)
+            texels[j] = DecodePixel<F>(tex.bits + static_cast<ptrdiff_t>(ys[j]) * tex.pitch + xs[j] * kBytes);
+        // Diffuse per channel rounded to 8 bits, then one byte per channel as the texel is laid out.
+        __m128i d8 = zero;
+        for (int ch = 0; ch < 4; ++ch) {
+            __m128i d;
+            if (ch == 3 && !kAlphaModulate) {
+                d = max255;  // texel * 255 / 255 rounded is the texel: its alpha passes through
+            } else {
+                d = _mm_srli_epi32(_mm_add_epi32(diffuse[ch], round), 8);
+                d = Select(_mm_cmpgt_epi32(d, max255), max255, d);
+                diffuse[ch] = _mm_add_epi32(diffuse[ch], diffuseStep[ch]);
+            }
+            const int shift = ch == 3 ? 24 : 16 - 8 * ch;  // r g b a
+            d8 = _mm_or_si128(d8, _mm_slli_epi32(d, shift));
+        }
+        const __m128i t4 = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+        auto modulate = [&](__m128i t16, __m128i d16) {
+            const __m128i x = _mm_add_epi16(_mm_mullo_epi16(t16, d16), half);
+            return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        };
+        const __m128i color = _mm_packus_epi16(modulate(_mm_unpacklo_epi8(t4, zero), _mm_unpacklo_epi8(d8, zero)),
+                                               modulate(_mm_unpackhi_epi8(t4, zero), _mm_unpackhi_epi8(d8, zero)));
+        const int m = std::min(4, n - i0);
+        alignas(16) uint32_t tail[4] = {};
+        uint32_t* out = m == 4 ? px + i0 : tail;
+        if (m < 4) std::copy(px + i0, px + i0 + m, tail);
+        __m128i* dst = reinterpret_cast<__m128i*>(out);
+        if constexpr (kBlend) _mm_storeu_si128(dst, BlendClassic4(color, _mm_loadu_si128(dst)));
+        else _mm_storeu_si128(dst, color);
+        if (m < 4) std::copy(tail, tail + m, px + i0);
+    }
+    return n;
+}
+
 template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
 void TexturedKernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
 {
@@ -361,7 +429,9 @@ void TexturedKernel(const FastTarget& t, const Interpolants& in, const FragmentR
     }
     const float u0 = in.a0[kAttrTex0], du = in.da[kAttrTex0], v0 = in.a0[kAttrTex0 + 1], dv = in.da[kAttrTex0 + 1];
     constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
-    for (int i = 0; i < n; ++i) {
+    int first = 0;
+    if (pow2 && s_simdKernels.load(std::memory_order_relaxed)) first = TexturedSimd<F, kBlend, kAlphaModulate>(tex, px, n, c, dc, u0, du, v0, dv);
+    for (int i = first; i < n; ++i) {
         const float fu = (u0 + du * static_cast<float>(i)) * w, fv = (v0 + dv * static_cast<float>(i)) * h;
         int x = static_cast<int>(fu > -1.0e8f && fu < 1.0e8f ? fu : 0.f);
         int y = static_cast<int>(fv > -1.0e8f && fv < 1.0e8f ? fv : 0.f);
@@ -460,7 +530,7 @@ FastKernel FindTexturedKernel(const TexturedKernelKey& key)
 #undef PV_TEXTURED
 }
 
-void SetSimdRowsEnabled(bool enabled) { s_simdRows.store(enabled, std::memory_order_relaxed); }
+void SetSimdKernelsEnabled(bool enabled) { s_simdKernels.store(enabled, std::memory_order_relaxed); }
 
 FastKernel FindFastKernel(const FastKernelKey& key)
 {

@@ -56,8 +56,9 @@ struct RowRange {
 };
 using FastRowsKernel = void (*)(const FastTarget& target, const FixedPlanes& planes, const RowRange* rows, int count);
 FastRowsKernel FindFastRowsKernel(const FastKernelKey& key);
-// Tests turn the four-pixel row loops off to compare them with the one-pixel loop.
-void SetSimdRowsEnabled(bool enabled);
+// Tests turn the four-pixel loops (rows, perspective segments, textured runs) off to
+// compare them with the one-pixel loops.
+void SetSimdKernelsEnabled(bool enabled);
 
 // Screen-linear lines whole: one pixel per major-axis step from (major0, minor of the first
 // step), the minor coordinate in 16.16; pixels whose minor falls outside [minorLo, minorHi]

@@ -79,7 +79,7 @@ struct RowsCase {
 // layer's, a sliver with a steep depth step and one perspective-correct triangle.
 Image RenderRows(const RowsCase& c, bool simd)
 {
-    d3d8ref::SetSimdRowsEnabled(simd);
+    d3d8ref::SetSimdKernelsEnabled(simd);
     TestTarget t(kW, kH, D3DFMT_A8R8G8B8, c.depth);
     EXPECT_EQ(t.Clear(0x80402010u, 0.75f), S_OK);
     const std::vector<TLVertex> base = {
@@ -109,11 +109,73 @@ Image RenderRows(const RowsCase& c, bool simd)
             image.color.push_back(t.Pixel(x, y));
             if (c.depth != D3DFMT_UNKNOWN) image.depth.push_back(t.DepthAt(x, y));
         }
-    d3d8ref::SetSimdRowsEnabled(true);
+    d3d8ref::SetSimdKernelsEnabled(true);
+    return image;
+}
+
+struct TexturedCase {
+    D3DFORMAT texture;
+    BOOL blend;
+    DWORD alphaOp;  // MODULATE or SELECTARG1 (the texture's alpha)
+};
+
+// Screen-linear textured triangles with Gouraud diffuse, coordinates wrapping on both sides
+// of 0 and 1, over a first layer.
+Image RenderTextured(const TexturedCase& c, bool simd)
+{
+    d3d8ref::SetSimdKernelsEnabled(simd);
+    const int tw = 16, th = 8;
+    TestTexture tex(tw, th, c.texture);
+    const int bytes = c.texture == D3DFMT_A4R4G4B4 ? 2 : 4;
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw * bytes; ++x) tex.Row(y)[x] = static_cast<uint8_t>(x * 37 + y * 91 + x * y * 13);
+    TestTarget t(kW, kH, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN);
+    EXPECT_EQ(t.Clear(0x80402010u), S_OK);
+    t.SetTexture(tex.Get());
+    t.StageState(0, D3DTSS_COLOROP) = D3DTOP_MODULATE;
+    t.StageState(0, D3DTSS_COLORARG1) = D3DTA_TEXTURE;
+    t.StageState(0, D3DTSS_COLORARG2) = D3DTA_DIFFUSE;
+    t.StageState(0, D3DTSS_ALPHAOP) = c.alphaOp;
+    t.StageState(0, D3DTSS_ALPHAARG1) = D3DTA_TEXTURE;
+    t.StageState(0, D3DTSS_ALPHAARG2) = D3DTA_DIFFUSE;
+    t.RenderState(D3DRS_ALPHABLENDENABLE) = c.blend;
+    t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_SRCALPHA;
+    t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_INVSRCALPHA;
+    t.RenderState(D3DRS_CULLMODE) = D3DCULL_NONE;
+    const std::vector<TLVertex> tris = {
+        {2.3f, 1.6f, 0.5f, 1.f, 0xFFFF8020u, -1.37f, -0.61f}, {93.8f, 9.1f, 0.5f, 1.f, 0x2000FF80u, 2.71f, 0.13f},
+        {11.2f, 78.4f, 0.5f, 1.f, 0x90FFFFFFu, -0.25f, 3.4f},
+        {60.5f, 20.5f, 0.5f, 1.f, 0xFFFFFFFFu, 0.f, 0.f}, {95.5f, 20.5f, 0.5f, 1.f, 0xFFFFFFFFu, 35.f / 16, 0.f},
+        {60.5f, 70.5f, 0.5f, 1.f, 0xFFFFFFFFu, 0.f, 50.f / 8}};
+    EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, 2, tris, kTLVertexFvf), S_OK);
+    Image image;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) image.color.push_back(t.Pixel(x, y));
+    d3d8ref::SetSimdKernelsEnabled(true);
     return image;
 }
 
 }  // namespace
+
+TEST(SimdTextured, SameBytesAsTheOnePixelLoop)
+{
+    const TexturedCase cases[] = {
+        {D3DFMT_A4R4G4B4, TRUE, D3DTOP_MODULATE}, {D3DFMT_A4R4G4B4, FALSE, D3DTOP_SELECTARG1},
+        {D3DFMT_A8R8G8B8, TRUE, D3DTOP_SELECTARG1}, {D3DFMT_X8R8G8B8, FALSE, D3DTOP_MODULATE},
+    };
+    for (const TexturedCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "texture " << c.texture << " blend " << c.blend << " alpha op " << c.alphaOp);
+        const Image simd = RenderTextured(c, true), scalar = RenderTextured(c, false);
+        ASSERT_EQ(simd.color.size(), scalar.color.size());
+        int differing = 0, drawn = 0;
+        for (size_t i = 0; i < simd.color.size(); ++i) {
+            differing += simd.color[i] != scalar.color[i];
+            drawn += scalar.color[i] != 0x80402010u;
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(drawn, kW * kH / 3);
+    }
+}
 
 TEST(SimdRows, SameBytesAsTheOnePixelLoop)
 {
