@@ -101,4 +101,8 @@ void BeginSizeMove(HWND hwnd);
 void UpdateSizeMove(HWND hwnd, const RECT& screenRect);
 void EndSizeMove(HWND hwnd);
 
+// A message box as a modal dialog of the window layer (MessageBoxA's buttons and answers);
+// for hosts that show windows. 0 if the dialog could not be made.
+int WindowLayerMessageBox(HWND owner, const char* text, const char* caption, UINT type);
+
 }  // namespace win32::host

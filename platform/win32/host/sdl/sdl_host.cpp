@@ -7,7 +7,7 @@
 // [X] Keys as virtual-key codes, non-ASCII text input as WM_CHAR, mouse buttons and wheel
 // [X] Window pixels streamed to a texture, only for changed windows
 // [X] Display modes from SDL; full-screen windows switch the mode (or scale a desktop-sized one)
-// [X] Modal message boxes through SDL's
+// [X] Modal message boxes as dialogs of the window layer (SDL's own when that fails)
 // [X] A lost X connection ends the process with one line on stderr instead of spinning
 // [ ] Mouse buttons beyond the middle one, horizontal wheel, touch and pen input
 // [ ] WM_CHAR for ASCII text comes from TranslateMessage (a US layout), not from the desktop
@@ -176,12 +176,16 @@ int Earliest(int a, int b)
 
 void PumpEventsImpl()
 {
+    // Before the events: the focus events already queued are older than the program's
+    // activations since the last pass, which must win.
+    SyncStackingAndFocus();
     DrainEvents();
     FinishQuietSizeMoves();
 }
 
 void WaitEventsImpl(int timeoutMs)
 {
+    SyncStackingAndFocus();
     DrainEvents();
     const int wait = Earliest(timeoutMs, Earliest(ShowChangedWindows(), FinishQuietSizeMoves()));
     SDL_Event event;
@@ -206,6 +210,10 @@ void WakeImpl()
 int MessageBoxImpl(HWND owner, const char* text, const char* caption, UINT type)
 {
     ShowChangedWindows();
+    // Our own dialog, so that it takes the keyboard like our other windows (SDL's box has
+    // its own X connection and gets no key without a window manager to focus it).
+    if (const int answer = WindowLayerMessageBox(owner, text, caption, type))
+        return answer;
     return ShowMessageBox(owner ? SdlWindowOf(owner) : nullptr, text, caption, type);
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <SDL.h>
+
+#include <vector>
 #include <windows.h>
 
 #include "../Host.h"
@@ -34,6 +36,8 @@ void WindowChanged(HWND hwnd);
 void WindowPixelsChanged(HWND hwnd);
 void FramePresented(HWND hwnd);
 void DestroyAllWindows();
+// Carries the window layer's z-order and activation to the X level when they changed.
+void SyncStackingAndFocus();
 // Uploads and shows the changed windows that are due; returns the milliseconds until a
 // held-back window becomes due (-1 if none).
 int ShowChangedWindows();
@@ -50,5 +54,10 @@ void ApplyFullScreen();
 bool AnyFullScreen();
 // Shows the desktop's cursor unless hidden by ShowCursor or a full-screen window is up.
 void RefreshCursor();
+
+// X-level stacking and focus (no-ops elsewhere): raises the windows in this order, the
+// last ends on top, taking no focus; gives a window the keyboard.
+void RaiseWithoutFocus(const std::vector<SDL_Window*>& bottomToTop);
+void GiveKeyboardFocus(SDL_Window* window);
 
 }  // namespace win32::host::sdl

@@ -63,6 +63,14 @@ struct Mirror {
 };
 
 std::vector<std::unique_ptr<Mirror>> g_mirrors;
+// What the X level last heard from us: the stacking of our shown windows (topmost
+// first) and the window given the keyboard.
+std::vector<HWND> g_stacked;
+HWND g_focused = nullptr;
+
+// SDL and the window manager restack windows of their own accord (showing, full screen,
+// raising on focus): the next sync raises ours again in the window layer's order.
+void StackingMayHaveChanged() { g_stacked.clear(); }
 
 Mirror* MirrorOf(HWND hwnd)
 {
@@ -228,6 +236,9 @@ void Sync(Mirror& mirror)
         SDL_ShowWindow(mirror.window);
         mirror.shown = true;
         mirror.dirty = true;
+        StackingMayHaveChanged();
+        // Showing (and raising) may move the X focus: the next sync gives it to the active window.
+        g_focused = nullptr;
         if (ActiveTopLevel() == mirror.hwnd)
             SDL_RaiseWindow(mirror.window);
     }
@@ -323,6 +334,8 @@ void EnterOrLeaveFullScreen(Mirror& mirror, const SDL_DisplayMode* mode)
     if (!window || !mirror.window)
         return;
     const bool covers = Covers(mirror, window, mode);
+    if (covers != mirror.fullScreen)
+        StackingMayHaveChanged();
     if (covers && !mirror.fullScreen) {
         SDL_SetWindowDisplayMode(mirror.window, mode);
         // A mode the display cannot take still gets a desktop-sized window, scaled.
@@ -393,8 +406,37 @@ void FramePresented(HWND hwnd)
 
 void DestroyAllWindows() { g_mirrors.clear(); }
 
+// The window layer's z-order and activation, carried to the X level when they change:
+// an owner coming forward (the main window after full screen) keeps its owned windows in
+// front, and the window we activate gets the keyboard also without a window manager.
+void SyncStackingAndFocus()
+{
+    std::vector<HWND> stacking;
+    for (Window* window : TopLevelWindows())
+        if (Mirror* mirror = MirrorOf(window->handle); mirror && mirror->window && mirror->shown)
+            stacking.push_back(window->handle);
+    if (stacking != g_stacked) {
+        g_stacked = stacking;
+        std::vector<SDL_Window*> bottomToTop;
+        for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
+            bottomToTop.push_back(MirrorOf(*it)->window);
+        RaiseWithoutFocus(bottomToTop);
+    }
+    const HWND active = ActiveTopLevel();
+    if (!active)
+        g_focused = nullptr;  // another program has the keyboard; coming back is a change
+    else if (active != g_focused) {
+        Mirror* mirror = MirrorOf(active);
+        if (!mirror || !mirror->window || !mirror->shown)
+            return;  // tried again once it shows
+        g_focused = active;
+        GiveKeyboardFocus(mirror->window);
+    }
+}
+
 int ShowChangedWindows()
 {
+    SyncStackingAndFocus();
     const Uint32 now = SDL_GetTicks();
     int next = -1;
     for (size_t i = 0; i < g_mirrors.size(); ++i) {
@@ -434,6 +476,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event)
             RequestRestore(hwnd);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        StackingMayHaveChanged();
         if (window->style & WS_DISABLED) {
             // The owner of a modal dialog: the dialog comes forward, as on the home platform.
             if (Mirror* active = MirrorOf(ActiveTopLevel()); active && active != mirror && active->window)
@@ -441,6 +484,9 @@ void HandleWindowEvent(const SDL_WindowEvent& event)
         } else {
             RequestActivate(hwnd, true);
         }
+        // The X server moved the focus itself: only the program's own activations are
+        // passed on, or a late focus event and our answer to it would chase each other.
+        g_focused = ActiveTopLevel();
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST: RequestActivate(hwnd, false); break;
     case SDL_WINDOWEVENT_EXPOSED:

@@ -7,11 +7,16 @@
 //   lbutton X Y FLAGS      WM_LBUTTONDOWN in client coordinates with its MK_ flags
 //   enter / exit W H       WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE with the client size
 //   answer ID              the button that answered the message box that M opens
+//   owned X Y W H          screen rectangle of the red window owned by the demo's that O
+//                          opens over its client area; F enters full screen (the desktop's
+//                          mode, as a Direct3D device does) and F again leaves it
 //   close                  WM_CLOSE
 #include <windows.h>
 #include <win32res.h>
 
 #include <cstdio>
+
+#include "platform_services.h"
 
 namespace {
 
@@ -31,11 +36,42 @@ void PrintClientSize(HWND hwnd, const char* what)
     std::printf("%s %d %d\n", what, int(client.right), int(client.bottom));
 }
 
+void ToggleFullScreen(HWND hwnd)
+{
+    static bool s_full = false;
+    static RECT s_windowed{};
+    s_full = !s_full;
+    if (s_full) {
+        GetWindowRect(hwnd, &s_windowed);
+        const win32::DisplayMode mode{uint32_t(GetSystemMetrics(SM_CXSCREEN)), uint32_t(GetSystemMetrics(SM_CYSCREEN)),
+                                      0, 32};
+        win32::SetDisplayMode(0, &mode);
+        SetWindowLongA(hwnd, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+        SetWindowPos(hwnd, HWND_TOP, 0, 0, int(mode.width), int(mode.height), SWP_FRAMECHANGED);
+    } else {
+        win32::SetDisplayMode(0, nullptr);
+        SetWindowLongA(hwnd, GWL_STYLE, kStyle);
+        SetWindowPos(hwnd, HWND_TOP, s_windowed.left, s_windowed.top, s_windowed.right - s_windowed.left,
+                     s_windowed.bottom - s_windowed.top, SWP_FRAMECHANGED);
+    }
+}
+
 LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_KEYDOWN:
         std::printf("key %u\n", unsigned(wParam));
+        if (wParam == 'O') {
+            POINT at{100, 40};
+            ClientToScreen(hwnd, &at);
+            HWND owned = CreateWindowExA(0, "SdlDemoOwned", "Demo Owned", WS_POPUP | WS_VISIBLE, at.x, at.y, 120,
+                                         80, hwnd, nullptr, GetModuleHandleA(nullptr), nullptr);
+            if (owned)
+                std::printf("owned %d %d 120 80\n", int(at.x), int(at.y));
+            SetActiveWindow(hwnd);
+        }
+        if (wParam == 'F')
+            ToggleFullScreen(hwnd);
         if (wParam == 'M') {
             const int answer = MessageBoxA(hwnd, "Shall we go on?", "Demo Question",
                                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
@@ -82,6 +118,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     wc.hbrBackground = CreateSolidBrush(RGB(30, 160, 90));
     wc.lpszClassName = "SdlDemo";
     if (!RegisterClassA(&wc))
+        return 1;
+    WNDCLASSA owned = wc;
+    owned.lpfnWndProc = DefWindowProcA;
+    owned.hbrBackground = CreateSolidBrush(RGB(200, 30, 30));
+    owned.lpszClassName = "SdlDemoOwned";
+    if (!RegisterClassA(&owned))
         return 1;
     RECT rect{0, 0, 320, 200};
     AdjustWindowRect(&rect, kStyle, TRUE);

@@ -166,6 +166,41 @@ TEST_F(SdlHostTest, WindowManagerResizeEndsWithNewClientSize)
     })) << width << " x " << height;
 }
 
+TEST_F(SdlHostTest, MessageBoxTakesTheKeyboardWithoutAWindowManager)
+{
+    Focus();
+    ASSERT_EQ(m_server.Run("xdotool key M"), 0);
+    ASSERT_NE(m_server.FindWindow("Demo Question"), 0ul) << "no message box window";
+    // No one moves the X focus to the box: the host gives it the keyboard itself.
+    ASSERT_EQ(m_server.Run("xdotool mousemove 5 595 key Escape key Return"), 0);
+    EXPECT_EQ(m_program.WaitForLine("answer "), "answer 7") << "Esc does nothing in a Yes/No box; Enter is No";
+    ASSERT_EQ(m_server.Run("xdotool key M"), 0);
+    ASSERT_NE(m_server.FindWindow("Demo Question"), 0ul);
+    ASSERT_EQ(m_server.Run("xdotool key Left key space"), 0);
+    EXPECT_EQ(m_program.WaitForLine("answer "), "answer 6") << "Left moves to Yes, Space presses it";
+}
+
+TEST_F(SdlHostTest, AnOwnedWindowStaysInFrontWhenItsOwnerLeavesFullScreen)
+{
+    constexpr long kOwnedColour = 0xC81E1E;  // RGB(200, 30, 30)
+    Focus();
+    ASSERT_EQ(m_server.Run("xdotool key O"), 0);
+    const std::vector<int> owned = Numbers(m_program.WaitForLine("owned "));
+    ASSERT_EQ(owned.size(), 4u);
+    const int x = owned[0] + owned[2] / 2, y = owned[1] + owned[3] / 2;
+    EXPECT_TRUE(Eventually([&] { return m_server.PixelAt(x, y) == kOwnedColour; })) << "the owned window shows";
+    // SDL raises a window that enters or leaves full screen; the host restacks after it.
+    ASSERT_EQ(m_server.Run("xdotool key F"), 0);
+    EXPECT_TRUE(Eventually([&] { return m_server.PixelAt(400, 500) == kClientColour; })) << "full screen";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(m_server.Run("xdotool key F"), 0);
+    EXPECT_TRUE(Eventually([&] { return m_server.PixelAt(400, 500) != kClientColour; })) << "back in a window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Eventually([&] { return m_server.PixelAt(x, y) == kOwnedColour; }))
+        << "the owner covers its owned window: " << std::hex << m_server.PixelAt(x, y);
+    EXPECT_EQ(m_server.PixelAt(m_client.x + 10, m_client.y + 10), kClientColour) << "the owner is shown";
+}
+
 TEST_F(SdlHostTest, MessageBoxIsModalAndAnsweredFromTheKeyboard)
 {
     Focus();
