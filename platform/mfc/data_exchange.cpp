@@ -64,25 +64,21 @@ void SetControlText(HWND control, const char* text)
         ::SetWindowTextA(control, text);
 }
 
-bool IsBlank(char c)
+const char* SkipBlanks(const char* p)
 {
-    return c == ' ' || c == '\t';
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return p;
 }
 
 // The whole text, blanks around it allowed, as one finite number.
 bool ParseReal(const std::string& text, double* value)
 {
-    const char* p = text.c_str();
-    while (IsBlank(*p))
-        ++p;
+    const char* p = SkipBlanks(text.c_str());
     char* end = nullptr;
     errno = 0;
     double d = std::strtod(p, &end);
-    if (end == p || errno == ERANGE || !std::isfinite(d))
-        return false;
-    while (IsBlank(*end))
-        ++end;
-    if (*end)
+    if (end == p || errno == ERANGE || !std::isfinite(d) || *SkipBlanks(end))
         return false;
     *value = d;
     return true;
@@ -90,19 +86,13 @@ bool ParseReal(const std::string& text, double* value)
 
 bool ParseInteger(const std::string& text, bool isSigned, long long* value)
 {
-    const char* p = text.c_str();
-    while (IsBlank(*p))
-        ++p;
+    const char* p = SkipBlanks(text.c_str());
     if (!isSigned && *p == '-')
         return false;
     char* end = nullptr;
     errno = 0;
     long long v = std::strtoll(p, &end, 10);
-    if (end == p || errno == ERANGE)
-        return false;
-    while (IsBlank(*end))
-        ++end;
-    if (*end)
+    if (end == p || errno == ERANGE || *SkipBlanks(end))
         return false;
     *value = v;
     return true;

@@ -94,6 +94,11 @@ TEST_F(DataExchange, IntegerFieldsHaveTheirOwnMessages)
         {"99999999999", false, false, "Please enter an integer."},
         {"7", true, true, nullptr},
         {"-1", true, false, "Please enter a positive integer."},
+        {"  12  ", false, true, nullptr},
+        {"\t7", true, true, nullptr},
+        {"1 2", false, false, "Please enter an integer."},
+        {"12x", false, false, "Please enter an integer."},
+        {"", true, false, "Please enter a positive integer."},
     };
     for (const Case& c : cases) {
         int signedMember = 5;
