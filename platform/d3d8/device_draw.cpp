@@ -103,14 +103,12 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
     const UINT available = WholeVertices(storage.Length(), offset, stream.stride, vertexSize);
     if (available < needed) return D3DERR_INVALIDCALL;
 
-    DrawRequest request;
-    request.type = type;
-    request.primitiveCount = primitiveCount;
-    request.vertices = storage.Data() + offset;
-    request.stride = stream.stride;
-    request.fvf = m_state.vertexShader;
-    request.vertexCount = needed;
-    return Draw(request);
+    return Draw({.type = type,
+                 .primitiveCount = primitiveCount,
+                 .vertices = storage.Data() + offset,
+                 .stride = stream.stride,
+                 .fvf = m_state.vertexShader,
+                 .vertexCount = needed});
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
@@ -138,16 +136,14 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
     const UINT available = WholeVertices(storage.Length(), vertexOffset, stream.stride, vertexSize);
     if (available == 0) return D3DERR_INVALIDCALL;
 
-    DrawRequest request;
-    request.type = type;
-    request.primitiveCount = primitiveCount;
-    request.vertices = storage.Data() + vertexOffset;
-    request.stride = stream.stride;
-    request.fvf = m_state.vertexShader;
-    request.vertexCount = available;
-    request.indices = indices.Storage().Data() + indexOffset;
-    request.indices32 = indices.Format() == D3DFMT_INDEX32;
-    return Draw(request);
+    return Draw({.type = type,
+                 .primitiveCount = primitiveCount,
+                 .vertices = storage.Data() + vertexOffset,
+                 .stride = stream.stride,
+                 .fvf = m_state.vertexShader,
+                 .vertexCount = available,
+                 .indices = indices.Storage().Data() + indexOffset,
+                 .indices32 = indices.Format() == D3DFMT_INDEX32});
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, CONST void* vertices, UINT stride)
@@ -164,14 +160,12 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, CONS
     m_state.streams[0].stride = 0;
     if (primitiveCount == 0 || SkipDrawing()) return D3D_OK;
 
-    DrawRequest request;
-    request.type = type;
-    request.primitiveCount = primitiveCount;
-    request.vertices = static_cast<const BYTE*>(vertices);
-    request.stride = stride;
-    request.fvf = m_state.vertexShader;
-    request.vertexCount = needed;
-    return Draw(request);
+    return Draw({.type = type,
+                 .primitiveCount = primitiveCount,
+                 .vertices = static_cast<const BYTE*>(vertices),
+                 .stride = stride,
+                 .fvf = m_state.vertexShader,
+                 .vertexCount = needed});
 }
 
 HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT vertexCount,
@@ -195,16 +189,14 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInde
     const uint64_t readable = static_cast<uint64_t>(minVertexIndex) + vertexCount;
     if (readable == 0 || readable > 0xFFFFFFFFull) return D3DERR_INVALIDCALL;
 
-    DrawRequest request;
-    request.type = type;
-    request.primitiveCount = primitiveCount;
-    request.vertices = static_cast<const BYTE*>(vertices);
-    request.stride = stride;
-    request.fvf = m_state.vertexShader;
-    request.vertexCount = static_cast<UINT>(readable);
-    request.indices = indices;
-    request.indices32 = indexFormat == D3DFMT_INDEX32;
-    return Draw(request);
+    return Draw({.type = type,
+                 .primitiveCount = primitiveCount,
+                 .vertices = static_cast<const BYTE*>(vertices),
+                 .stride = stride,
+                 .fvf = m_state.vertexShader,
+                 .vertexCount = static_cast<UINT>(readable),
+                 .indices = indices,
+                 .indices32 = indexFormat == D3DFMT_INDEX32});
 }
 
 HRESULT Device::ProcessVertices(UINT sourceStart, UINT destIndex, UINT vertexCount, IDirect3DVertexBuffer8* dest,
