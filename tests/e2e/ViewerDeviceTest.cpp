@@ -1,7 +1,8 @@
 // The viewer's window on the hardware device against the same scripted run on the
 // reference device: the same scene, text and lines within a small per-pixel tolerance.
 // Edges of thin lines may land a pixel apart between the two rasterisers, so a small
-// share of pixels may differ by more.
+// share of pixels may differ by more. And the hardware device's multisampling, chosen in
+// the device dialog.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,6 +120,71 @@ TEST(ViewerOnBothDevices, HardwareFramesMatchTheReferenceFrames)
                     result.differing, result.compared, kTolerance);
         EXPECT_LT(result.differing, result.compared / 1000) << "more than 0.1% of the pixels differ";
     }
+}
+
+// The device dialog (F2) stands centred on the headless 1920 x 1080 desktop: its
+// multisample box at (971, 623); the box's list opens below it, one item every 12 pixels.
+std::string ChooseMultisampleItem(int item)
+{
+    const int y = 623 + 18 + 12 * item;
+    return "frame 20 key VK_F2\n"
+           "frame 21 mouse-down left 971 623\nframe 21 mouse-up left 971 623\n"
+           "frame 22 mouse-down left 971 " + std::to_string(y) + "\nframe 22 mouse-up left 971 " + std::to_string(y) +
+           "\nframe 23 key VK_RETURN\n";
+}
+
+// The last sample's overlay text that begins with `prefix`; empty when there is none.
+std::string StatusLine(const std::vector<ProbeState>& states, const std::string& prefix)
+{
+    ProbeState last;
+    if (LastState(states, "sample", &last))
+        for (const ProbeText& text : last.texts)
+            if (text.text.rfind(prefix, 0) == 0)
+                return text.text;
+    return std::string();
+}
+
+TEST(ViewerOnTheHardwareDevice, FourSamplesChosenInTheDeviceDialogSmoothOnlyTheEdges)
+{
+    // The same dialog steps twice: the first item ("none") and the second ("4 samples").
+    Image images[2];
+    std::string statusLines[2];
+    for (int item = 0; item < 2; ++item) {
+        RunDirectory run;
+        const std::string script =
+            ChooseMultisampleItem(item) + "frame 150 capture main " + run.Path("main.png") + "\nframe 151 close\n";
+        const ViewerResult result = RunProgram("viewer_probe", run, script, {"D3D8_HAL=1"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        if (result.err.find(kFallbackWarning) != std::string::npos)
+            GTEST_SKIP() << "no OpenGL context for the hardware device on this machine";
+        statusLines[item] = StatusLine(ProbeStates(result.out), "60.00 fps");
+        ASSERT_FALSE(statusLines[item].empty()) << result.out;
+        ASSERT_TRUE(ReadPng(run.Path("main.png"), &images[item])) << result.err;
+    }
+    const std::string suffix = " (4x Multisample)";
+    EXPECT_EQ(statusLines[0].find("Multisample"), std::string::npos) << statusLines[0];
+    ASSERT_GE(statusLines[1].size(), suffix.size());
+    if (statusLines[1].compare(statusLines[1].size() - suffix.size(), suffix.size(), suffix) != 0)
+        GTEST_SKIP() << "this context offers no 4-sample buffers: " << statusLines[1];
+
+    // The same frame: the sky is the same, edges (of the terrain's lines, the meshes, the
+    // text) change, and they are a small part of the picture.
+    ASSERT_EQ(images[0].width, images[1].width);
+    ASSERT_EQ(images[0].height, images[1].height);
+    const int left = (images[0].width - kClientWidth) / 2;
+    const int top = images[0].height - left - kClientHeight;
+    int changed = 0, skyChanged = 0;
+    for (int y = 0; y < kClientHeight; ++y) {
+        for (int x = 0; x < kClientWidth; ++x) {
+            const uint32_t a = images[0].At(left + x, top + y), b = images[1].At(left + x, top + y);
+            changed += ChannelDifference(a, b) > kTolerance;
+            skyChanged += a == 0x004080 && ChannelDifference(a, b) > 0 && y > 150 && y < 250 && x > 300;
+        }
+    }
+    std::printf("multisampling changed %d of %d pixels\n", changed, kClientWidth * kClientHeight);
+    EXPECT_GT(changed, 1000) << "the edges look the same with four samples";
+    EXPECT_LT(changed, kClientWidth * kClientHeight / 10) << "more than the edges changed";
+    EXPECT_EQ(skyChanged, 0);
 }
 
 }  // namespace
