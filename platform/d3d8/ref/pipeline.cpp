@@ -79,6 +79,8 @@ private:
     void DrawPointPrimitive(UINT i0);
     void FlatCopy(const float* from, float* to) const;
     void Execute(const DrawState& state);
+    void BinPrimitives(size_t begin, size_t end, const PixelRect& view, int tilesX,
+                       std::vector<std::vector<uint32_t>>& bins) const;
     void TransformVertices(const DrawCall& call, UINT first, UINT count);
     void Rasterize(WorkerContext& w, const Primitive& p) const;
     template <class Fn>
@@ -91,7 +93,7 @@ private:
     std::vector<ClipVertex> m_clip;
     std::vector<ScreenVertex> m_screen;  // the draw's vertices, then those made by clipping
     std::vector<Primitive> m_prims;
-    std::vector<std::vector<uint32_t>> m_bins;
+    std::vector<std::vector<std::vector<uint32_t>>> m_bins;  // [chunk][tile]: primitive indices
     const void* m_indices = nullptr;
     bool m_indices32 = false;
     UINT m_base = 0;  // first vertex processed
@@ -260,27 +262,11 @@ void PipelineImpl::Rasterize(WorkerContext& w, const Primitive& p) const
     }
 }
 
-void PipelineImpl::Execute(const DrawState& state)
+void PipelineImpl::BinPrimitives(size_t begin, size_t end, const PixelRect& view, int tilesX,
+                                 std::vector<std::vector<uint32_t>>& bins) const
 {
-    WorkerContext& first = *m_workers[0];
-    if (m_prims.size() < kBinningThreshold) {
-        for (const Primitive& p : m_prims) Rasterize(first, p);
-        return;
-    }
-    if (!m_pool) m_pool = std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount());
-    while (static_cast<int>(m_workers.size()) < m_pool->ThreadCount())
-        m_workers.push_back(std::make_unique<WorkerContext>());
-    for (size_t i = 1; i < m_workers.size(); ++i) m_workers[i]->pixels.Configure(state);
-
-    const PixelRect view = first.pixels.ViewportRect();
-    const int tilesX = (view.right - view.left + kTileSize - 1) / kTileSize;
-    const int tilesY = (view.bottom - view.top + kTileSize - 1) / kTileSize;
-    const size_t tileCount = static_cast<size_t>(tilesX) * tilesY;
-    if (m_bins.size() < tileCount) m_bins.resize(tileCount);
-    for (size_t t = 0; t < tileCount; ++t) m_bins[t].clear();
-
     const ScreenVertex* v = m_screen.data();
-    for (size_t i = 0; i < m_prims.size(); ++i) {
+    for (size_t i = begin; i < end; ++i) {
         const Primitive& p = m_prims[i];
         const int count = p.kind == Primitive::kTriangle ? 3 : (p.kind == Primitive::kLine ? 2 : 1);
         float x0 = v[p.v[0]].x, x1 = x0, y0 = v[p.v[0]].y, y1 = y0;
@@ -297,18 +283,55 @@ void PipelineImpl::Execute(const DrawState& state)
         const int tx0 = (static_cast<int>(fl) - view.left) / kTileSize, tx1 = (static_cast<int>(fr) - view.left) / kTileSize;
         const int ty0 = (static_cast<int>(ft) - view.top) / kTileSize, ty1 = (static_cast<int>(fb) - view.top) / kTileSize;
         for (int ty = ty0; ty <= ty1; ++ty)
-            for (int tx = tx0; tx <= tx1; ++tx) m_bins[static_cast<size_t>(ty) * tilesX + tx].push_back(static_cast<uint32_t>(i));
+            for (int tx = tx0; tx <= tx1; ++tx) bins[static_cast<size_t>(ty) * tilesX + tx].push_back(static_cast<uint32_t>(i));
     }
+}
+
+void PipelineImpl::Execute(const DrawState& state)
+{
+    WorkerContext& first = *m_workers[0];
+    if (m_prims.size() < kBinningThreshold) {
+        for (const Primitive& p : m_prims) Rasterize(first, p);
+        return;
+    }
+    if (!m_pool) m_pool = std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount());
+    while (static_cast<int>(m_workers.size()) < m_pool->ThreadCount())
+        m_workers.push_back(std::make_unique<WorkerContext>());
+    for (size_t i = 1; i < m_workers.size(); ++i) m_workers[i]->pixels.Configure(state);
+
+    const PixelRect view = first.pixels.ViewportRect();
+    const int tilesX = (view.right - view.left + kTileSize - 1) / kTileSize;
+    const int tilesY = (view.bottom - view.top + kTileSize - 1) / kTileSize;
+    const size_t tileCount = static_cast<size_t>(tilesX) * tilesY;
+    // Binning runs in chunks of primitives on the workers; a tile then takes its lists in
+    // chunk order, which is primitive order.
+    constexpr size_t kChunkPrimitives = 512;
+    const size_t chunks = std::min<size_t>((m_prims.size() + kChunkPrimitives - 1) / kChunkPrimitives,
+                                           static_cast<size_t>(m_pool->ThreadCount()));
+    if (m_bins.size() < chunks) m_bins.resize(chunks);
+    const size_t perChunk = (m_prims.size() + chunks - 1) / chunks;
+    m_pool->Run(static_cast<int>(chunks), [&](int, int chunk) {
+        std::vector<std::vector<uint32_t>>& bins = m_bins[static_cast<size_t>(chunk)];
+        if (bins.size() < tileCount) bins.resize(tileCount);
+        for (size_t t = 0; t < tileCount; ++t) bins[t].clear();
+        const size_t begin = static_cast<size_t>(chunk) * perChunk, end = std::min(m_prims.size(), begin + perChunk);
+        BinPrimitives(begin, end, view, tilesX, bins);
+    });
 
     m_pool->Run(static_cast<int>(tileCount), [&](int worker, int tile) {
-        const std::vector<uint32_t>& bin = m_bins[static_cast<size_t>(tile)];
-        if (bin.empty()) return;
         WorkerContext& w = *m_workers[static_cast<size_t>(worker)];
-        const int tx = tile % tilesX, ty = tile / tilesX;
-        const PixelRect rect{view.left + tx * kTileSize, view.top + ty * kTileSize, view.left + (tx + 1) * kTileSize,
-                             view.top + (ty + 1) * kTileSize};
-        w.pixels.SetTile(rect);
-        for (uint32_t index : bin) Rasterize(w, m_prims[index]);
+        bool started = false;
+        for (size_t c = 0; c < chunks; ++c) {
+            const std::vector<uint32_t>& bin = m_bins[c][static_cast<size_t>(tile)];
+            if (bin.empty()) continue;
+            if (!started) {
+                const int tx = tile % tilesX, ty = tile / tilesX;
+                w.pixels.SetTile(PixelRect{view.left + tx * kTileSize, view.top + ty * kTileSize,
+                                           view.left + (tx + 1) * kTileSize, view.top + (ty + 1) * kTileSize});
+                started = true;
+            }
+            for (uint32_t index : bin) Rasterize(w, m_prims[index]);
+        }
     });
     for (auto& w : m_workers) w->pixels.SetTile(view);
 }
