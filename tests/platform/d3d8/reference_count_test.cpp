@@ -1,6 +1,9 @@
 // Reference counts as the shell sees them: through creation, binding, unbinding and Release.
 #include "d3d8_test_support.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace d3d8test {
 namespace {
 
@@ -191,6 +194,91 @@ TEST_F(ReferenceCountTest, PrivateDataCopiesBytesAndHoldsInterfaces)
     ASSERT_EQ(texture->SetPrivateData(objectKey, &object, sizeof object, D3DSPD_IUNKNOWN), D3D_OK);
     EXPECT_EQ(texture->Release(), 0u);  // ending the texture lets go of what it held
     EXPECT_EQ(held->Release(), 0u);
+    EXPECT_EQ(ReleaseDevice(), 0u);
+}
+
+TEST_F(ReferenceCountTest, EachResourceAnswersForItsOwnInterfacesAndPool)
+{
+    CreateSmallDevice();
+    struct Case {
+        const char* name;
+        D3DPOOL pool;
+        D3DRESOURCETYPE type;
+        std::vector<const IID*> answered;  // besides IUnknown and IDirect3DResource8
+    };
+    const Case cases[] = {
+        {"managed texture", D3DPOOL_MANAGED, D3DRTYPE_TEXTURE, {&IID_IDirect3DBaseTexture8, &IID_IDirect3DTexture8}},
+        {"default texture", D3DPOOL_DEFAULT, D3DRTYPE_TEXTURE, {&IID_IDirect3DBaseTexture8, &IID_IDirect3DTexture8}},
+        {"managed vertex buffer", D3DPOOL_MANAGED, D3DRTYPE_VERTEXBUFFER, {&IID_IDirect3DVertexBuffer8}},
+        {"default vertex buffer", D3DPOOL_DEFAULT, D3DRTYPE_VERTEXBUFFER, {&IID_IDirect3DVertexBuffer8}},
+        {"managed index buffer", D3DPOOL_MANAGED, D3DRTYPE_INDEXBUFFER, {&IID_IDirect3DIndexBuffer8}},
+        {"default index buffer", D3DPOOL_DEFAULT, D3DRTYPE_INDEXBUFFER, {&IID_IDirect3DIndexBuffer8}},
+    };
+    const IID* const everyResourceIid[] = {&IID_IDirect3DBaseTexture8,   &IID_IDirect3DTexture8,
+                                           &IID_IDirect3DVertexBuffer8,  &IID_IDirect3DIndexBuffer8,
+                                           &IID_IDirect3DSurface8,       &IID_IDirect3DCubeTexture8,
+                                           &IID_IDirect3DVolumeTexture8, &IID_IDirect3DDevice8};
+    for (const Case& c : cases) {
+        IDirect3DResource8* resource = nullptr;
+        if (c.type == D3DRTYPE_TEXTURE) {
+            IDirect3DTexture8* texture = nullptr;
+            ASSERT_EQ(m_device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, c.pool, &texture), D3D_OK) << c.name;
+            resource = texture;
+        } else if (c.type == D3DRTYPE_VERTEXBUFFER) {
+            IDirect3DVertexBuffer8* buffer = nullptr;
+            ASSERT_EQ(m_device->CreateVertexBuffer(48, 0, D3DFVF_XYZ, c.pool, &buffer), D3D_OK) << c.name;
+            resource = buffer;
+        } else {
+            IDirect3DIndexBuffer8* buffer = nullptr;
+            ASSERT_EQ(m_device->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, c.pool, &buffer), D3D_OK) << c.name;
+            resource = buffer;
+        }
+        EXPECT_EQ(resource->GetType(), c.type) << c.name;
+
+        std::vector<const IID*> answered = c.answered;
+        answered.push_back(&IID_IUnknown);
+        answered.push_back(&IID_IDirect3DResource8);
+        for (const IID* iid : answered) {
+            void* object = nullptr;
+            ASSERT_EQ(resource->QueryInterface(*iid, &object), S_OK) << c.name;
+            ASSERT_NE(object, nullptr) << c.name;
+            // The same object, counted once more.
+            EXPECT_EQ(static_cast<IUnknown*>(object)->Release(), 1u) << c.name;
+        }
+        for (const IID* iid : everyResourceIid) {
+            if (std::find(answered.begin(), answered.end(), iid) != answered.end())
+                continue;
+            void* object = reinterpret_cast<void*>(1);
+            EXPECT_EQ(resource->QueryInterface(*iid, &object), E_NOINTERFACE) << c.name;
+            EXPECT_EQ(object, nullptr) << c.name;
+        }
+        EXPECT_EQ(resource->QueryInterface(IID_IUnknown, nullptr), E_POINTER) << c.name;
+
+        // Priorities belong to the managed pool alone.
+        const bool managed = c.pool == D3DPOOL_MANAGED;
+        EXPECT_EQ(resource->SetPriority(7), 0u) << c.name;
+        EXPECT_EQ(resource->SetPriority(9), managed ? 7u : 0u) << c.name;
+        EXPECT_EQ(resource->GetPriority(), managed ? 9u : 0u) << c.name;
+
+        // Keys that differ only in their last byte are different keys.
+        const GUID first = {0x5, 0x6, 0x7, {1, 2, 3, 4, 5, 6, 7, 8}};
+        const GUID second = {0x5, 0x6, 0x7, {1, 2, 3, 4, 5, 6, 7, 9}};
+        const DWORD one = 1, two = 2;
+        ASSERT_EQ(resource->SetPrivateData(first, &one, sizeof one, 0), D3D_OK) << c.name;
+        ASSERT_EQ(resource->SetPrivateData(second, &two, sizeof two, 0), D3D_OK) << c.name;
+        DWORD got = 0, size = sizeof got;
+        ASSERT_EQ(resource->GetPrivateData(first, &got, &size), D3D_OK) << c.name;
+        EXPECT_EQ(got, one) << c.name;
+        ASSERT_EQ(resource->FreePrivateData(second), D3D_OK) << c.name;
+        EXPECT_EQ(resource->GetPrivateData(second, &got, &size), D3DERR_NOTFOUND) << c.name;
+        EXPECT_EQ(resource->GetPrivateData(first, &got, &size), D3D_OK) << c.name;
+
+        IDirect3DDevice8* owner = nullptr;
+        ASSERT_EQ(resource->GetDevice(&owner), D3D_OK) << c.name;
+        EXPECT_EQ(owner, m_device) << c.name;
+        owner->Release();
+        EXPECT_EQ(resource->Release(), 0u) << c.name;
+    }
     EXPECT_EQ(ReleaseDevice(), 0u);
 }
 
