@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "simd_depth.h"
 #include "span_kernels.h"
 
 namespace d3d8ref {
@@ -48,6 +49,61 @@ inline uint32_t Blend(const BlendSetup& runtime, uint32_t src, uint32_t dst)
     }
 }
 
+// ONE, INVSRCALPHA on four pixels: Div255(d (255 - sa)) per 16-bit lane, then a saturated add.
+inline __m128i BlendOneInvSrcAlpha4(__m128i src, __m128i dst)
+{
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(0xFF);
+    auto scale = [&](__m128i s, __m128i d) {
+        const __m128i ia = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF));
+        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(d, ia), half);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    const __m128i lo = scale(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+    const __m128i hi = scale(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+    return _mm_adds_epu8(src, _mm_packus_epi16(lo, hi));
+}
+
+// The first n & ~3 pixels of a ONE, INVSRCALPHA span four at a time; every float step is
+// the one-pixel loop's, lane by lane. Returns how many it drew (0: the depth does not fit
+// 32-bit lanes and the one-pixel loop draws the span).
+template <bool kPerspective, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
+int SpanSimd(const FastTarget& t, const Interpolants& in, const DepthStepper& stepper, uint32_t* px, uint8_t* dp, int n)
+{
+    const int groups = n >> 2;
+    if (groups == 0) return 0;
+    DepthLanes depth;
+    if constexpr (kDepthBytes != 0)
+        if (!depth.Start(stepper.start, stepper.step, n, t.depthLayout.maxDepth)) return 0;
+    const float* a0 = in.a0 + kAttrDiffuse;
+    const float* da = in.da + kAttrDiffuse;
+    const __m128 zero = _mm_setzero_ps(), max = _mm_set1_ps(255.f), half = _mm_set1_ps(0.5f);
+    const __m128i destAlpha = _mm_set1_epi32(static_cast<int32_t>(t.destAlpha));
+    __m128 fi = _mm_setr_ps(0.f, 1.f, 2.f, 3.f);  // whole numbers: stepping by 4 is exact
+    for (int k = 0; k < groups; ++k, fi = _mm_add_ps(fi, _mm_set1_ps(4.f))) {
+        __m128 w = _mm_set1_ps(1.f);
+        if constexpr (kPerspective) w = _mm_div_ps(_mm_set1_ps(1.f), _mm_add_ps(_mm_set1_ps(in.q0), _mm_mul_ps(_mm_set1_ps(in.dq), fi)));
+        __m128i color = _mm_setzero_si128();
+        for (int ch = 0; ch < 4; ++ch) {
+            __m128 v = _mm_add_ps(_mm_set1_ps(a0[ch]), _mm_mul_ps(_mm_set1_ps(da[ch]), fi));
+            if constexpr (kPerspective) v = _mm_mul_ps(v, w);
+            v = _mm_min_ps(_mm_max_ps(v, zero), max);
+            const __m128i byte = _mm_cvttps_epi32(_mm_add_ps(v, half));
+            color = _mm_or_si128(color, _mm_slli_epi32(byte, ch == 3 ? 24 : 16 - 8 * ch));
+        }
+        __m128i pass = _mm_set1_epi32(-1);
+        if constexpr (kDepthBytes != 0) {
+            pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(dp);
+            dp += 4 * kDepthBytes;
+        }
+        __m128i* target = reinterpret_cast<__m128i*>(px);
+        const __m128i old = _mm_loadu_si128(target);
+        const __m128i out = BlendOneInvSrcAlpha4(color, _mm_or_si128(old, destAlpha));
+        _mm_storeu_si128(target, Select(pass, out, old));
+        px += 4;
+    }
+    return groups * 4;
+}
+
 template <bool kPerspective, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, DWORD kSrc, DWORD kDest>
 void Span(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
 {
@@ -62,7 +118,11 @@ void Span(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
     const float* a0 = in.a0 + kAttrDiffuse;
     const float* da = in.da + kAttrDiffuse;
     const __m128 c0 = _mm_setr_ps(a0[2], a0[1], a0[0], a0[3]), dc = _mm_setr_ps(da[2], da[1], da[0], da[3]);
-    for (int i = 0; i < n; ++i) {
+    int first = 0;
+    constexpr bool kLanes = kDepthBytes == 0 || kDepthBytes == 2 || (kDepthBytes == 4 && kDepthShift == 8);
+    if constexpr (kSrc == D3DBLEND_ONE && kDest == D3DBLEND_INVSRCALPHA && kLanes)
+        first = SpanSimd<kPerspective, kDepthBytes, kDepthShift, kLessEqual, kZWrite>(t, in, depth, px, dp, n);
+    for (int i = first; i < n; ++i) {
         if constexpr (kDepthBytes == 2) {
             uint16_t* d = reinterpret_cast<uint16_t*>(dp) + i;
             const uint32_t z = depth.At(i), stored = static_cast<uint32_t>(*d) >> kDepthShift;

@@ -1,5 +1,7 @@
 #include "span_kernels.h"
 
+#include "simd_depth.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -88,8 +90,6 @@ inline __m128i BlendClassic4(__m128i src, __m128i dst)
     return _mm_packus_epi16(lo, hi);
 }
 
-inline __m128i Select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
-
 // The first n & ~3 pixels of a row, four at a time; returns how many it drew (0 when the
 // row's depth does not fit 32-bit lanes, and the scalar loop draws it all).
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
@@ -97,61 +97,23 @@ int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t
             int64_t dz)
 {
     const int groups = n >> 2;
-    if (groups == 0 || n > 4096) return 0;
-    // zf + i dz split into whole and fraction: (Z0 + i DZ) + ((F0 + i DF) >> 16) is
-    // floor((zf + i dz) / 65536) exactly while the whole parts stay far inside 32 bits.
-    const int64_t z0 = zf >> 16, f0 = zf & 0xFFFF, dzw = dz >> 16, dzf = dz & 0xFFFF;
-    if constexpr (kDepthBytes != 0) {
-        constexpr int64_t kBound = int64_t(1) << 28;
-        if (z0 < -kBound || z0 > kBound || dzw < -kBound / n || dzw > kBound / n) return 0;
-    }
-    auto ramp = [&](int32_t v, int32_t d) {
-        // v + i d in 32-bit lanes, wrapping as the scalar sums do.
-        const uint32_t uv = static_cast<uint32_t>(v), ud = static_cast<uint32_t>(d);
-        return _mm_setr_epi32(static_cast<int32_t>(uv), static_cast<int32_t>(uv + ud), static_cast<int32_t>(uv + 2 * ud),
-                              static_cast<int32_t>(uv + 3 * ud));
-    };
-    __m128i r = ramp(c[0], dc[0]), g = ramp(c[1], dc[1]), b = ramp(c[2], dc[2]), a = ramp(c[3], dc[3]);
+    if (groups == 0) return 0;
+    DepthLanes depth;
+    if constexpr (kDepthBytes != 0)
+        if (!depth.Start(zf, dz, n, t.depthLayout.maxDepth)) return 0;
+    __m128i r = DepthLanes::Ramp(c[0], dc[0]), g = DepthLanes::Ramp(c[1], dc[1]);
+    __m128i b = DepthLanes::Ramp(c[2], dc[2]), a = DepthLanes::Ramp(c[3], dc[3]);
     const __m128i dr = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[0])));
     const __m128i dg = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[1])));
     const __m128i db = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[2])));
     const __m128i da = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[3])));
-    __m128i zw = ramp(static_cast<int32_t>(z0), static_cast<int32_t>(dzw));
-    __m128i zfr = ramp(static_cast<int32_t>(f0), static_cast<int32_t>(dzf));
-    const __m128i dzw4 = _mm_set1_epi32(static_cast<int32_t>(4 * dzw)), dzf4 = _mm_set1_epi32(static_cast<int32_t>(4 * dzf));
-    const __m128i maxDepth = _mm_set1_epi32(static_cast<int32_t>(t.depthLayout.maxDepth));
     for (int k = 0; k < groups; ++k) {
         const __m128i color = _mm_or_si128(
             _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(a, 16), 24), _mm_slli_epi32(_mm_srai_epi32(r, 16), 16)),
             _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(g, 16), 8), _mm_srai_epi32(b, 16)));
         __m128i pass = _mm_set1_epi32(-1);
         if constexpr (kDepthBytes != 0) {
-            __m128i z = _mm_add_epi32(zw, _mm_srli_epi32(zfr, 16));
-            z = _mm_andnot_si128(_mm_cmplt_epi32(z, _mm_setzero_si128()), z);
-            z = Select(_mm_cmpgt_epi32(z, maxDepth), maxDepth, z);
-            __m128i old;
-            if constexpr (kDepthBytes == 2)
-                old = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dp)), _mm_setzero_si128());
-            else
-                old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
-            const __m128i stored = _mm_srli_epi32(old, kDepthShift);
-            pass = kLessEqual ? _mm_xor_si128(_mm_cmpgt_epi32(z, stored), _mm_set1_epi32(-1)) : _mm_cmplt_epi32(z, stored);
-            if constexpr (kZWrite) {
-                const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(~(t.depthLayout.maxDepth << kDepthShift)));
-                const __m128i updated = _mm_or_si128(_mm_and_si128(old, keep), _mm_slli_epi32(z, kDepthShift));
-                const __m128i out = Select(pass, updated, old);
-                if constexpr (kDepthBytes == 2) {
-                    uint16_t* d = reinterpret_cast<uint16_t*>(dp);
-                    d[0] = static_cast<uint16_t>(_mm_extract_epi16(out, 0));
-                    d[1] = static_cast<uint16_t>(_mm_extract_epi16(out, 2));
-                    d[2] = static_cast<uint16_t>(_mm_extract_epi16(out, 4));
-                    d[3] = static_cast<uint16_t>(_mm_extract_epi16(out, 6));
-                } else {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), out);
-                }
-            }
-            zw = _mm_add_epi32(zw, dzw4);
-            zfr = _mm_add_epi32(zfr, dzf4);
+            pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(dp);
             dp += 4 * kDepthBytes;
         }
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));

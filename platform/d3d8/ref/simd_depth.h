@@ -1,0 +1,80 @@
+// Four-pixel helpers shared by the SSE2 loops: a select, and the depth test of four
+// consecutive pixels with the one-pixel loops' exact depth values.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace d3d8ref {
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+
+// Depth along a run in 16.16 fixed point of the integer depth, zf + i dz, as 32-bit lanes:
+// (Z0 + i DZ) + ((F0 + i DF) >> 16) is floor((zf + i dz) / 65536) exactly while the whole
+// parts stay far inside 32 bits.
+class DepthLanes {
+public:
+    // False when the run's depth does not fit the lanes; the caller then draws it one pixel at a time.
+    bool Start(int64_t zf, int64_t dz, int n, uint32_t maxDepth)
+    {
+        const int64_t z0 = zf >> 16, f0 = zf & 0xFFFF, dzw = dz >> 16, dzf = dz & 0xFFFF;
+        constexpr int64_t kBound = int64_t(1) << 28;
+        if (n <= 0 || n > 4096 || z0 < -kBound || z0 > kBound || dzw < -kBound / n || dzw > kBound / n) return false;
+        m_whole = Ramp(static_cast<int32_t>(z0), static_cast<int32_t>(dzw));
+        m_fraction = Ramp(static_cast<int32_t>(f0), static_cast<int32_t>(dzf));
+        m_wholeStep = _mm_set1_epi32(static_cast<int32_t>(4 * dzw));
+        m_fractionStep = _mm_set1_epi32(static_cast<int32_t>(4 * dzf));
+        m_max = _mm_set1_epi32(static_cast<int32_t>(maxDepth));
+        m_keep = ~maxDepth;
+        return true;
+    }
+
+    // Tests the next four pixels at dp, stores the passing ones' depth when kZWrite and
+    // returns the pass mask.
+    template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
+    __m128i Test(uint8_t* dp)
+    {
+        __m128i z = _mm_add_epi32(m_whole, _mm_srli_epi32(m_fraction, 16));
+        z = _mm_andnot_si128(_mm_cmplt_epi32(z, _mm_setzero_si128()), z);
+        z = Select(_mm_cmpgt_epi32(z, m_max), m_max, z);
+        m_whole = _mm_add_epi32(m_whole, m_wholeStep);
+        m_fraction = _mm_add_epi32(m_fraction, m_fractionStep);
+        __m128i old;
+        if constexpr (kDepthBytes == 2)
+            old = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dp)), _mm_setzero_si128());
+        else
+            old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
+        const __m128i stored = _mm_srli_epi32(old, kDepthShift);
+        const __m128i pass =
+            kLessEqual ? _mm_xor_si128(_mm_cmpgt_epi32(z, stored), _mm_set1_epi32(-1)) : _mm_cmplt_epi32(z, stored);
+        if constexpr (kZWrite) {
+            const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(m_keep << kDepthShift | ((1u << kDepthShift) - 1)));
+            const __m128i out = Select(pass, _mm_or_si128(_mm_and_si128(old, keep), _mm_slli_epi32(z, kDepthShift)), old);
+            if constexpr (kDepthBytes == 2) {
+                uint16_t* d = reinterpret_cast<uint16_t*>(dp);
+                d[0] = static_cast<uint16_t>(_mm_extract_epi16(out, 0));
+                d[1] = static_cast<uint16_t>(_mm_extract_epi16(out, 2));
+                d[2] = static_cast<uint16_t>(_mm_extract_epi16(out, 4));
+                d[3] = static_cast<uint16_t>(_mm_extract_epi16(out, 6));
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), out);
+            }
+        }
+        return pass;
+    }
+
+    // v + i d for i = 0..3, wrapping as scalar sums do.
+    static __m128i Ramp(int32_t v, int32_t d)
+    {
+        const uint32_t uv = static_cast<uint32_t>(v), ud = static_cast<uint32_t>(d);
+        return _mm_setr_epi32(static_cast<int32_t>(uv), static_cast<int32_t>(uv + ud), static_cast<int32_t>(uv + 2 * ud),
+                              static_cast<int32_t>(uv + 3 * ud));
+    }
+
+private:
+    __m128i m_whole, m_fraction, m_wholeStep, m_fractionStep, m_max;
+    uint32_t m_keep = 0;
+};
+
+}  // namespace d3d8ref
