@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "clipper.h"
@@ -51,8 +52,10 @@ struct WorkerContext {
 };
 
 // Draws with fewer primitives run straight through; larger ones are binned into tiles,
-// which keeps the target and depth in cache and lets tiles run on several threads.
+// which keeps the target and depth in cache, and the largest run their tiles on several
+// threads. Which thread draws a tile never changes its pixels.
 constexpr size_t kBinningThreshold = 96;
+constexpr size_t kParallelThreshold = 1024;
 constexpr int kTileSize = 64;
 
 class PipelineImpl {
@@ -306,11 +309,18 @@ void PipelineImpl::Execute(const DrawState& state)
     // Binning runs in chunks of primitives on the workers; a tile then takes its lists in
     // chunk order, which is primitive order.
     constexpr size_t kChunkPrimitives = 512;
-    const size_t chunks = std::min<size_t>((m_prims.size() + kChunkPrimitives - 1) / kChunkPrimitives,
-                                           static_cast<size_t>(m_pool->ThreadCount()));
+    const bool parallel = m_prims.size() >= kParallelThreshold;
+    auto run = [&](int count, const std::function<void(int, int)>& job) {
+        if (parallel) m_pool->Run(count, job);
+        else
+            for (int i = 0; i < count; ++i) job(0, i);
+    };
+    const size_t chunks = parallel ? std::min<size_t>((m_prims.size() + kChunkPrimitives - 1) / kChunkPrimitives,
+                                                      static_cast<size_t>(m_pool->ThreadCount()))
+                                   : 1;
     if (m_bins.size() < chunks) m_bins.resize(chunks);
     const size_t perChunk = (m_prims.size() + chunks - 1) / chunks;
-    m_pool->Run(static_cast<int>(chunks), [&](int, int chunk) {
+    run(static_cast<int>(chunks), [&](int, int chunk) {
         std::vector<std::vector<uint32_t>>& bins = m_bins[static_cast<size_t>(chunk)];
         if (bins.size() < tileCount) bins.resize(tileCount);
         for (size_t t = 0; t < tileCount; ++t) bins[t].clear();
@@ -318,7 +328,7 @@ void PipelineImpl::Execute(const DrawState& state)
         BinPrimitives(begin, end, view, tilesX, bins);
     });
 
-    m_pool->Run(static_cast<int>(tileCount), [&](int worker, int tile) {
+    run(static_cast<int>(tileCount), [&](int worker, int tile) {
         WorkerContext& w = *m_workers[static_cast<size_t>(worker)];
         bool started = false;
         for (size_t c = 0; c < chunks; ++c) {
@@ -375,7 +385,7 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     m_clipSpace.guardY = m_clipSpace.pretransformed ? m_program.screenGuard : m_program.guardY;
     if (pixels.ClipRect().Empty()) return kOk;
 
-    if (call.primitiveCount >= kBinningThreshold) {
+    if (call.primitiveCount >= kParallelThreshold) {
         if (!m_pool) m_pool = std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount());
         m_pool->Prepare();
     }
