@@ -309,7 +309,8 @@ void OnMouse(const MSG& msg)
         t.done = true;  // a click outside every menu cancels
 }
 
-void OnKey(const MSG& msg)
+// False for keys that do not move about the menu: their characters may be mnemonics.
+bool OnKey(const MSG& msg)
 {
     Tracking& t = *g_tracking;
     Level* top = t.levels.empty() ? nullptr : &t.levels.back();
@@ -350,8 +351,9 @@ void OnKey(const MSG& msg)
             SetBarItem(t.barItem, true, true);
         }
         break;
-    default: break;
+    default: return false;
     }
+    return true;
 }
 
 void OnChar(const MSG& msg)
@@ -398,7 +400,8 @@ UINT RunLoop()
         if (IsMouse(msg.message) && msg.message != WM_MOUSEWHEEL) {
             OnMouse(msg);
         } else if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
-            OnKey(msg);
+            if (!OnKey(msg))
+                TranslateMessage(&msg);  // a letter typed on the keyboard picks by mnemonic
         } else if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) {
             OnChar(msg);
         } else if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) {

@@ -282,6 +282,9 @@ TEST_F(ScriptedProgram, MenusWorkWithMouseAndKeyboardAndReturnThroughWmCommand)
         {"mnemonic Alt+F then E&xit's x",
          "frame 2 key-down VK_MENU\nframe 2 key F\nframe 2 key-up VK_MENU\nframe 2 char x\nframe 9 close\n",
          nullptr, "command 2\n", "command 3\n"},
+        {"mnemonics typed as keys, as a keyboard sends them: Alt+F then X",
+         "frame 2 key-down VK_MENU\nframe 2 key F\nframe 2 key-up VK_MENU\nframe 2 key X\nframe 9 close\n",
+         nullptr, "command 2\n", "command 3\n"},
         {"context menu from a right click, chosen in a modal loop",
          "frame 1 mouse-down right 100 150\nframe 1 mouse-up right 100 150\n"
          "frame 2 mouse-down left 110 " + std::to_string(150 + kFirstItemOffset) +

@@ -114,8 +114,18 @@ int ButtonIndex(Uint8 button)
 
 void HandleKey(const SDL_KeyboardEvent& event)
 {
-    if (const UINT vk = VirtualKeyOf(event.keysym))
-        KeyInput(vk, event.type == SDL_KEYDOWN);
+    const UINT vk = VirtualKeyOf(event.keysym);
+    if (!vk)
+        return;
+    const bool down = event.type == SDL_KEYDOWN;
+    // The focus moving between our windows makes SDL release and press again the keys held
+    // (Alt+F opening a popup menu): neither is the user's, and Alt would close the menu.
+    const bool held = GetAsyncKeyState(int(vk)) < 0;
+    if (down && !event.repeat && held)
+        return;
+    if (!down && ModifierStillHeld(SDL_GetWindowFromID(event.windowID), event.keysym.sym))
+        return;
+    KeyInput(vk, down);
 }
 
 void HandleText(const SDL_TextInputEvent& event)
@@ -181,19 +191,22 @@ void PumpEventsImpl()
     SyncStackingAndFocus();
     DrainEvents();
     FinishQuietSizeMoves();
+    FinishFocusLoss();
 }
 
 void WaitEventsImpl(int timeoutMs)
 {
     SyncStackingAndFocus();
     DrainEvents();
-    const int wait = Earliest(timeoutMs, Earliest(ShowChangedWindows(), FinishQuietSizeMoves()));
+    const int due = Earliest(ShowChangedWindows(), Earliest(FinishQuietSizeMoves(), FinishFocusLoss()));
+    const int wait = Earliest(timeoutMs, due);
     SDL_Event event;
     const int got = wait < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, wait);
     if (got)
         HandleEvent(event);
     DrainEvents();
     FinishQuietSizeMoves();
+    FinishFocusLoss();
 }
 
 void RenderLoopIdleImpl() { ShowChangedWindows(); }

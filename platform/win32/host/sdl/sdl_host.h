@@ -46,6 +46,9 @@ void HandleWindowEvent(const SDL_WindowEvent& event);
 // Ends an interactive move or resize once the window manager has been quiet long enough;
 // returns the milliseconds until that check is due (-1 if none is under way).
 int FinishQuietSizeMoves();
+// Deactivates the window layer once the X focus has left our windows for a moment;
+// returns the milliseconds until that check is due (-1 if no focus loss is pending).
+int FinishFocusLoss();
 // Screen position of a point given in an SDL window's coordinates; false for foreign windows.
 bool ToScreen(Uint32 windowId, int x, int y, POINT* screen);
 SDL_Window* SdlWindowOf(HWND hwnd);
@@ -59,5 +62,7 @@ void RefreshCursor();
 // last ends on top, taking no focus; gives a window the keyboard.
 void RaiseWithoutFocus(const std::vector<SDL_Window*>& bottomToTop);
 void GiveKeyboardFocus(SDL_Window* window);
+// Whether a modifier key (Shift, Ctrl, Alt) is down at the X server; false for other keys.
+bool ModifierStillHeld(SDL_Window* window, SDL_Keycode key);
 
 }  // namespace win32::host::sdl

@@ -68,6 +68,11 @@ std::vector<std::unique_ptr<Mirror>> g_mirrors;
 std::vector<HWND> g_stacked;
 HWND g_focused = nullptr;
 
+// A window of ours lost the X focus and none has gained it yet (see FinishFocusLoss).
+constexpr Uint32 kFocusLossGraceMs = 150;
+HWND g_focusLoss = nullptr;
+Uint32 g_focusLossTicks = 0;
+
 // SDL and the window manager restack windows of their own accord (showing, full screen,
 // raising on focus): the next sync raises ours again in the window layer's order.
 void StackingMayHaveChanged() { g_stacked.clear(); }
@@ -89,6 +94,12 @@ Mirror* MirrorOfId(Uint32 id)
 }
 
 bool HasCaption(const Window* window) { return (window->style & WS_CAPTION) == WS_CAPTION; }
+
+// Drop-down lists and popup menus: captionless topmost popups that open without activation.
+bool IsFloatingPopup(const Window* window)
+{
+    return (window->style & WS_POPUP) && !HasCaption(window) && (window->exStyle & WS_EX_TOPMOST);
+}
 
 // The part of the window's buffer the SDL window shows, in window coordinates.
 RECT ShownArea(const Window* window)
@@ -411,10 +422,14 @@ void DestroyAllWindows() { g_mirrors.clear(); }
 // front, and the window we activate gets the keyboard also without a window manager.
 void SyncStackingAndFocus()
 {
+    // Topmost windows (drop-down lists, menus) above the others, each in z-order, as the
+    // window layer's hit testing sees them.
     std::vector<HWND> stacking;
-    for (Window* window : TopLevelWindows())
-        if (Mirror* mirror = MirrorOf(window->handle); mirror && mirror->window && mirror->shown)
-            stacking.push_back(window->handle);
+    for (bool topmost : {true, false})
+        for (Window* window : TopLevelWindows())
+            if (Mirror* mirror = MirrorOf(window->handle);
+                mirror && mirror->window && mirror->shown && bool(window->exStyle & WS_EX_TOPMOST) == topmost)
+                stacking.push_back(window->handle);
     if (stacking != g_stacked) {
         g_stacked = stacking;
         std::vector<SDL_Window*> bottomToTop;
@@ -476,7 +491,14 @@ void HandleWindowEvent(const SDL_WindowEvent& event)
             RequestRestore(hwnd);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        g_focusLoss = nullptr;
         StackingMayHaveChanged();
+        if (IsFloatingPopup(window)) {
+            // A drop-down list or menu that SDL focused as it showed (it does without a window
+            // manager): it never becomes active; the keyboard goes back to the active window.
+            g_focused = nullptr;
+            break;
+        }
         if (window->style & WS_DISABLED) {
             // The owner of a modal dialog: the dialog comes forward, as on the home platform.
             if (Mirror* active = MirrorOf(ActiveTopLevel()); active && active != mirror && active->window)
@@ -488,7 +510,12 @@ void HandleWindowEvent(const SDL_WindowEvent& event)
         // passed on, or a late focus event and our answer to it would chase each other.
         g_focused = ActiveTopLevel();
         break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: RequestActivate(hwnd, false); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        // Held back a moment: when the focus only moves to another window of ours (a
+        // drop-down list that SDL focuses as it shows), the program must not see a deactivation.
+        g_focusLoss = hwnd;
+        g_focusLossTicks = SDL_GetTicks();
+        break;
     case SDL_WINDOWEVENT_EXPOSED:
         mirror->dirty = true;
         // Frames of a device come soon enough; anything else is shown again now.
@@ -497,6 +524,19 @@ void HandleWindowEvent(const SDL_WindowEvent& event)
         break;
     default: break;
     }
+}
+
+int FinishFocusLoss()
+{
+    if (!g_focusLoss)
+        return -1;
+    const Uint32 since = SDL_GetTicks() - g_focusLossTicks;
+    if (since < kFocusLossGraceMs)
+        return int(kFocusLossGraceMs - since);
+    const HWND lost = g_focusLoss;
+    g_focusLoss = nullptr;
+    RequestActivate(lost, false);  // another program has the keyboard now
+    return -1;
 }
 
 int FinishQuietSizeMoves()

@@ -10,6 +10,7 @@
 //   owned X Y W H          screen rectangle of the red window owned by the demo's that O
 //                          opens over its client area; F enters full screen (the desktop's
 //                          mode, as a Direct3D device does) and F again leaves it
+//   command ID             WM_COMMAND from the menu
 //   close                  WM_CLOSE
 #include <windows.h>
 #include <win32res.h>
@@ -80,6 +81,9 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CHAR:
         std::printf("char %u\n", unsigned(wParam));
+        return 0;
+    case WM_COMMAND:
+        std::printf("command %u\n", unsigned(LOWORD(wParam)));
         return 0;
     case WM_LBUTTONDOWN:
         std::printf("lbutton %d %d %u\n", int(short(LOWORD(lParam))), int(short(HIWORD(lParam))), unsigned(wParam));

@@ -166,6 +166,32 @@ TEST_F(SdlHostTest, WindowManagerResizeEndsWithNewClientSize)
     })) << width << " x " << height;
 }
 
+TEST_F(SdlHostTest, MenuOpensAndChoosesByMnemonicsFromTheKeyboard)
+{
+    // Alt stays down while the File popup opens (and, without a window manager, takes the
+    // X focus), then the item's mnemonic is typed as a key.
+    struct Case {
+        const char* name;
+        const char* keys;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"Alt+F then X", "keydown alt key f keyup alt sleep 0.3 key x", "command 2"},
+        {"Alt+H then A", "keydown alt key h keyup alt sleep 0.3 key a", "command 3"},
+        {"Alt alone, Right, Down, Enter", "key alt sleep 0.3 key Right sleep 0.2 key Down sleep 0.2 key Return",
+         "command 3"},
+        {"F10, Down, Escape twice, Alt+F, Enter", "key F10 key Down sleep 0.3 key Escape Escape key alt+f sleep 0.3 "
+                                                  "key Return",
+         "command 2"},
+    };
+    for (const Case& c : cases) {
+        Focus();
+        ASSERT_EQ(m_server.Run(std::string("xdotool ") + c.keys), 0) << c.name;
+        EXPECT_EQ(m_program.WaitForLine("command "), c.command) << c.name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the popup goes
+    }
+}
+
 TEST_F(SdlHostTest, MessageBoxTakesTheKeyboardWithoutAWindowManager)
 {
     Focus();
