@@ -278,6 +278,15 @@ HRESULT CShellApp::RevertToWindowedDevice()
     m_windowedMode = TRUE;
     m_renderReady = FALSE;
 
+    const HRESULT hr = RecreateDevice();
+    if (FAILED(hr))
+        return hr;
+    m_renderReady = TRUE;
+    return S_OK;
+}
+
+HRESULT CShellApp::RecreateDevice()
+{
     if (FAILED(ReleaseDevice()))
         return ReportError(ShellErrorUnreleased, ReportFatal);
     const HRESULT hr = StartDevice();
@@ -285,7 +294,6 @@ HRESULT CShellApp::RevertToWindowedDevice()
         return ReportError(hr, ReportFatal);
     // A new device while stopped gets its zero-delta update, as after a reset.
     OweStoppedSceneAnUpdate();
-    m_renderReady = TRUE;
     return S_OK;
 }
 
@@ -303,14 +311,7 @@ HRESULT CShellApp::RunDeviceDialog()
         return S_OK;
 
     m_windowedMode = SelectedDevice().windowed;
-    if (FAILED(ReleaseDevice()))
-        return ReportError(ShellErrorUnreleased, ReportFatal);
-    const HRESULT hr = StartDevice();
-    if (FAILED(hr))
-        return ReportError(hr, ReportFatal);
-
-    OweStoppedSceneAnUpdate();
-    return S_OK;
+    return RecreateDevice();
 }
 
 HRESULT CShellApp::TearDown()

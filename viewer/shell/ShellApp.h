@@ -170,6 +170,8 @@ private:
     void ApplyCursorAndClip();
     HRESULT FallBackToReference(HRESULT failure);
     HRESULT ReleaseDevice();
+    // Releases the device and starts the selected one; any failure is reported as fatal.
+    HRESULT RecreateDevice();
     void OweStoppedSceneAnUpdate();
     HRESULT ResizeAfterSizeMove();
     LRESULT HandleCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
