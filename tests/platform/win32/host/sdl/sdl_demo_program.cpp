@@ -11,6 +11,8 @@
 //                          opens over its client area; F enters full screen (the desktop's
 //                          mode, as a Direct3D device does) and F again leaves it
 //   command ID             WM_COMMAND from the menu
+//   combo X Y W H          screen rectangle of the drop-down list box of the dialog that C opens
+//   selected N             the row chosen in that list
 //   close                  WM_CLOSE
 #include <windows.h>
 #include <win32res.h>
@@ -23,6 +25,8 @@ namespace {
 
 const win32res::ResourceTable kResources = {
     .menus = {{1, {{"&File", 0, MF_POPUP, {{"E&xit", 2}}}, {"&Help", 0, MF_POPUP, {{"&About", 3}}}}}},
+    .dialogs = {{10, "Demo Choice", WS_POPUP | WS_CAPTION | DS_SETFONT | DS_ABSALIGN, 0, "MS Shell Dlg", 8, 300, 60, 120,
+                 40, {{"COMBOBOX", 100, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 10, 10, 100, 60}}}},
 };
 WIN32_RESOURCE_TABLE(kResources);
 
@@ -35,6 +39,26 @@ void PrintClientSize(HWND hwnd, const char* what)
     RECT client{};
     GetClientRect(hwnd, &client);
     std::printf("%s %d %d\n", what, int(client.right), int(client.bottom));
+}
+
+INT_PTR CALLBACK ChoiceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        HWND combo = GetDlgItem(dialog, 100);
+        for (const char* row : {"one", "two", "three"})
+            SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+        SendMessageA(combo, CB_SETCURSEL, 0, 0);
+        RECT rect{};
+        GetWindowRect(combo, &rect);
+        std::printf("combo %d %d %d %d\n", int(rect.left), int(rect.top), int(rect.right - rect.left),
+                    int(rect.bottom - rect.top));
+        return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == 100 && HIWORD(wParam) == CBN_SELCHANGE) {
+        std::printf("selected %d\n", int(SendMessageA(GetDlgItem(dialog, 100), CB_GETCURSEL, 0, 0)));
+        return TRUE;
+    }
+    return FALSE;
 }
 
 void ToggleFullScreen(HWND hwnd)
@@ -73,6 +97,9 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (wParam == 'F')
             ToggleFullScreen(hwnd);
+        if (wParam == 'C')
+            ShowWindow(CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(10), hwnd, ChoiceProc, 0),
+                       SW_SHOW);
         if (wParam == 'M') {
             const int answer = MessageBoxA(hwnd, "Shall we go on?", "Demo Question",
                                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);

@@ -192,6 +192,27 @@ TEST_F(SdlHostTest, MenuOpensAndChoosesByMnemonicsFromTheKeyboard)
     }
 }
 
+TEST_F(SdlHostTest, DropDownListOpensInFrontAndTakesAClickedRow)
+{
+    Focus();
+    ASSERT_EQ(m_server.Run("xdotool key C"), 0);
+    const std::vector<int> combo = Numbers(m_program.WaitForLine("combo "));
+    ASSERT_EQ(combo.size(), 4u);
+    ASSERT_NE(m_server.FindWindow("Demo Choice"), 0ul);
+    const int x = combo[0] + combo[2] / 2, fieldY = combo[1] + 6;
+    // The list opens below the field, one row per item; without a window manager SDL gives
+    // it the X focus as it shows, which must not deactivate the dialog and close it again.
+    ASSERT_EQ(m_server.Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(fieldY) + " click 1"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const int thirdRowY = combo[1] + combo[3] + 2 * 13 + 6;
+    const long white = 0xFFFFFF;
+    const int pastTheText = combo[0] + combo[2] - 20;
+    EXPECT_TRUE(Eventually([&] { return m_server.PixelAt(pastTheText, thirdRowY) == white; }))
+        << "no open list below the field: " << std::hex << m_server.PixelAt(pastTheText, thirdRowY);
+    ASSERT_EQ(m_server.Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(thirdRowY) + " click 1"), 0);
+    EXPECT_EQ(m_program.WaitForLine("selected "), "selected 2");
+}
+
 TEST_F(SdlHostTest, MessageBoxTakesTheKeyboardWithoutAWindowManager)
 {
     Focus();
