@@ -110,8 +110,13 @@ void CTextString::Append(const char* pszText)
     if (!pszText)
         return;
     UINT nCount = (UINT)strlen(pszText);
+    // Reserve frees the old buffer, which may hold the text being appended (s.Append(s.GetText())).
+    const bool bOwnText = m_pszData && pszText >= m_pszData && pszText <= m_pszData + m_nLength;
+    const size_t nOffset = bOwnText ? (size_t)(pszText - m_pszData) : 0;
     if ((unsigned long long)m_nLength + nCount + 1 < m_nCapacity || Reserve(m_nLength + nCount)) {
-        memcpy(m_pszData + m_nLength, pszText, nCount);
+        if (bOwnText)
+            pszText = m_pszData + nOffset;
+        memmove(m_pszData + m_nLength, pszText, nCount);
         m_nLength += nCount;
         m_pszData[m_nLength] = '\0';
     }

@@ -183,6 +183,32 @@ TEST(TextString, AppendNeedsOneCharacterToSpareBeyondTheTerminator)
     }
 }
 
+TEST(TextString, AppendOfItsOwnTextSurvivesTheBufferGrowing)
+{
+    struct Case {
+        const char* assigned;  // assigned into a buffer of capacity 20 (from the constructor)
+        int from;              // the appended text starts this far into the string's own text
+        bool reserves;
+    };
+    // The whole text and a tail of a full buffer need a new buffer; a short text in a roomy
+    // buffer is appended in place.
+    const Case cases[] = {
+        {"0123456789abcdefghij", 0, true},
+        {"0123456789abcdefghij", 4, true},
+        {"0123", 0, false},
+    };
+    for (const Case& c : cases) {
+        CTextString s("....................");
+        s.Assign(c.assigned);
+        const char* buffer = s.m_pszData;
+        const std::string expected = std::string(c.assigned) + (c.assigned + c.from);
+        s.Append(s.GetText() + c.from);
+        EXPECT_EQ(s.m_pszData != buffer, c.reserves) << c.assigned << " from " << c.from;
+        EXPECT_EQ(s.GetText(), expected) << c.assigned << " from " << c.from;
+        EXPECT_EQ(s.m_nLength, expected.size());
+    }
+}
+
 TEST(TextString, AppendToAnEmptyString)
 {
     CTextString s;
