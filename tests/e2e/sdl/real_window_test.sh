@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The viewer in real windows: a private Xvfb, the SDL host, keys from xdotool, and
-# screenshots of the X display. Usage: real_window_test.sh VIEWER
+# screenshots of the X display: the windows side by side, driving, full screen and back with
+# the camera dialog in front, Esc. Usage: real_window_test.sh VIEWER
 set -u
 viewer=$1
 for tool in Xvfb xdotool import convert; do
@@ -73,6 +74,25 @@ crop="${MAIN_WIDTH}x$(( MAIN_HEIGHT - 80 ))+${MAIN_X}+$(( MAIN_Y + 80 ))"
 changed=$(compare -metric AE -crop "$crop" "$work/before.png" "$work/after.png" null: 2>&1 | cut -d' ' -f1)
 echo "pixels changed while driving: $changed"
 if [ "${changed%.*}" -lt 1000 ] 2>/dev/null; then echo "FAIL: the scene did not move while Up was held"; status=1; fi
+
+# The camera dialog over the main window, then Alt+Enter to full screen and back: the scene
+# fills the screen, and afterwards the dialog is in front of its owner again.
+over_x=$(( MAIN_X + 100 )); over_y=$(( MAIN_Y + 100 ))
+xdotool windowmove "$camera" "$over_x" "$over_y"
+dialog_face() { shot "$work/over.png" && [ "$(pixel "$work/over.png" $(( over_x + 4 )) $(( over_y + 4 )))" = c0c0c0 ]; }
+poll 30 dialog_face || { echo "FAIL: the moved camera dialog does not show"; status=1; }
+xdotool windowfocus --sync "$main"
+xdotool key alt+Return
+full_screen() { shot "$work/full.png" && [ "$(pixel "$work/full.png" 1900 1060)" != 000000 ]; }
+poll 60 full_screen || { echo "FAIL: Alt+Enter did not fill the screen"; status=1; }
+sleep 1
+xdotool key alt+Return
+windowed() { shot "$work/back.png" && [ "$(pixel "$work/back.png" 1900 1060)" = 000000 ]; }
+poll 60 windowed || { echo "FAIL: Alt+Enter did not bring the window back"; status=1; }
+sleep 1
+shot "$work/back.png"
+seen=$(pixel "$work/back.png" $(( over_x + 4 )) $(( over_y + 4 )))
+[ "$seen" = c0c0c0 ] || { echo "FAIL: after full screen the main window covers the camera dialog (saw $seen)"; status=1; }
 [ -n "${PV_KEEP_SHOTS:-}" ] && cp "$work"/*.png "$PV_KEEP_SHOTS"/
 
 xdotool windowfocus --sync "$main"
