@@ -38,6 +38,9 @@ struct ClipVertex {
 };
 
 struct ScreenVertex {
+    // Left uninitialised: the pipeline resizes its vertex pool on every draw, and the slots
+    // of vertices that need clipping are never read.
+    ScreenVertex() {}
     float x, y, z, rhw;
     float attr[kAttrCount];
 };
