@@ -123,7 +123,8 @@ HRESULT CPhysicsViewerApp::UpdateScene()
 
     SendVehicleControls();
 
-    g_nSimTimeMs = (int)(m_frameDelta * 1000.0f + (float)g_nSimTimeMs);
+    // In double: a float sum loses the frame's milliseconds once the clock passes 2^24.
+    g_nSimTimeMs = (int)((double)m_frameDelta * 1000.0 + (double)g_nSimTimeMs);
     g_pUniverse->SetTimeMs(g_nSimTimeMs);
     g_pUniverse->SetTargetTimeMs(g_nSimTimeMs);
     g_pUniverse->Advance(m_frameDelta);

@@ -187,6 +187,35 @@ TEST_F(ViewerAppTest, ObjectsPerGeometryAreMadeOnceAlsoAfterADeviceChangeAndTheT
         EXPECT_NE(pObject, pEnded);
 }
 
+// The shell's frame time, which the frame update reads.
+struct FrameDeltaPeek : CPhysicsViewerApp {
+    static float CShellApp::*Member() { return &FrameDeltaPeek::m_frameDelta; }
+};
+
+TEST_F(ViewerAppTest, TheMillisecondClockKeepsWholeStepsAfterHoursOfRunning)
+{
+    struct Case {
+        int start;  // g_nSimTimeMs before the frame
+        float frameDelta;
+        int step;  // whole milliseconds added by the frame
+    };
+    // About 75 and 37 hours in, a float sum can no longer hold the fraction: the clock would
+    // jump by 32 or stand still.
+    const Case cases[] = {
+        {0, 1.0f / 60.0f, 16},
+        {1 << 28, 1.0f / 60.0f, 16},
+        {1 << 27, 1.0f / 144.0f, 6},
+    };
+    const int saved = g_nSimTimeMs;
+    for (const Case& c : cases) {
+        g_nSimTimeMs = c.start;
+        s_pApp->*FrameDeltaPeek::Member() = c.frameDelta;
+        EXPECT_EQ(s_pApp->UpdateScene(), S_OK);
+        EXPECT_EQ(g_nSimTimeMs - c.start, c.step) << c.start << " + " << c.frameDelta;
+    }
+    g_nSimTimeMs = saved;
+}
+
 TEST_F(ViewerAppTest, WithoutTheDialogTheCameraReadsNothing)
 {
     ASSERT_EQ(g_pCameraDialog, nullptr);
