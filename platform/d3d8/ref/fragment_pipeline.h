@@ -86,6 +86,8 @@ public:
     double DepthScale() const;  // integer depth per unit of z, 0 without a depth test
     void DrawRows(const FixedPlanes& planes, const RowRange* rows, int count);
     bool HasLinePath() const { return m_fastLine != nullptr; }
+    // No fused loop covers the states: every fragment takes the general stage.
+    bool GeneralOnly() const { return !m_fastSpan && !m_fastList && !m_fastTexturedSpan && !m_blendSpan && !m_fastRows; }
     void DrawLineRun(const LineRun& line);
     // Sets the fixed-point steps from the float ones when the primitive is screen-linear.
     void PrepareSteps(Interpolants& in) const;

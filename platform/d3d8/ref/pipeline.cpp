@@ -52,8 +52,9 @@ struct WorkerContext {
 };
 
 // Draws with fewer primitives run straight through; larger ones are binned into tiles,
-// which keeps the target and depth in cache, and the largest run their tiles on several
-// threads. Which thread draws a tile never changes its pixels.
+// which keeps the target and depth in cache, and the largest (or those whose pixels all take
+// the general stage) run their tiles on several threads. Which thread draws a tile never
+// changes its pixels.
 constexpr size_t kBinningThreshold = 96;
 constexpr size_t kParallelThreshold = 1024;
 constexpr int kTileSize = 64;
@@ -309,7 +310,7 @@ void PipelineImpl::Execute(const DrawState& state)
     // Binning runs in chunks of primitives on the workers; a tile then takes its lists in
     // chunk order, which is primitive order.
     constexpr size_t kChunkPrimitives = 512;
-    const bool parallel = m_prims.size() >= kParallelThreshold;
+    const bool parallel = m_prims.size() >= kParallelThreshold || first.pixels.GeneralOnly();
     auto run = [&](int count, const std::function<void(int, int)>& job) {
         if (parallel) m_pool->Run(count, job);
         else
@@ -385,7 +386,7 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     m_clipSpace.guardY = m_clipSpace.pretransformed ? m_program.screenGuard : m_program.guardY;
     if (pixels.ClipRect().Empty()) return kOk;
 
-    if (call.primitiveCount >= kParallelThreshold) {
+    if (call.primitiveCount >= kParallelThreshold || (call.primitiveCount >= kBinningThreshold && pixels.GeneralOnly())) {
         if (!m_pool) m_pool = std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount());
         m_pool->Prepare();
     }
