@@ -187,8 +187,15 @@ LRESULT NonClientButtonDown(Window* window, WPARAM hit, LPARAM lParam)
     case HTMENU: return SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTMENU, lParam);
     case HTCAPTION: return SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
     case HTCLOSE: return SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
-    case HTMINBUTTON: return SendMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
+    // A window with one of the two boxes shows both; the one its style lacks is greyed
+    // and does nothing.
+    case HTMINBUTTON:
+        if (!(window->style & WS_MINIMIZEBOX))
+            return 0;
+        return SendMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
     case HTMAXBUTTON:
+        if (!(window->style & WS_MAXIMIZEBOX))
+            return 0;
         return SendMessageA(hwnd, WM_SYSCOMMAND, (window->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
     default:
         if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)

@@ -34,10 +34,15 @@ void DrawGlyphLine(HDC hdc, int x0, int y0, int x1, int y1)
     LineTo(hdc, x1, y1);
 }
 
-void PaintButton(HDC hdc, RECT box, int kind)
+// A box the style does not ask for is still drawn beside the other, greyed, as it does
+// nothing when clicked.
+void PaintButton(HDC hdc, RECT box, int kind, bool enabled = true)
 {
     DrawEdge(hdc, &box, EDGE_RAISED, BF_RECT | BF_MIDDLE);
-    HGDIOBJ old = SelectObject(hdc, GetStockObject(BLACK_PEN));
+    const HPEN greyPen = enabled ? nullptr : CreatePen(PS_SOLID, 1, GetSysColor(COLOR_GRAYTEXT));
+    const HBRUSH glyphBrush =
+        enabled ? static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)) : GetSysColorBrush(COLOR_GRAYTEXT);
+    HGDIOBJ old = SelectObject(hdc, greyPen ? static_cast<HGDIOBJ>(greyPen) : GetStockObject(BLACK_PEN));
     const int cx = (box.left + box.right) / 2;
     const int cy = (box.top + box.bottom) / 2;
     switch (kind) {
@@ -50,20 +55,21 @@ void PaintButton(HDC hdc, RECT box, int kind)
     case 1:  // maximise: a window outline
         {
             RECT frame{cx - 5, cy - 4, cx + 4, cy + 4};
-            HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-            FrameRect(hdc, &frame, black);
+            FrameRect(hdc, &frame, glyphBrush);
             RECT bar{frame.left, frame.top, frame.right, frame.top + 2};
-            FillRect(hdc, &bar, black);
+            FillRect(hdc, &bar, glyphBrush);
         }
         break;
     default:  // minimise: a bar at the bottom
         {
             RECT bar{cx - 4, cy + 2, cx + 2, cy + 4};
-            FillRect(hdc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            FillRect(hdc, &bar, glyphBrush);
         }
         break;
     }
     SelectObject(hdc, old);
+    if (greyPen)
+        DeleteObject(greyPen);
 }
 
 void PaintCaption(Window* window, HDC hdc)
@@ -83,8 +89,8 @@ void PaintCaption(Window* window, HDC hdc)
         if (window->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) {
             const RECT maximize = CaptionButton(window, 1);
             const RECT minimize = CaptionButton(window, 2);
-            PaintButton(hdc, maximize, 1);
-            PaintButton(hdc, minimize, 2);
+            PaintButton(hdc, maximize, 1, (window->style & WS_MAXIMIZEBOX) != 0);
+            PaintButton(hdc, minimize, 2, (window->style & WS_MINIMIZEBOX) != 0);
             buttonsLeft = minimize.left;
         }
     }

@@ -88,6 +88,53 @@ TEST_F(ShellInitializeTest, AWindowGivenByTheDerivedClassIsUsedAsIs)
     EXPECT_FALSE(IsWindow(own));
 }
 
+// The window has a minimise box and no maximise box: its caption shows both (as the
+// platform does), but only the minimise box acts. A maximised window would stretch the back
+// buffer, which follows the window only at the end of a move or resize.
+TEST_F(ShellInitializeTest, OnlyTheMinimiseBoxOfTheCaptionActs)
+{
+    struct Case {
+        LRESULT hit;
+        bool zoomed;
+        bool iconic;
+    };
+    const Case cases[] = {{HTMAXBUTTON, false, false}, {HTMINBUTTON, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hit);
+        TestShell shell(&log);
+        HRESULT hr = E_FAIL;
+        CaptureStandardError([&] { hr = shell.Initialize(GetModuleHandleA(NULL)); });
+        ASSERT_EQ(hr, S_OK);
+        HWND window = shell.m_mainWindow;
+        RECT outer;
+        GetWindowRect(window, &outer);
+
+        // The box is found where the window's own hit test puts it on the caption.
+        POINT box = {0, 0};
+        bool found = false;
+        for (LONG y = outer.top; y < outer.top + 40 && !found; ++y)
+            for (LONG x = outer.right - 1; x > outer.right - 100 && !found; --x)
+                if (SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == c.hit) {
+                    box = POINT{x, y};
+                    found = true;
+                }
+        ASSERT_TRUE(found) << "the caption shows no such box";
+
+        SendMessageA(window, WM_NCLBUTTONDOWN, static_cast<WPARAM>(c.hit), MAKELPARAM(box.x, box.y));
+        SendMessageA(window, WM_NCLBUTTONUP, static_cast<WPARAM>(c.hit), MAKELPARAM(box.x, box.y));
+        EXPECT_EQ(IsZoomed(window) != FALSE, c.zoomed);
+        EXPECT_EQ(IsIconic(window) != FALSE, c.iconic);
+        EXPECT_EQ(shell.m_appActive != FALSE, !c.iconic);
+        if (!c.iconic) {
+            RECT now;
+            GetWindowRect(window, &now);
+            EXPECT_TRUE(EqualRect(&now, &outer));
+        }
+        SendMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_FALSE(IsWindow(window));
+    }
+}
+
 TEST_F(ShellInitializeTest, AFailingInitSceneIsFatalAndClosesTheWindow)
 {
     TestShell shell(&log);
