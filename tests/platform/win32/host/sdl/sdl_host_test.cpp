@@ -180,8 +180,8 @@ TEST_F(SdlHostTest, MenuOpensAndChoosesByMnemonicsFromTheKeyboard)
         {"Alt+H then A", "keydown alt key h keyup alt sleep 0.3 key a", "command 3"},
         {"Alt alone, Right, Down, Enter", "key alt sleep 0.3 key Right sleep 0.2 key Down sleep 0.2 key Return",
          "command 3"},
-        {"F10, Down, Escape twice, Alt+F, Enter", "key F10 key Down sleep 0.3 key Escape Escape key alt+f sleep 0.3 "
-                                                  "key Return",
+        {"F10, Down, Escape twice, Alt+F, Enter",
+         "key F10 sleep 0.2 key Down sleep 0.3 key Escape sleep 0.2 key Escape sleep 0.2 key alt+f sleep 0.3 key Return",
          "command 2"},
     };
     for (const Case& c : cases) {
