@@ -168,7 +168,102 @@ FastKernel PickDepth(const BlendSpanKey& k)
     return nullptr;
 }
 
+// The general sampler's point lookup: coordinate times size, tamed, floored, wrapped.
+inline int TexelIndex(float t, float size, int mask)
+{
+    float f = t * size;
+    f = f > -1.0e8f && f < 1.0e8f ? f : (f >= 1.0e8f ? 1.0e8f : -1.0e8f);
+    const int i = static_cast<int>(f);
+    return (i - (static_cast<float>(i) > f)) & mask;
+}
+
+inline bool PassesAlpha(DWORD func, uint32_t a, uint32_t ref)
+{
+    switch (func) {
+    case D3DCMP_NEVER: return false;
+    case D3DCMP_LESS: return a < ref;
+    case D3DCMP_EQUAL: return a == ref;
+    case D3DCMP_LESSEQUAL: return a <= ref;
+    case D3DCMP_GREATER: return a > ref;
+    case D3DCMP_NOTEQUAL: return a != ref;
+    case D3DCMP_GREATEREQUAL: return a >= ref;
+    default: return true;
+    }
+}
+
+// Per fragment what the general stage does for these states: interpolated diffuse and
+// coordinates, the texel as floats, texel * diffuse * (1 / 255) per channel, ToByte, the
+// alpha test, then the blend.
+template <D3DFORMAT F, bool kAlphaModulate, bool kAlphaTest, int kBlend>  // kBlend: 0 off, 1 classic, 2 any
+void ModulatedSpan(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
+{
+    const Surface& tex = *t.texture;
+    constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
+    const float w = static_cast<float>(tex.width), h = static_cast<float>(tex.height);
+    const int maskX = tex.width - 1, maskY = tex.height - 1;
+    uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(run.y0) * t.colorPitch) + run.x0;
+    const float* d0 = in.a0 + kAttrDiffuse;
+    const float* dd = in.da + kAttrDiffuse;
+    const float u0 = in.a0[kAttrTex0], du = in.da[kAttrTex0], v0 = in.a0[kAttrTex0 + 1], dv = in.da[kAttrTex0 + 1];
+    constexpr float kInv255 = 1.f / 255.f;
+    for (int i = 0; i < run.count; ++i) {
+        const float fi = static_cast<float>(i);
+        float diffuse[4], u = u0 + du * fi, v = v0 + dv * fi;
+        for (int c = 0; c < 4; ++c) diffuse[c] = d0[c] + dd[c] * fi;
+        if (in.perspective) {
+            const float q = 1.f / (in.q0 + in.dq * fi);
+            for (float& c : diffuse) c *= q;
+            u *= q;
+            v *= q;
+        }
+        const uint32_t texel = DecodePixel<F>(tex.bits + static_cast<ptrdiff_t>(TexelIndex(v, h, maskY)) * tex.pitch +
+                                              TexelIndex(u, w, maskX) * kBytes);
+        const float tr = static_cast<float>((texel >> 16) & 0xFF), tg = static_cast<float>((texel >> 8) & 0xFF);
+        const float tb = static_cast<float>(texel & 0xFF), ta = static_cast<float>(texel >> 24);
+        const uint32_t a = kAlphaModulate ? ToByte(ta * diffuse[3] * kInv255) : ToByte(ta);
+        if constexpr (kAlphaTest)
+            if (!PassesAlpha(t.alphaFunc, a, t.alphaRef)) continue;
+        const uint32_t color = a << 24 | ToByte(tr * diffuse[0] * kInv255) << 16 | ToByte(tg * diffuse[1] * kInv255) << 8 |
+                               ToByte(tb * diffuse[2] * kInv255);
+        if constexpr (kBlend == 0) px[i] = color;
+        else if constexpr (kBlend == 1) px[i] = BlendClassic(color, px[i] | t.destAlpha);
+        else px[i] = BlendPixel(t.blend, color, px[i] | t.destAlpha);
+    }
+}
+
+template <D3DFORMAT F>
+FastKernel PickModulated(const ModulatedSpanKey& k, int blend)
+{
+#define PV_BLEND(am, at)                                            \
+    if (k.alphaModulate == am && k.alphaTest == at) {               \
+        if (blend == 0) return &ModulatedSpan<F, am, at, 0>;        \
+        if (blend == 1) return &ModulatedSpan<F, am, at, 1>;        \
+        return &ModulatedSpan<F, am, at, 2>;                        \
+    }
+    PV_BLEND(true, true)
+    PV_BLEND(true, false)
+    PV_BLEND(false, true)
+    PV_BLEND(false, false)
+#undef PV_BLEND
+    return nullptr;
+}
+
 }  // namespace
+
+FastKernel FindModulatedSpanKernel(const ModulatedSpanKey& key)
+{
+    if (!s_enabled.load(std::memory_order_relaxed) || key.blend.writeMask != 0xFFFFFFFFu) return nullptr;
+    const BlendSetup& b = key.blend;
+    const int blend = b.op == D3DBLENDOP_ADD && b.src == D3DBLEND_ONE && b.dest == D3DBLEND_ZERO                  ? 0
+                      : b.op == D3DBLENDOP_ADD && b.src == D3DBLEND_SRCALPHA && b.dest == D3DBLEND_INVSRCALPHA ? 1
+                                                                                                                : 2;
+    switch (key.textureFormat) {
+    case D3DFMT_A4R4G4B4: return PickModulated<D3DFMT_A4R4G4B4>(key, blend);
+    case D3DFMT_A8R8G8B8: return PickModulated<D3DFMT_A8R8G8B8>(key, blend);
+    case D3DFMT_X8R8G8B8: return PickModulated<D3DFMT_X8R8G8B8>(key, blend);
+    default: return nullptr;
+    }
+}
 
 FastKernel FindBlendSpanKernel(const BlendSpanKey& key)
 {

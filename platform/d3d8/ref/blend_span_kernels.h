@@ -20,7 +20,20 @@ struct BlendSpanKey {
 // Null when no fused span covers the combination.
 FastKernel FindBlendSpanKernel(const BlendSpanKey& key);
 
-// Tests turn the fused spans off to compare them with the general stage.
+// Stage 0 modulating a point-sampled, wrapped, single-level texture of power-of-two size
+// with the diffuse colour (alpha modulated or the texture's), an optional alpha test, any
+// blend, no depth test: the viewer's font.
+struct ModulatedSpanKey {
+    D3DFORMAT textureFormat;
+    bool alphaModulate;
+    bool alphaTest;
+    DWORD alphaFunc;
+    uint32_t alphaRef;
+    BlendSetup blend;  // op ADD with ONE, ZERO when blending is off; the write mask must be full
+};
+FastKernel FindModulatedSpanKernel(const ModulatedSpanKey& key);
+
+// Tests turn the fused spans (blend and modulated) off to compare them with the general stage.
 void SetBlendSpanKernelsEnabled(bool enabled);
 bool BlendSpanKernelsEnabled();
 

@@ -217,11 +217,12 @@ HRESULT FragmentPipeline::Configure(const DrawState& state)
 
 void FragmentPipeline::ChooseFastKernels()
 {
-    m_fastSpan = m_fastList = m_fastTexturedSpan = m_blendSpan = nullptr;
+    m_fastSpan = m_fastList = m_fastTexturedSpan = m_blendSpan = m_modulatedSpan = nullptr;
     m_fastRows = nullptr;
     m_fastLine = nullptr;
     ChooseTexturedKernel();
     ChooseBlendSpanKernel();
+    ChooseModulatedSpanKernel();
     const bool target32 = m_target->format == D3DFMT_X8R8G8B8 || m_target->format == D3DFMT_A8R8G8B8;
     const bool noBlend = !m_blend || (m_srcBlend == D3DBLEND_ONE && m_destBlend == D3DBLEND_ZERO && m_blendOp == D3DBLENDOP_ADD);
     const bool classic = m_blend && m_srcBlend == D3DBLEND_SRCALPHA && m_destBlend == D3DBLEND_INVSRCALPHA &&
@@ -258,6 +259,39 @@ void FragmentPipeline::ChooseBlendSpanKernel()
     t.depthLayout = m_zTest ? m_depthLayout : DepthLayout{};
     t.blend = key.blend;
     t.destAlpha = m_target->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+}
+
+void FragmentPipeline::ChooseModulatedSpanKernel()
+{
+    const StageConfig& st = m_stage;
+    const bool target32 = m_target->format == D3DFMT_X8R8G8B8 || m_target->format == D3DFMT_A8R8G8B8;
+    if (!target32 || m_zTest || m_specularAdd || !st.usesTexture || st.sampler.texture->levelCount != 1) return;
+    const SamplerConfig& sm = st.sampler;
+    const Surface& level = sm.texture->levels[0];
+    const bool pow2 = (level.width & (level.width - 1)) == 0 && (level.height & (level.height - 1)) == 0;
+    if (!pow2 || sm.magFilter != D3DTEXF_POINT || sm.minFilter != D3DTEXF_POINT) return;
+    if (sm.addressU != D3DTADDRESS_WRAP || sm.addressV != D3DTADDRESS_WRAP) return;
+    auto isDiffuse = [](DWORD a) { return a == D3DTA_DIFFUSE || a == D3DTA_CURRENT; };
+    auto modulates = [&](DWORD op, DWORD a1, DWORD a2) {
+        return op == D3DTOP_MODULATE && ((a1 == D3DTA_TEXTURE && isDiffuse(a2)) || (a2 == D3DTA_TEXTURE && isDiffuse(a1)));
+    };
+    const bool alphaModulate = modulates(st.alphaOp, st.alphaArg1, st.alphaArg2);
+    const bool alphaTexture = (st.alphaOp == D3DTOP_SELECTARG1 && st.alphaArg1 == D3DTA_TEXTURE) ||
+                              (st.alphaOp == D3DTOP_SELECTARG2 && st.alphaArg2 == D3DTA_TEXTURE);
+    if (!modulates(st.colorOp, st.colorArg1, st.colorArg2) || !(alphaModulate || alphaTexture)) return;
+    const BlendSetup blend = m_blend ? BlendSetup{m_srcBlend, m_destBlend, m_blendOp, m_writeMask}
+                                     : BlendSetup{D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, m_writeMask};
+    m_modulatedSpan = FindModulatedSpanKernel(
+        ModulatedSpanKey{level.format, alphaModulate, m_alphaTest, m_alphaFunc, m_alphaRef, blend});
+    if (!m_modulatedSpan) return;
+    FastTarget& t = *m_fastTarget;
+    t.color = m_target->bits;
+    t.colorPitch = m_target->pitch;
+    t.texture = &level;
+    t.blend = blend;
+    t.destAlpha = m_target->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    t.alphaFunc = m_alphaFunc;
+    t.alphaRef = m_alphaRef;
 }
 
 void FragmentPipeline::ChooseTexturedKernel()
@@ -337,6 +371,11 @@ void FragmentPipeline::Span(int x, int y, int n, const Interpolants& in)
     if (m_blendSpan) {
         const FragmentRun run{n, x, y, nullptr, nullptr, nullptr};
         m_blendSpan(*m_fastTarget, in, run);
+        return;
+    }
+    if (m_modulatedSpan) {
+        const FragmentRun run{n, x, y, nullptr, nullptr, nullptr};
+        m_modulatedSpan(*m_fastTarget, in, run);
         return;
     }
     FragmentBatch& batch = m_spanBatch;

@@ -87,7 +87,10 @@ public:
     void DrawRows(const FixedPlanes& planes, const RowRange* rows, int count);
     bool HasLinePath() const { return m_fastLine != nullptr; }
     // No fused loop covers the states: every fragment takes the general stage.
-    bool GeneralOnly() const { return !m_fastSpan && !m_fastList && !m_fastTexturedSpan && !m_blendSpan && !m_fastRows; }
+    bool GeneralOnly() const
+    {
+        return !m_fastSpan && !m_fastList && !m_fastTexturedSpan && !m_blendSpan && !m_modulatedSpan && !m_fastRows;
+    }
     void DrawLineRun(const LineRun& line);
     // Sets the fixed-point steps from the float ones when the primitive is screen-linear.
     void PrepareSteps(Interpolants& in) const;
@@ -106,6 +109,7 @@ private:
     void ChooseFastKernels();
     void ChooseTexturedKernel();
     void ChooseBlendSpanKernel();
+    void ChooseModulatedSpanKernel();
 
     Surface* m_target = nullptr;
     Surface* m_depth = nullptr;
@@ -132,6 +136,7 @@ private:
     FastKernel m_fastList = nullptr;
     FastKernel m_fastTexturedSpan = nullptr;
     FastKernel m_blendSpan = nullptr;
+    FastKernel m_modulatedSpan = nullptr;
     FastRowsKernel m_fastRows = nullptr;
     FastLineKernel m_fastLine = nullptr;
     FragmentBatch m_spanBatch;

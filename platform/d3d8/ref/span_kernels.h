@@ -20,6 +20,8 @@ struct FastTarget {
     const Surface* texture = nullptr;  // for the textured loops
     BlendSetup blend{};                // for the blend spans
     uint32_t destAlpha = 0;            // ORed into what is read back: 0xFF000000 where the target has no alpha
+    DWORD alphaFunc = D3DCMP_ALWAYS;   // for the modulated spans
+    uint32_t alphaRef = 0;
 };
 
 // The fragments of a call: a contiguous span (xs null) or a list of pixels.

@@ -237,3 +237,82 @@ TEST(BlendSpans, SameBytesAsTheGeneralPixelStage)
         EXPECT_GT(drawn, kW * kH / 2);
     }
 }
+
+namespace {
+
+struct ModulatedCase {
+    D3DFORMAT texture, target;
+    DWORD alphaOp;  // MODULATE or SELECTARG1 (the texture's alpha)
+    BOOL alphaTest;
+    DWORD alphaFunc;
+    BOOL blend;
+    DWORD src, dest;
+    float farRhw;  // 1 keeps the triangles screen-linear
+};
+
+Image RenderModulated(const ModulatedCase& c, bool fused)
+{
+    d3d8ref::SetBlendSpanKernelsEnabled(fused);
+    const int tw = 16, th = 8;
+    TestTexture tex(tw, th, c.texture);
+    const int bytes = c.texture == D3DFMT_A4R4G4B4 ? 2 : 4;
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw * bytes; ++x) tex.Row(y)[x] = static_cast<uint8_t>(x * 53 + y * 29 + x * y * 7);
+    TestTarget t(kW, kH, c.target, D3DFMT_UNKNOWN);
+    EXPECT_EQ(t.Clear(0x80402010u), S_OK);
+    t.SetTexture(tex.Get());
+    t.StageState(0, D3DTSS_COLOROP) = D3DTOP_MODULATE;
+    t.StageState(0, D3DTSS_COLORARG1) = D3DTA_TEXTURE;
+    t.StageState(0, D3DTSS_COLORARG2) = D3DTA_DIFFUSE;
+    t.StageState(0, D3DTSS_ALPHAOP) = c.alphaOp;
+    t.StageState(0, D3DTSS_ALPHAARG1) = D3DTA_TEXTURE;
+    t.StageState(0, D3DTSS_ALPHAARG2) = D3DTA_DIFFUSE;
+    t.RenderState(D3DRS_ALPHATESTENABLE) = c.alphaTest;
+    t.RenderState(D3DRS_ALPHAFUNC) = c.alphaFunc;
+    t.RenderState(D3DRS_ALPHAREF) = 0x60;
+    t.RenderState(D3DRS_ALPHABLENDENABLE) = c.blend;
+    t.RenderState(D3DRS_SRCBLEND) = c.src;
+    t.RenderState(D3DRS_DESTBLEND) = c.dest;
+    t.RenderState(D3DRS_CULLMODE) = D3DCULL_NONE;
+    const std::vector<TLVertex> tris = {
+        {2.3f, 1.6f, 0.5f, 1.f, 0xFFFF8020u, -1.37f, -0.61f}, {93.8f, 9.1f, 0.5f, c.farRhw, 0x2000FF80u, 2.71f, 0.13f},
+        {11.2f, 78.4f, 0.5f, 1.f, 0x90FFFFFFu, -0.25f, 3.4f},
+        {60.5f, 20.5f, 0.5f, 1.f, 0xFFFFFFFFu, 0.f, 0.f}, {95.5f, 20.5f, 0.5f, 1.f, 0xFFFFFFFFu, 35.f / 16, 0.f},
+        {60.5f, 70.5f, 0.5f, 1.f, 0xFFFFFFFFu, 0.f, 50.f / 8}};
+    EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, 2, tris, kTLVertexFvf), S_OK);
+    Image image;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) image.color.push_back(t.Pixel(x, y));
+    d3d8ref::SetBlendSpanKernelsEnabled(true);
+    return image;
+}
+
+}  // namespace
+
+TEST(ModulatedSpans, SameBytesAsTheGeneralPixelStage)
+{
+    const ModulatedCase cases[] = {
+        // The viewer's font: alpha-tested and blended.
+        {D3DFMT_A4R4G4B4, D3DFMT_X8R8G8B8, D3DTOP_MODULATE, TRUE, D3DCMP_GREATEREQUAL, TRUE, D3DBLEND_SRCALPHA,
+         D3DBLEND_INVSRCALPHA, 1.f},
+        {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DTOP_SELECTARG1, TRUE, D3DCMP_LESS, FALSE, D3DBLEND_ONE, D3DBLEND_ZERO, 0.1f},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, FALSE, D3DCMP_ALWAYS, TRUE, D3DBLEND_SRCALPHA,
+         D3DBLEND_INVSRCALPHA, 0.1f},
+        {D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, TRUE, D3DCMP_NOTEQUAL, TRUE, D3DBLEND_DESTALPHA,
+         D3DBLEND_ONE, 1.f},
+    };
+    for (const ModulatedCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "texture " << c.texture << " target " << c.target << " alpha op " << c.alphaOp
+                                        << " alpha test " << c.alphaTest << " func " << c.alphaFunc << " blend " << c.blend
+                                        << " rhw " << c.farRhw);
+        const Image fused = RenderModulated(c, true), general = RenderModulated(c, false);
+        ASSERT_EQ(fused.color.size(), general.color.size());
+        int differing = 0, drawn = 0;
+        for (size_t i = 0; i < fused.color.size(); ++i) {
+            differing += fused.color[i] != general.color[i];
+            drawn += general.color[i] != (c.target == D3DFMT_X8R8G8B8 ? 0xFF402010u : 0x80402010u);
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(drawn, kW * kH / 8);
+    }
+}
