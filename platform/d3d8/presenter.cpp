@@ -155,8 +155,10 @@ bool PresentToWindow(const Surface& backBuffer, HWND window, const RECT* source,
     const LONG firstX = std::max<LONG>({0, -dst.left, -(client.left + dst.left)});
     const LONG endX = std::min<LONG>({dstW, clientW - dst.left, target.width - client.left - dst.left});
     if (firstX >= endX) return false;
-    std::vector<UINT> sourceColumn(static_cast<size_t>(endX - firstX));
-    for (LONG dx = firstX; dx < endX; ++dx) {
+    // An unscaled 32-bit back buffer copies rows straight, with no column map to build.
+    const bool direct = srcW == dstW && (format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8);
+    std::vector<UINT> sourceColumn(direct ? 0 : static_cast<size_t>(endX - firstX));
+    for (LONG dx = firstX; dx < endX && !direct; ++dx) {
         sourceColumn[static_cast<size_t>(dx - firstX)] =
             static_cast<UINT>(src.left + static_cast<LONG>(static_cast<int64_t>(dx) * srcW / dstW));
     }
@@ -166,7 +168,12 @@ bool PresentToWindow(const Surface& backBuffer, HWND window, const RECT* source,
         const LONG sy = src.top + static_cast<LONG>(static_cast<int64_t>(dy) * srcH / dstH);
         const BYTE* row = bits + static_cast<size_t>(sy) * backBuffer.Pitch();
         uint32_t* out = target.pixels + static_cast<size_t>(y) * target.pitch + client.left + dst.left;
-        CopyRow(format, row, sourceColumn.data(), out + firstX, endX - firstX);
+        if (direct) {
+            const uint32_t* in = reinterpret_cast<const uint32_t*>(row) + src.left + firstX;
+            for (LONG i = 0; i < endX - firstX; ++i) out[firstX + i] = in[i] & 0x00FFFFFFu;
+        } else {
+            CopyRow(format, row, sourceColumn.data(), out + firstX, endX - firstX);
+        }
     }
 
     if (cursor && cursor->shown && !cursor->pixels.empty()) {
