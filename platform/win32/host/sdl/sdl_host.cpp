@@ -8,7 +8,10 @@
 // [X] Window pixels streamed to a texture, only for changed windows
 // [X] Display modes from SDL; full-screen windows switch the mode (or scale a desktop-sized one)
 // [X] Modal message boxes as dialogs of the window layer (SDL's own when that fails)
-// [X] A lost X connection ends the process with one line on stderr instead of spinning
+// [X] A lost X connection ends the process with one line on stderr instead of spinning;
+//     a refused request (a window that just went away) is noted on stderr and survived
+// [X] A full-screen window minimises when the keyboard focus leaves the program, as on the
+//     home platform (a window manager restores it; without one it stays minimised)
 // [ ] Mouse buttons beyond the middle one, horizontal wheel, touch and pen input
 // [ ] WM_CHAR for ASCII text comes from TranslateMessage (a US layout), not from the desktop
 #include <dlfcn.h>
@@ -73,6 +76,9 @@ bool Start()
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // SDL would minimise a full-screen window whenever the focus moves to another of our
+    // windows (a dialog over it); the host does it when the focus leaves the program.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Window pixels are shown without OpenGL: a GLX context of SDL's made current on the
     // thread that also drives the hardware device's EGL context fails with BadAccess.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -87,6 +93,7 @@ bool Start()
         return false;
     }
     EndOnLostDisplay();
+    KeepGoingOnProtocolErrors();
     g_wakeEvent = SDL_RegisterEvents(1);
     SDL_StartTextInput();
     g_started = true;

@@ -58,6 +58,9 @@ bool AnyFullScreen();
 // Shows the desktop's cursor unless hidden by ShowCursor or a full-screen window is up.
 void RefreshCursor();
 
+// X protocol errors are noted on stderr instead of ending the program (X11 only).
+void KeepGoingOnProtocolErrors();
+
 // X-level stacking and focus (no-ops elsewhere): raises the windows in this order, the
 // last ends on top, taking no focus; gives a window the keyboard.
 void RaiseWithoutFocus(const std::vector<SDL_Window*>& bottomToTop);

@@ -205,10 +205,26 @@ void UpdateFrameStyle(Mirror& mirror, Window* window)
         ApplyMinimumSize(mirror, window);
 }
 
+// Before a window of ours that may hold the X focus goes away: X would leave the focus
+// nowhere, and keys typed until the next sync would be lost, so the active window takes it.
+void HandFocusOnFrom(const Mirror& leaving)
+{
+    const HWND active = ActiveTopLevel();
+    Mirror* target = nullptr;
+    for (auto& mirror : g_mirrors)
+        if (mirror->hwnd == active && mirror.get() != &leaving && mirror->window && mirror->shown)
+            target = mirror.get();
+    if (!target)
+        return;
+    GiveKeyboardFocus(target->window);
+    g_focused = active;
+}
+
 void Hide(Mirror& mirror, bool minimized)
 {
     if (!mirror.window || !mirror.shown)
         return;
+    HandFocusOnFrom(mirror);
     if (minimized)
         SDL_MinimizeWindow(mirror.window);
     else
@@ -378,6 +394,8 @@ void WindowCreated(HWND hwnd)
 
 void WindowDestroyed(HWND hwnd)
 {
+    if (Mirror* mirror = MirrorOf(hwnd); mirror && mirror->window && mirror->shown)
+        HandFocusOnFrom(*mirror);
     const bool wasFullScreen = MirrorOf(hwnd) && MirrorOf(hwnd)->fullScreen;
     g_mirrors.erase(std::remove_if(g_mirrors.begin(), g_mirrors.end(), [&](const auto& m) { return m->hwnd == hwnd; }),
                     g_mirrors.end());
@@ -536,6 +554,13 @@ int FinishFocusLoss()
     const HWND lost = g_focusLoss;
     g_focusLoss = nullptr;
     RequestActivate(lost, false);  // another program has the keyboard now
+    // A full-screen program that loses the foreground gives the screen back by minimising.
+    std::vector<HWND> fullScreen;
+    for (const auto& mirror : g_mirrors)
+        if (mirror->fullScreen)
+            fullScreen.push_back(mirror->hwnd);
+    for (HWND hwnd : fullScreen)
+        RequestMinimize(hwnd);
     return -1;
 }
 

@@ -11,6 +11,7 @@
 //                          opens over its client area; F enters full screen (the desktop's
 //                          mode, as a Direct3D device does) and F again leaves it
 //   command ID             WM_COMMAND from the menu
+//   minimized / restored   WM_SIZE with SIZE_MINIMIZED, and the next WM_SIZE after it
 //   combo X Y W H          screen rectangle of the drop-down list box of the dialog that C opens
 //   selected N             the row chosen in that list
 //   close                  WM_CLOSE
@@ -112,6 +113,13 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         std::printf("command %u\n", unsigned(LOWORD(wParam)));
         return 0;
+    case WM_SIZE: {
+        static bool s_minimized = false;
+        if (wParam == SIZE_MINIMIZED || s_minimized)
+            std::printf(wParam == SIZE_MINIMIZED ? "minimized\n" : "restored\n");
+        s_minimized = wParam == SIZE_MINIMIZED;
+        return 0;
+    }
     case WM_LBUTTONDOWN:
         std::printf("lbutton %d %d %u\n", int(short(LOWORD(lParam))), int(short(HIWORD(lParam))), unsigned(wParam));
         return 0;

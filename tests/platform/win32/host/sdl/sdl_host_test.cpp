@@ -213,6 +213,27 @@ TEST_F(SdlHostTest, DropDownListOpensInFrontAndTakesAClickedRow)
     EXPECT_EQ(m_program.WaitForLine("selected "), "selected 2");
 }
 
+TEST_F(SdlHostTest, FullScreenMinimisesWhenTheFocusLeavesTheProgramOnly)
+{
+    Focus();
+    ASSERT_EQ(m_server.Run("xdotool key O"), 0);  // an owned window: focus moving to it is no loss
+    ASSERT_EQ(m_program.WaitForLine("owned ").empty(), false);
+    ASSERT_EQ(m_server.Run("xdotool key F"), 0);
+    EXPECT_TRUE(Eventually([&] { return m_server.PixelAt(400, 500) == kClientColour; })) << "full screen";
+    const unsigned long owned = m_server.FindWindow("Demo Owned");
+    ASSERT_NE(owned, 0ul);
+    ASSERT_EQ(m_server.Run("xdotool windowfocus --sync " + std::to_string(owned) + " sleep 0.5 windowfocus --sync " +
+                           std::to_string(m_window) + " sleep 0.5"),
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(m_server.PixelAt(400, 500), kClientColour) << "a focus move between its own windows minimised it";
+    // The root window takes the keyboard: another program has it now.
+    std::string root;
+    ASSERT_EQ(m_server.Run("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'", &root), 0);
+    ASSERT_EQ(m_server.Run("xdotool windowfocus " + root), 0);
+    EXPECT_EQ(m_program.WaitForLine("minimized"), "minimized");
+}
+
 TEST_F(SdlHostTest, MessageBoxTakesTheKeyboardWithoutAWindowManager)
 {
     Focus();
