@@ -7,7 +7,9 @@
 // [X] Keys as virtual-key codes, non-ASCII text input as WM_CHAR, mouse buttons and wheel
 // [X] Window pixels streamed to a texture, only for changed windows
 // [X] Display modes from SDL; full-screen windows switch the mode (or scale a desktop-sized one)
-// [X] Modal message boxes as dialogs of the window layer (SDL's own when that fails)
+// [X] Modal message boxes as dialogs of the window layer: caption, text, buttons (SDL's own
+//     box when the dialog cannot be made)
+// [ ] The icon of a message box (MB_ICON*) and its sound
 // [X] A lost X connection ends the process with one line on stderr instead of spinning;
 //     a refused request (a window that just went away) is noted on stderr and survived
 // [X] A full-screen window minimises when the keyboard focus leaves the program, as on the
