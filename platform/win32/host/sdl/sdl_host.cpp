@@ -4,6 +4,9 @@
 //
 // [X] One SDL window per shown top-level window; moves, resizes, minimise/restore, close box,
 //     focus from the window manager as window messages
+// [X] X-level stacking follows the window layer's z-order (owned windows in front of their
+//     owner, drop-down lists and menus on top) and the active window has the keyboard, also
+//     without a window manager
 // [X] Keys as virtual-key codes, non-ASCII text input as WM_CHAR, mouse buttons and wheel
 // [X] Window pixels streamed to a texture, only for changed windows
 // [X] Display modes from SDL; full-screen windows switch the mode (or scale a desktop-sized one)
