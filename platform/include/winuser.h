@@ -8,6 +8,8 @@
 //     the minimum/maximum tracking size on every size change of a framed window
 // [X] classic frame metrics (4 px sizing frame, 19 px caption and menu bar); a GWL_STYLE change
 //     recomputes the frame at once
+// [X] window icons: WM_SETICON/WM_GETICON, else the class's, else IDI_APPLICATION, drawn 16 x 16
+//     at the caption's left (none on dialog frames without one); real windows carry the icon
 // [X] menus from the module's resource table, a painted menu bar with mouse and keyboard use,
 //     TrackPopupMenuEx; accelerators with virtual keys and Alt/Ctrl/Shift
 // [X] MessageBoxA on the host (headless: caption and text on stderr, the default button)
@@ -177,6 +179,7 @@ typedef BOOL(CALLBACK* WNDENUMPROC)(HWND, LPARAM);
 // WM_SETICON
 #define ICON_SMALL 0
 #define ICON_BIG 1
+#define ICON_SMALL2 2  // WM_GETICON only
 // WM_POWERBROADCAST
 #define PBT_APMQUERYSUSPEND 0x0000
 #define PBT_APMQUERYSTANDBY 0x0001

@@ -337,11 +337,22 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-    case WM_GETICON: return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? window->bigIcon : window->smallIcon);
+    case WM_GETICON:
+        if (wParam == ICON_SMALL2)  // the small one, else the big one the caption scales down
+            return reinterpret_cast<LRESULT>(window->smallIcon ? window->smallIcon : window->bigIcon);
+        return reinterpret_cast<LRESULT>(wParam == ICON_BIG     ? window->bigIcon
+                                         : wParam == ICON_SMALL ? window->smallIcon
+                                                                : nullptr);
     case WM_SETICON: {
+        if (wParam != ICON_BIG && wParam != ICON_SMALL)
+            return 0;
         HICON& slot = wParam == ICON_BIG ? window->bigIcon : window->smallIcon;
         const HICON previous = slot;
         slot = reinterpret_cast<HICON>(lParam);
+        if (slot != previous) {
+            window->framePending = true;  // the caption shows the new icon
+            win32::NotifyHostChanged(window);
+        }
         return reinterpret_cast<LRESULT>(previous);
     }
     case WM_QUERYENDSESSION:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "menu.h"
+#include "window_icon.h"
 
 namespace {
 
@@ -11,6 +12,9 @@ using win32::Window;
 constexpr int kButtonWidth = 16;
 constexpr int kButtonHeight = 14;
 constexpr int kMenuItemPadding = 8;
+constexpr int kCaptionIconSize = 16;
+constexpr int kCaptionIconLeft = 2;
+constexpr int kCaptionIconGap = 3;  // between the icon and the title
 
 bool Contains(const RECT& rect, POINT point)
 {
@@ -95,6 +99,12 @@ void PaintCaption(Window* window, HDC hdc)
         }
     }
     RECT text{caption.left + 4, caption.top, buttonsLeft - 2, caption.bottom};
+    if (HICON icon = win32::CaptionIcon(window)) {
+        const int x = caption.left + kCaptionIconLeft;
+        const int y = caption.top + (caption.bottom - caption.top - kCaptionIconSize) / 2;
+        DrawIconEx(hdc, x, y, icon, kCaptionIconSize, kCaptionIconSize, 0, nullptr, DI_NORMAL);
+        text.left = x + kCaptionIconSize + kCaptionIconGap;
+    }
     HGDIOBJ oldFont = SelectObject(hdc, win32::CaptionFont());
     SetBkMode(hdc, TRANSPARENT);
     SetTextColor(hdc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
