@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <vector>
 #include <windows.h>
 
@@ -67,5 +68,10 @@ void RaiseWithoutFocus(const std::vector<SDL_Window*>& bottomToTop);
 void GiveKeyboardFocus(SDL_Window* window);
 // Whether a modifier key (Shift, Ctrl, Alt) is down at the X server; false for other keys.
 bool ModifierStillHeld(SDL_Window* window, SDL_Keycode key);
+
+// A window icon as 0xAARRGGBB pixels, rows top-down (transparent pixels 0); false for an
+// invalid icon. The SDL window's icon from it; false (the icon left as it was) on failure.
+bool IconToArgb(HICON icon, std::vector<uint32_t>* argb, int* width, int* height);
+bool SetWindowIconFrom(SDL_Window* window, HICON icon);
 
 }  // namespace win32::host::sdl

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../window.h"
+#include "../../window_icon.h"
 #include "sdl_host.h"
 
 namespace win32::host::sdl {
@@ -52,6 +53,7 @@ struct Mirror {
     bool sizeMoving = false;
     Uint32 lastSizeMoveTicks = 0;
     std::string title;
+    HICON icon = nullptr;  // what the SDL window was last given
     std::deque<Echo> echoes;
 
     ~Mirror()
@@ -257,6 +259,8 @@ void Sync(Mirror& mirror)
         mirror.title = window->text;
         SDL_SetWindowTitle(mirror.window, mirror.title.c_str());
     }
+    if (const HICON icon = DesktopIcon(window); icon != mirror.icon && SetWindowIconFrom(mirror.window, icon))
+        mirror.icon = icon;
     if (!mirror.shown) {
         if (SDL_GetWindowFlags(mirror.window) & SDL_WINDOW_MINIMIZED)
             SDL_RestoreWindow(mirror.window);

@@ -15,6 +15,7 @@
 //   combo X Y W H          screen rectangle of the drop-down list box of the dialog that C opens
 //   selected N             the row chosen in that list
 //   close                  WM_CLOSE
+//   icon                   I gave the window a 16 x 16 blue icon (WM_SETICON ICON_BIG)
 #include <windows.h>
 #include <win32res.h>
 
@@ -82,6 +83,21 @@ void ToggleFullScreen(HWND hwnd)
     }
 }
 
+// 16 x 16 in RGB(0x33, 0x66, 0xCC), its top-left pixel transparent.
+HICON BlueIcon()
+{
+    DWORD colour[16 * 16];
+    for (DWORD& pixel : colour)
+        pixel = 0x3366CC;
+    colour[0] = 0;
+    BYTE mask[2 * 16] = {0x80};
+    ICONINFO info{TRUE, 0, 0, CreateBitmap(16, 16, 1, 1, mask), CreateBitmap(16, 16, 1, 32, colour)};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    return icon;
+}
+
 LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -98,6 +114,10 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (wParam == 'F')
             ToggleFullScreen(hwnd);
+        if (wParam == 'I') {
+            SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(BlueIcon()));
+            std::printf("icon\n");
+        }
         if (wParam == 'C')
             ShowWindow(CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(10), hwnd, ChoiceProc, 0),
                        SW_SHOW);

@@ -105,6 +105,29 @@ TEST_F(SdlHostTest, PaintedColourReachesTheScreen)
     EXPECT_GT(menu & 0xFF, 0x80) << std::hex << menu;
 }
 
+TEST_F(SdlHostTest, TheWindowCarriesItsIconAndFollowsSetIcon)
+{
+    // The demo's class has no icon: the default application icon, at its 32 x 32.
+    std::vector<unsigned long> icon = m_server.WindowIcon(m_window);
+    ASSERT_GE(icon.size(), 2u) << "no _NET_WM_ICON on the window";
+    EXPECT_EQ(icon[0], 32u);
+    EXPECT_EQ(icon[1], 32u);
+    EXPECT_EQ(icon.size(), 2u + 32u * 32u);
+
+    Focus();
+    ASSERT_EQ(m_server.Run("xdotool key i"), 0);
+    ASSERT_EQ(m_program.WaitForLine("icon"), "icon");
+    ASSERT_TRUE(Eventually([&] {
+        icon = m_server.WindowIcon(m_window);
+        return icon.size() >= 2 && icon[0] == 16;
+    }));
+    ASSERT_EQ(icon.size(), 2u + 16u * 16u);
+    EXPECT_EQ(icon[1], 16u);
+    EXPECT_EQ(icon[2] & 0xFF000000u, 0u) << "the transparent corner";
+    for (size_t i = 3; i < icon.size(); ++i)
+        ASSERT_EQ(icon[i] & 0xFFFFFFFFu, 0xFF3366CCu) << "pixel " << i - 2;
+}
+
 TEST_F(SdlHostTest, KeysArriveAsVirtualKeyCodes)
 {
     struct Case {

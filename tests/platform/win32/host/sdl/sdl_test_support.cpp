@@ -161,6 +161,29 @@ unsigned long XServer::FindWindow(const std::string& name) const
     return 0;
 }
 
+std::vector<unsigned long> XServer::WindowIcon(unsigned long window) const
+{
+    std::vector<unsigned long> icon;
+    Connection connection(m_display);
+    if (!connection.x)
+        return icon;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(connection.x, "_NET_WM_ICON", False);
+    if (XGetWindowProperty(connection.x, window, property, 0, 1L << 20, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32) {
+        // Xlib hands 32-bit items over as longs.
+        const unsigned long* items = reinterpret_cast<const unsigned long*>(data);
+        icon.assign(items, items + count);
+    }
+    if (data)
+        XFree(data);
+    return icon;
+}
+
 long XServer::PixelAt(int x, int y) const
 {
     Connection connection(m_display);

@@ -39,6 +39,8 @@ public:
     bool WindowSize(unsigned long window, int* width, int* height) const;
     // Asks a window to close the way a window manager's close box does (WM_DELETE_WINDOW).
     bool RequestClose(unsigned long window) const;
+    // The window's _NET_WM_ICON: width, height, then 0xAARRGGBB pixels; empty if it has none.
+    std::vector<unsigned long> WindowIcon(unsigned long window) const;
     // Saves the whole screen as PNG (for a person looking at a failure).
     void SaveScreen(const std::string& path) const;
 
