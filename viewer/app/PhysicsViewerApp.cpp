@@ -64,6 +64,13 @@ CPhysicsViewerApp::~CPhysicsViewerApp()
 {
     m_objects.DeleteAll();
     m_pTerrain = NULL;
+    // ShutdownScene deletes the font; when the shell never got that far it is still here.
+    if (m_pFont) {
+        if (m_overlay.m_pFont == m_pFont)
+            m_overlay.m_pFont = NULL;
+        delete m_pFont;
+        m_pFont = NULL;
+    }
 }
 
 HRESULT CPhysicsViewerApp::ValidateDeviceCaps(const D3DCAPS8* caps, DWORD behaviorFlags, D3DFORMAT)

@@ -4,7 +4,8 @@
 
 #include <windows.h>
 
-enum FrameTimerCommand {
+// A fixed type, so that any other number is a command too (answered with -1.0).
+enum FrameTimerCommand : int {
     ClockRestart = 0,  // scene time and delta restart now; the clock runs
     ClockRun = 1,      // resume without counting the halted interval
     ClockHalt = 2,     // freeze scene time and delta

@@ -17,7 +17,8 @@
 #define ShellErrorResetFailed ((HRESULT)0x8200000Cu)
 #define ShellErrorReferenceStub ((HRESULT)0x8200000Du)
 
-enum ShellReportKind {
+// A fixed type: callers may pass kinds beyond the three, which show as warnings.
+enum ShellReportKind : int {
     ReportWarning = 0,
     ReportFatal = 1,
     ReportFallback = 2

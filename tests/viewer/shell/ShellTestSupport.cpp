@@ -297,12 +297,21 @@ void DismantleTestShell(TestShell& shell)
 {
     shell.m_device = nullptr;
     shell.m_direct3D = nullptr;
+    // The menu is taken off before the window goes, so it is destroyed here; a shell that
+    // went full screen keeps it (or kept it) in m_savedMenu.
+    HMENU menu = NULL;
     if (shell.m_mainWindow && IsWindow(shell.m_mainWindow)) {
         HWND window = shell.m_mainWindow;
         shell.m_mainWindow = NULL;
+        menu = GetMenu(window);
         SetMenu(window, NULL);
         DestroyWindow(window);
+        if (menu)
+            DestroyMenu(menu);
     }
+    if (shell.m_savedMenu && shell.m_savedMenu != menu)
+        DestroyMenu(shell.m_savedMenu);
+    shell.m_savedMenu = NULL;
     DiscardQuitMessages();
 }
 
