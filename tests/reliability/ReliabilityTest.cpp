@@ -182,7 +182,8 @@ TEST(DeviceChurn, ResizesDialogChangesModeSwitchesAndLostDevicesLeakNothing)
     const auto final = FinalLine(run.out);
     ExpectCleanWatchedRun(run, final);
     std::printf("churn: %ld resizes (%ld device resets), %ld dialog sessions, %ld mode switches, %ld lost/reset "
-                "cycles; heap in use %ld kB after the first round of sizes, %ld kB after the last; rss %ld kB, "
+                "cycles; heap in use %ld kB after the first round of sizes past the script, %ld kB after the last; "
+                "rss %ld kB, "
                 "at most %ld kB\n",
                 final.at("resizes"), final.at("resets"), script.dialogSessions, script.modeSwitches,
                 final.at("lost_cycles"), final.at("heap_round_first_kb"), final.at("heap_round_last_kb"),
@@ -192,9 +193,14 @@ TEST(DeviceChurn, ResizesDialogChangesModeSwitchesAndLostDevicesLeakNothing)
     if (switches > 0) {
         EXPECT_GE(final.at("lost_cycles"), 1);
     }
-    EXPECT_LT(final.at("rss_max_after_warm_kb") - final.at("rss_warm_kb"), 4096) << "resident memory grew";
+    // A sanitizer's allocator holds freed memory back for a while, so the resident size says
+    // nothing there (and the heap is not reported); its leak check speaks instead.
+    if (final.at("heap_warm_kb") != 0) {
+        EXPECT_LT(final.at("rss_max_after_warm_kb") - final.at("rss_warm_kb"), 4096) << "resident memory grew";
+    }
     // The back buffers differ from size to size, so the heap is compared where a round of
-    // the sizes ends, with the same buffers in place.
+    // the sizes ends, with the same buffers in place: over the rounds of resizing alone that
+    // follow the script.
     ASSERT_GE(final.at("heap_rounds"), 2) << run.out;
     ExpectFlatHeap(final.at("heap_round_first_kb"), final.at("heap_round_last_kb"), 1024);
 }

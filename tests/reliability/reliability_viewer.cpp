@@ -29,6 +29,7 @@ struct Watch {
     long nResetTarget = 0;   // a close waits until this many; 0 does not wait
     long nCloseHeldTicks = 0;
     bool bCloseOwed = false;
+    bool bScriptDone = false;
     WNDPROC pfnMainProc = NULL;
     long nLostCycles = 0;
     long nReactivations = 0;
@@ -38,7 +39,8 @@ struct Watch {
     long nRssMaxAfterWarmKb = 0;
     long nHeapWarmKb = 0;
     long nHeapMaxAfterWarmKb = 0;
-    // At the end of every round of the resize sizes, when the buffers are the same again.
+    // At the end of every round of the resize sizes, when the buffers are the same again;
+    // with a reset target, only the rounds after the script's close came.
     long nHeapRounds = 0;
     long nHeapRoundFirstKb = 0;
     long nHeapRoundLastKb = 0;
@@ -54,6 +56,10 @@ struct Watch {
 };
 
 Watch s_watch;
+
+const SIZE kSizes[] = {{640, 480}, {800, 600}, {333, 222}, {1024, 700}, {120, 110}, {801, 599}};
+const long kSizeCount = long(sizeof(kSizes) / sizeof(kSizes[0]));
+const long kRoundsAfterScript = 5;
 
 // The frame delta the shell keeps for its hooks; a member pointer taken through a derived
 // class reaches it without a cast.
@@ -137,8 +143,6 @@ bool IsFullScreen(HWND hMain)
 // What a drag of the frame sends: enter, the new size, exit.
 void Resize(HWND hMain)
 {
-    static const SIZE kSizes[] = {{640, 480}, {800, 600}, {333, 222}, {1024, 700}, {120, 110}, {801, 599}};
-    const long kSizeCount = long(sizeof(kSizes) / sizeof(kSizes[0]));
     const SIZE& size = kSizes[s_watch.nResizes % kSizeCount];
     RECT rcBefore;
     GetClientRect(hMain, &rcBefore);
@@ -155,7 +159,8 @@ void Resize(HWND hMain)
         else
             printf("resize to %dx%d left the back buffer at %ldx%ld\n", (int)rcAfter.right, (int)rcAfter.bottom,
                    (long)backBuffer.cx, (long)backBuffer.cy);
-        if (s_watch.nResizes % kSizeCount == 0 && s_watch.nTicks > s_watch.nWarmupTicks) {
+        const bool bSettled = s_watch.nResetTarget > 0 ? s_watch.bScriptDone : s_watch.nTicks > s_watch.nWarmupTicks;
+        if (s_watch.nResizes % kSizeCount == 0 && bSettled) {
             s_watch.nHeapRoundLastKb = HeapInUseKb();
             if (s_watch.nHeapRounds++ == 0)
                 s_watch.nHeapRoundFirstKb = s_watch.nHeapRoundLastKb;
@@ -223,7 +228,12 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
 LRESULT CALLBACK HoldCloseProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam)
 {
     Watch& w = s_watch;
-    if (nMessage == WM_CLOSE && w.nResetTarget > 0 && w.nResets < w.nResetTarget) {
+    if (nMessage == WM_CLOSE && w.nResetTarget > 0 && !w.bCloseOwed && !w.bScriptDone) {
+        // The heap is compared over rounds of resizing alone once the script is done, when
+        // the device settings no longer change from round to round.
+        w.bScriptDone = true;
+        w.nResetTarget = std::max(w.nResetTarget, w.nResets + kRoundsAfterScript * kSizeCount);
+        w.nHeapRounds = 0;
         w.bCloseOwed = true;
         return 0;
     }
