@@ -44,6 +44,10 @@ protected:
     {
         shell.m_device = nullptr;
         shell.m_direct3D = nullptr;
+        // A test that went full screen left the menu aside, off the window (a destroyed
+        // window took its own menu with it, and the handle no longer names one).
+        if (shell.m_savedMenu && !(IsWindow(window) && shell.m_savedMenu == GetMenu(window)))
+            DestroyMenu(shell.m_savedMenu);
         if (IsWindow(window)) {
             shell.m_mainWindow = NULL;
             DestroyWindow(window);
