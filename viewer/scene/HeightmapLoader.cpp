@@ -87,6 +87,14 @@ static bool CheckTgaHeader(const char* pszPath, const BYTE* pData, long nSize)
         Reject(pszPath, "the file is not a TGA image the decoder can read");
         return false;
     }
+    // The decoder sizes a colour map from these fields alone, without a map present it asks
+    // for gigabytes; colour-mapped pixels are 8-bit indices into a map of known entries.
+    const bool bMapped = nType == 1 || nType == 9;
+    const bool bKnownMapBits = nMapBits == 15 || nMapBits == 16 || nMapBits == 24 || nMapBits == 32;
+    if (bMapped && (nMapType != 1 || nMapLength == 0 || !bKnownMapBits || nBits != 8)) {
+        Reject(pszPath, "the file is not a TGA image the decoder can read (a damaged colour map)");
+        return false;
+    }
     if (nWidth == 0 || nHeight == 0) {
         Reject(pszPath, "the image has no pixels");
         return false;
