@@ -1,8 +1,17 @@
 #include "window_icon.h"
 
+#include "gdi/icons.h"
+
 namespace {
 
 using win32::Window;
+
+// An icon loaded from a resource shows that resource's small image at small size.
+HICON SmallImageOf(HICON icon)
+{
+    const HICON small = gdi::SmallResourceIcon(icon);
+    return small ? small : icon;
+}
 
 HICON DefaultApplicationIcon() { return LoadIconA(nullptr, IDI_APPLICATION); }
 
@@ -33,13 +42,13 @@ HICON CaptionIcon(const Window* window)
     if (window->smallIcon)
         return window->smallIcon;
     if (window->bigIcon)
-        return window->bigIcon;
+        return SmallImageOf(window->bigIcon);
     if (IsDialogFrame(window))
         return nullptr;
     if (window->cls && window->cls->smallIcon)
         return window->cls->smallIcon;
     if (window->cls && window->cls->icon)
-        return window->cls->icon;
+        return SmallImageOf(window->cls->icon);
     return DefaultApplicationIcon();
 }
 

@@ -118,12 +118,12 @@ std::unique_ptr<Icon> FromImage(const win32res::IconImage& image) {
     return MakeColor(w, h, rgb.data(), transparent.get());
 }
 
-// The image nearest to the standard 32 x 32 icon size.
-const win32res::IconImage* PickImage(const win32res::Icon& icon) {
+// The image nearest to a size (the standard icon is 32 x 32); a smaller one wins a tie.
+const win32res::IconImage* PickImage(const win32res::Icon& icon, int size = 32) {
     const win32res::IconImage* best = nullptr;
     int bestDistance = 0;
     for (const win32res::IconImage& image : icon.images) {
-        int d = (image.width > 32 ? image.width - 32 : 32 - image.width) * 2 + (image.width > 32 ? 1 : 0);
+        int d = (image.width > size ? image.width - size : size - image.width) * 2 + (image.width > size ? 1 : 0);
         if (!best || d < bestDistance) {
             best = &image;
             bestDistance = d;
@@ -131,6 +131,15 @@ const win32res::IconImage* PickImage(const win32res::Icon& icon) {
     }
     return best;
 }
+
+// The small image of each icon LoadIconA made, taken from the resource at once: a
+// library's table may be gone by the time a caption asks.
+std::map<HICON, HICON>& SmallImages() {
+    static auto* s_small = new std::map<HICON, HICON>;
+    return *s_small;
+}
+
+constexpr int kSmallIconSize = 16;
 
 bool DestroyShape(HICON handle) {
     Icon* icon = Find<Icon>(handle);
@@ -140,6 +149,15 @@ bool DestroyShape(HICON handle) {
 }
 
 }  // namespace
+
+namespace gdi {
+
+HICON SmallResourceIcon(HICON icon) {
+    auto it = SmallImages().find(icon);
+    return it == SmallImages().end() ? nullptr : it->second;
+}
+
+}  // namespace gdi
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
     if (!name) return nullptr;
@@ -160,7 +178,12 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
     const win32res::IconImage* image = PickImage(*resource);
     if (!image) return nullptr;
     HICON icon = PublishShared(FromImage(*image));
-    if (icon) s_loaded->emplace(resource, icon);
+    if (icon) {
+        s_loaded->emplace(resource, icon);
+        const win32res::IconImage* small = PickImage(*resource, kSmallIconSize);
+        HICON smallIcon = small == image ? icon : PublishShared(FromImage(*small));
+        if (smallIcon) SmallImages().emplace(icon, smallIcon);
+    }
     return icon;
 }
 

@@ -20,6 +20,11 @@ std::unique_ptr<Icon> MakeColor(int width, int height, const uint32_t* rgb, cons
 // Registers a shared (never destroyed) icon or cursor.
 HICON PublishShared(std::unique_ptr<Icon> icon);
 
+// For an icon LoadIconA made from a module's resource: that resource's image nearest
+// 16 x 16 as a shared icon, as the home platform picks a class's small icon. NULL for
+// icons made any other way.
+HICON SmallResourceIcon(HICON icon);
+
 // The system cursors and icons (NULL instance); null for an unknown id.
 HCURSOR SystemCursor(WORD id);
 HICON SystemIcon(WORD id);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <win32res.h>
 
 #include <string>
 #include <vector>
@@ -127,6 +128,23 @@ protected:
 constexpr COLORREF kBig = 0x00D02070;
 constexpr COLORREF kSmall = 0x0020C0A0;
 constexpr COLORREF kSet = 0x00F0B010;
+
+// Icon 7 of this program: a 32 x 32 image in kBig and a 16 x 16 one in kSmall, opaque.
+template <int Size>
+struct SolidPixels {
+    DWORD argb[Size * Size];
+    constexpr explicit SolidPixels(COLORREF rgb) : argb{}
+    {
+        for (DWORD& pixel : argb)
+            pixel = 0xFF000000u | rgb;
+    }
+};
+constexpr SolidPixels<32> kResourceBig{kBig};
+constexpr SolidPixels<16> kResourceSmall{kSmall};
+const win32res::ResourceTable kResources = {
+    .icons = {{7, {{32, 32, kResourceBig.argb}, {16, 16, kResourceSmall.argb}}}},
+};
+WIN32_RESOURCE_TABLE(kResources);
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
 TEST_F(WindowIcons, TheCaptionShowsTheIconItsStyleAndIconsCallFor)
@@ -179,6 +197,23 @@ TEST_F(WindowIcons, TheCaptionShowsTheIconItsStyleAndIconsCallFor)
             }
         }
     }
+}
+
+TEST_F(WindowIcons, ALoadedLargeIconShowsItsResourcesSmallImageInTheCaption)
+{
+    const HICON loaded = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(7));
+    ASSERT_NE(loaded, nullptr);
+    HWND byClass = Create(WS_OVERLAPPEDWINDOW, 0, loaded, nullptr);
+    HWND bySetIcon = Create(WS_OVERLAPPEDWINDOW, 0, nullptr, nullptr);
+    SendMessageA(bySetIcon, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(loaded));
+    for (HWND hwnd : {byClass, bySetIcon}) {
+        const Capture capture = CaptureOf(hwnd);
+        const RECT caption = CaptionOf(hwnd);
+        EXPECT_EQ(CountInCaption(capture, caption, kSmall), kIconSize * kIconSize);
+        EXPECT_EQ(CountInCaption(capture, caption, kBig), 0);
+    }
+    // What the window was given stays what it reports.
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(bySetIcon, WM_GETICON, ICON_BIG, 0)), loaded);
 }
 
 TEST_F(WindowIcons, TheTitleStartsRightOfTheIcon)
