@@ -259,7 +259,9 @@ void Sync(Mirror& mirror)
         mirror.title = window->text;
         SDL_SetWindowTitle(mirror.window, mirror.title.c_str());
     }
-    if (const HICON icon = DesktopIcon(window); icon != mirror.icon && SetWindowIconFrom(mirror.window, icon))
+    // Menus and drop-down lists appear in no task list: they need no icon.
+    if (const HICON icon = IsFloatingPopup(window) ? nullptr : DesktopIcon(window);
+        icon && icon != mirror.icon && SetWindowIconFrom(mirror.window, icon))
         mirror.icon = icon;
     if (!mirror.shown) {
         if (SDL_GetWindowFlags(mirror.window) & SDL_WINDOW_MINIMIZED)
