@@ -9,6 +9,8 @@
 //     without a window manager
 // [X] Keys as virtual-key codes, non-ASCII text input as WM_CHAR, mouse buttons and wheel
 // [X] Window pixels streamed to a texture, only for changed windows
+// [X] Each window's icon (WM_SETICON, else its class's; a dialog its owner's) as the desktop's
+//     window icon, following WM_SETICON
 // [X] Display modes from SDL; full-screen windows switch the mode (or scale a desktop-sized one)
 // [X] Modal message boxes as dialogs of the window layer: caption, text, buttons (SDL's own
 //     box when the dialog cannot be made)
