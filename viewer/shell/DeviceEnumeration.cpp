@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,12 +88,22 @@ UINT DefaultModeIndex(const ShellDevice& device)
 
 }  // namespace
 
+// A driver may report any 32-bit format number, beyond those the enumeration names, so
+// the stored bits are read as the signed number they are, not through the enumeration.
+static int FormatNumber(const D3DFORMAT& format)
+{
+    static_assert(sizeof(D3DFORMAT) == sizeof(int32_t), "formats are 32-bit");
+    int32_t number = 0;
+    std::memcpy(&number, &format, sizeof(number));
+    return number;
+}
+
 int CompareModes(const void* a, const void* b)
 {
     const ShellCandidateMode* left = static_cast<const ShellCandidateMode*>(a);
     const ShellCandidateMode* right = static_cast<const ShellCandidateMode*>(b);
-    const int leftFormat = static_cast<int>(left->format);
-    const int rightFormat = static_cast<int>(right->format);
+    const int leftFormat = FormatNumber(left->format);
+    const int rightFormat = FormatNumber(right->format);
     if (leftFormat != rightFormat)
         return leftFormat > rightFormat ? -1 : 1;
     if (left->width != right->width)
