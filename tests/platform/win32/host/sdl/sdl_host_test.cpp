@@ -192,20 +192,19 @@ TEST_F(SdlHostTest, WindowManagerResizeEndsWithNewClientSize)
 TEST_F(SdlHostTest, MenuOpensAndChoosesByMnemonicsFromTheKeyboard)
 {
     // Alt stays down while the File popup opens (and, without a window manager, takes the
-    // X focus), then the item's mnemonic is typed as a key. The pauses leave a slow build
-    // (the sanitizers, a loaded machine) time to open each popup before the next key.
+    // X focus), then the item's mnemonic is typed as a key.
     struct Case {
         const char* name;
         const char* keys;
         const char* command;
     };
     const Case cases[] = {
-        {"Alt+F then X", "keydown alt key f keyup alt sleep 0.6 key x", "command 2"},
-        {"Alt+H then A", "keydown alt key h keyup alt sleep 0.6 key a", "command 3"},
-        {"Alt alone, Right, Down, Enter", "key alt sleep 0.6 key Right sleep 0.5 key Down sleep 0.5 key Return",
+        {"Alt+F then X", "keydown alt key f keyup alt sleep 0.3 key x", "command 2"},
+        {"Alt+H then A", "keydown alt key h keyup alt sleep 0.3 key a", "command 3"},
+        {"Alt alone, Right, Down, Enter", "key alt sleep 0.3 key Right sleep 0.2 key Down sleep 0.2 key Return",
          "command 3"},
         {"F10, Down, Escape twice, Alt+F, Enter",
-         "key F10 sleep 0.5 key Down sleep 0.6 key Escape sleep 0.5 key Escape sleep 0.5 key alt+f sleep 0.6 key Return",
+         "key F10 sleep 0.2 key Down sleep 0.3 key Escape sleep 0.2 key Escape sleep 0.2 key alt+f sleep 0.3 key Return",
          "command 2"},
     };
     for (const Case& c : cases) {
