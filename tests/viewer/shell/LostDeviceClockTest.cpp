@@ -10,33 +10,9 @@
 
 namespace {
 
-class LostDeviceClockTest : public testing::Test {
+class LostDeviceClockTest : public ReadyShellTest {
 protected:
-    LostDeviceClockTest() : direct3D(&log), shell(&log), device(&log)
-    {
-        direct3D.adapters = {StandardAdapter()};
-        shell.m_direct3D = &direct3D.mock;
-        CaptureStandardError([&] { EXPECT_EQ(shell.EnumerateDevices(), S_OK); });
-        shell.m_device = &device.mock;
-        shell.m_backBufferDesc.Width = 400;
-        shell.m_backBufferDesc.Height = 300;
-        shell.m_appActive = TRUE;
-        shell.m_renderReady = TRUE;
-        shell.logUpdatesAndRenders = false;
-        ShellClock::Install();
-        FrameTimer(ClockRun);
-    }
-    ~LostDeviceClockTest() override
-    {
-        shell.m_device = nullptr;
-        shell.m_direct3D = nullptr;
-        ShellClock::Uninstall();
-    }
-
-    EventLog log;
-    FakeDirect3D direct3D;
-    TestShell shell;
-    FakeDevice device;
+    LostDeviceClockTest() { shell.logUpdatesAndRenders = false; }
 };
 
 enum class Act { Frame, LostFrame, NotResetFrame, GoStop, Step };

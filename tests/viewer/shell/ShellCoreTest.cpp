@@ -14,36 +14,12 @@ namespace {
 using testing::ElementsAre;
 
 // A shell with an enumerated fake adapter and a device, ready to step frames; no window.
-class ShellCoreTest : public testing::Test {
+class ShellCoreTest : public ReadyShellTest {
 protected:
-    ShellCoreTest() : direct3D(&log), shell(&log), device(&log)
-    {
-        direct3D.adapters = {StandardAdapter()};
-        shell.m_direct3D = &direct3D.mock;
-        CaptureStandardError([&] { EXPECT_EQ(shell.EnumerateDevices(), S_OK); });
-        shell.m_device = &device.mock;
-        shell.m_backBufferDesc.Width = 400;
-        shell.m_backBufferDesc.Height = 300;
-        shell.m_appActive = TRUE;
-        shell.m_renderReady = TRUE;
-        ShellClock::Install();
-        FrameTimer(ClockRun);
-        log.clear();
-    }
-    ~ShellCoreTest() override
-    {
-        shell.m_device = nullptr;
-        shell.m_direct3D = nullptr;
-        ShellClock::Uninstall();
-    }
+    ShellCoreTest() { log.clear(); }
 
     int Count(const char* event) const { return static_cast<int>(std::count(log.begin(), log.end(), event)); }
     void Command(UINT id) { shell.HandleMessage(NULL, WM_COMMAND, id, 0); }
-
-    EventLog log;
-    FakeDirect3D direct3D;
-    TestShell shell;
-    FakeDevice device;
 };
 
 enum class Act { Frame, GoStop, Step };

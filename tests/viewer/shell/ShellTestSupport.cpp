@@ -345,3 +345,24 @@ DeviceDialogCanceller::DeviceDialogCanceller()
 DeviceDialogCanceller::~DeviceDialogCanceller() { KillTimer(NULL, m_timer); }
 
 HWND DeviceDialogCanceller::OwnerSeen() const { return s_dialogOwnerSeen; }
+
+ReadyShellTest::ReadyShellTest() : direct3D(&log), shell(&log), device(&log)
+{
+    direct3D.adapters = {StandardAdapter()};
+    shell.m_direct3D = &direct3D.mock;
+    CaptureStandardError([&] { EXPECT_EQ(shell.EnumerateDevices(), S_OK); });
+    shell.m_device = &device.mock;
+    shell.m_backBufferDesc.Width = 400;
+    shell.m_backBufferDesc.Height = 300;
+    shell.m_appActive = TRUE;
+    shell.m_renderReady = TRUE;
+    ShellClock::Install();
+    FrameTimer(ClockRun);
+}
+
+ReadyShellTest::~ReadyShellTest()
+{
+    shell.m_device = nullptr;
+    shell.m_direct3D = nullptr;
+    ShellClock::Uninstall();
+}

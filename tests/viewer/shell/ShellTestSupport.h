@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
@@ -161,6 +162,19 @@ struct ShellClock {
     static void Install();
     static void Advance(double milliseconds);
     static void Uninstall();
+};
+
+// A shell with an enumerated fake adapter and a 400x300 device, active and ready to step
+// frames on the fake clock; no window.
+class ReadyShellTest : public testing::Test {
+protected:
+    ReadyShellTest();
+    ~ReadyShellTest() override;
+
+    EventLog log;
+    FakeDirect3D direct3D;
+    TestShell shell;
+    FakeDevice device;
 };
 
 // Creates a top-level window of the shell's class with the given client size.
