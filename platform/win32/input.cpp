@@ -81,10 +81,13 @@ void PostMouse(Window* window, LRESULT hit, UINT clientMessage, UINT ncMessage, 
 
 namespace win32::host {
 
+namespace {
+bool s_altAlone = false;  // Alt is down and no other key went down since
+}  // namespace
+
 void KeyInput(UINT virtualKey, bool down)
 {
     virtualKey &= 0xFF;
-    static bool s_altAlone = false;
     const bool isAlt = virtualKey == VK_MENU || virtualKey == VK_LMENU || virtualKey == VK_RMENU;
     const bool wasDown = AsyncKeyDown(virtualKey);
     if (down)
@@ -112,6 +115,14 @@ void KeyInput(UINT virtualKey, bool down)
     POINT cursor{};
     GetCursorPos(&cursor);
     PostInput(target, message, virtualKey, lParam, cursor);
+}
+
+void ReleaseHeldKeys()
+{
+    s_altAlone = false;  // Alt released this way opens no menu
+    for (UINT vk = VK_BACK; vk < 256; ++vk)  // the codes below are the mouse buttons
+        if (AsyncKeyDown(vk))
+            KeyInput(vk, false);
 }
 
 void CharInput(char character)

@@ -34,6 +34,7 @@ struct Tracking {
     std::vector<Level> levels;
     bool done = false;
     UINT chosen = 0;
+    WPARAM closingKey = 0;  // Alt or F10 went down in the loop and nothing since: its release ends it
 };
 
 Tracking* g_tracking = nullptr;
@@ -325,8 +326,9 @@ bool OnKey(const MSG& msg)
         break;
     case VK_MENU:
     case VK_F10:
-        if (t.bar)
-            t.done = true;
+        // Ended on the release, which the loop takes: passed on, Alt's would open the bar again.
+        if (t.bar && !(HIWORD(msg.lParam) & KF_REPEAT))
+            t.closingKey = msg.wParam;
         break;
     case VK_UP:
     case VK_DOWN:
@@ -400,12 +402,16 @@ UINT RunLoop()
         if (IsMouse(msg.message) && msg.message != WM_MOUSEWHEEL) {
             OnMouse(msg);
         } else if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+            if (msg.wParam != t.closingKey)
+                t.closingKey = 0;
             if (!OnKey(msg))
                 TranslateMessage(&msg);  // a letter typed on the keyboard picks by mnemonic
         } else if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) {
             OnChar(msg);
         } else if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) {
             // taken, not passed on: the menu owns the keyboard while it is open
+            if (t.closingKey && msg.wParam == t.closingKey)
+                t.done = true;
         } else {
             DispatchMessageA(&msg);
         }

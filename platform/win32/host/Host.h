@@ -73,6 +73,9 @@ const Backend& Current();
 // Input goes to the focus window (keys, characters) or to the window under the point or
 // holding the capture (mouse), and updates the asynchronous key state at once.
 void KeyInput(UINT virtualKey, bool down);
+// The keyboard left the program: keys still down are released, as the program sees no
+// more of them (Alt opens no menu by it).
+void ReleaseHeldKeys();
 void CharInput(char character);
 void MouseMoveInput(int screenX, int screenY);
 // button: 0 left, 1 right, 2 middle.

@@ -285,6 +285,12 @@ TEST_F(ScriptedProgram, MenusWorkWithMouseAndKeyboardAndReturnThroughWmCommand)
         {"mnemonics typed as keys, as a keyboard sends them: Alt+F then X",
          "frame 2 key-down VK_MENU\nframe 2 key F\nframe 2 key-up VK_MENU\nframe 2 key X\nframe 9 close\n",
          nullptr, "command 2\n", "command 3\n"},
+        {"Alt tapped in an open menu ends it, and the next key is the window's",
+         "frame 2 key VK_F10\nframe 2 key VK_DOWN\nframe 2 key VK_MENU\nframe 2 key X\nframe 9 close\n", nullptr,
+         "key 88\n", "command 2\n"},
+        {"F10 tapped in an open menu ends it too",
+         "frame 2 key VK_F10\nframe 2 key VK_DOWN\nframe 2 key VK_F10\nframe 2 key X\nframe 9 close\n", nullptr,
+         "key 88\n", "command 2\n"},
         {"context menu from a right click, chosen in a modal loop",
          "frame 1 mouse-down right 100 150\nframe 1 mouse-up right 100 150\n"
          "frame 2 mouse-down left 110 " + std::to_string(150 + kFirstItemOffset) +

@@ -8,6 +8,10 @@
 //     owner, drop-down lists and menus on top) and the active window has the keyboard, also
 //     without a window manager
 // [X] Keys as virtual-key codes, non-ASCII text input as WM_CHAR, mouse buttons and wheel
+// [X] On X11 only the keys the X server reports reach the program, not those SDL releases
+//     and presses itself when the focus moves between our windows; keys still down when the
+//     keyboard leaves the program are released
+// [ ] Keys that an X input method takes (dead keys, compose) reach the program as text only
 // [X] Window pixels streamed to a texture, only for changed windows
 // [X] Each window's icon (WM_SETICON, else its class's; a dialog its owner's) as the desktop's
 //     window icon, following WM_SETICON
@@ -28,15 +32,28 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <SDL_syswm.h>
+
 #include "sdl_host.h"
+#include "sdl_user_keys.h"
 
 namespace win32::host::sdl {
 namespace {
 
 Uint32 g_wakeEvent = Uint32(-1);
+UserKeys* g_userKeys = nullptr;  // on X11 only
 bool g_started = false;
 bool g_cursorVisible = true;
 POINT g_lastMouse{0, 0};
+
+// A press of a key already down is auto-repeat (KeyInput marks it so); a release of a key
+// that is up (released when the keyboard left the program) is dropped.
+void DeliverUserKey(UINT vk, bool down)
+{
+    if (!down && GetAsyncKeyState(int(vk)) >= 0)
+        return;
+    KeyInput(vk, down);
+}
 
 bool DisplayPresent()
 {
@@ -103,6 +120,12 @@ bool Start()
     KeepGoingOnProtocolErrors();
     g_wakeEvent = SDL_RegisterEvents(1);
     SDL_StartTextInput();
+    if (std::strcmp(driver, "x11") == 0) {
+        // X's own events tell the user's keys from SDL's (see sdl_user_keys.h).
+        static UserKeys s_userKeys(DeliverUserKey);
+        g_userKeys = &s_userKeys;
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     g_started = true;
     return true;
 }
@@ -112,6 +135,7 @@ void Stop()
     if (!g_started)
         return;
     DestroyAllWindows();
+    g_userKeys = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     g_started = false;
 }
@@ -129,17 +153,34 @@ int ButtonIndex(Uint8 button)
 void HandleKey(const SDL_KeyboardEvent& event)
 {
     const UINT vk = VirtualKeyOf(event.keysym);
+    const bool down = event.type == SDL_KEYDOWN;
+    if (g_userKeys) {
+        g_userKeys->SdlKey(vk, down);
+        return;
+    }
     if (!vk)
         return;
-    const bool down = event.type == SDL_KEYDOWN;
-    // The focus moving between our windows makes SDL release and press again the keys held
-    // (Alt+F opening a popup menu): neither is the user's, and Alt would close the menu.
+    // Elsewhere the compositor keeps the focus on the active window; a press of a key held
+    // down that is not marked repeated is SDL's own.
     const bool held = GetAsyncKeyState(int(vk)) < 0;
     if (down && !event.repeat && held)
         return;
-    if (!down && ModifierStillHeld(SDL_GetWindowFromID(event.windowID), event.keysym.sym))
-        return;
     KeyInput(vk, down);
+}
+
+void HandleSystemEvent(const SDL_SysWMmsg& message)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!g_userKeys || message.subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent& x = message.msg.x11.event;
+    if (x.type == KeyPress || x.type == KeyRelease)
+        g_userKeys->XKey(x.xkey.keycode, x.type == KeyPress, x.xkey.time);
+    else
+        g_userKeys->XOther();
+#else
+    (void)message;
+#endif
 }
 
 void HandleText(const SDL_TextInputEvent& event)
@@ -180,6 +221,10 @@ void HandleEvent(const SDL_Event& event)
             MouseWheelInput(notches * WHEEL_DELTA, g_lastMouse.x, g_lastMouse.y);
         break;
     }
+    case SDL_SYSWMEVENT:
+        if (event.syswm.msg)
+            HandleSystemEvent(*event.syswm.msg);
+        break;
     default: break;  // SDL_QUIT too: closing is the windows' WM_CLOSE
     }
 }
@@ -189,6 +234,8 @@ void DrainEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event))
         HandleEvent(event);
+    if (g_userKeys)
+        g_userKeys->Flush();
 }
 
 int Earliest(int a, int b)

@@ -66,8 +66,6 @@ void KeepGoingOnProtocolErrors();
 // last ends on top, taking no focus; gives a window the keyboard.
 void RaiseWithoutFocus(const std::vector<SDL_Window*>& bottomToTop);
 void GiveKeyboardFocus(SDL_Window* window);
-// Whether a modifier key (Shift, Ctrl, Alt) is down at the X server; false for other keys.
-bool ModifierStillHeld(SDL_Window* window, SDL_Keycode key);
 
 // A window icon as 0xAARRGGBB pixels, rows top-down (transparent pixels 0); false for an
 // invalid icon. The SDL window's icon from it; false (the icon left as it was) on failure.

@@ -1,8 +1,6 @@
 // Stacking and keyboard focus of our SDL windows at the X level. SDL raises a window only
 // together with taking the focus; owned windows must come in front of their owner without
 // it, and without a window manager nobody else gives the focus to the window we activate.
-// When the focus moves between our windows (a popup menu shows), SDL releases the keys held
-// and presses them again; the X server's key map tells a held modifier from a released one.
 // Xlib is the one SDL has loaded already: its functions are looked up there, so the host
 // neither links it nor needs it on Wayland, where all of this is left to the compositor.
 #include <dlfcn.h>
@@ -16,15 +14,11 @@ namespace {
 
 using RaiseWindowFunction = int (*)(Display*, ::Window);
 using FlushFunction = int (*)(Display*);
-using QueryKeymapFunction = int (*)(Display*, char[32]);
-using KeysymToKeycodeFunction = KeyCode (*)(Display*, KeySym);
 
 struct Xlib {
     bool looked = false;
     RaiseWindowFunction raise = nullptr;
     FlushFunction flush = nullptr;
-    QueryKeymapFunction queryKeymap = nullptr;
-    KeysymToKeycodeFunction keysymToKeycode = nullptr;
 };
 
 Xlib& X()
@@ -35,8 +29,6 @@ Xlib& X()
         if (void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD)) {
             s_xlib.raise = reinterpret_cast<RaiseWindowFunction>(dlsym(library, "XRaiseWindow"));
             s_xlib.flush = reinterpret_cast<FlushFunction>(dlsym(library, "XFlush"));
-            s_xlib.queryKeymap = reinterpret_cast<QueryKeymapFunction>(dlsym(library, "XQueryKeymap"));
-            s_xlib.keysymToKeycode = reinterpret_cast<KeysymToKeycodeFunction>(dlsym(library, "XKeysymToKeycode"));
             dlclose(library);  // stays loaded: SDL holds it
         }
     }
@@ -52,20 +44,6 @@ bool X11Window(SDL_Window* window, Display** display, ::Window* handle)
     *display = info.info.x11.display;
     *handle = info.info.x11.window;
     return *display && *handle;
-}
-
-// X keysyms of the modifiers (X11/keysymdef.h names in the comments).
-KeySym ModifierKeysym(SDL_Keycode key)
-{
-    switch (key) {
-    case SDLK_LSHIFT: return 0xFFE1;  // XK_Shift_L
-    case SDLK_RSHIFT: return 0xFFE2;  // XK_Shift_R
-    case SDLK_LCTRL: return 0xFFE3;   // XK_Control_L
-    case SDLK_RCTRL: return 0xFFE4;   // XK_Control_R
-    case SDLK_LALT: return 0xFFE9;    // XK_Alt_L
-    case SDLK_RALT: return 0xFFEA;    // XK_Alt_R
-    default: return 0;
-    }
 }
 
 }  // namespace
@@ -84,21 +62,6 @@ void RaiseWithoutFocus(const std::vector<SDL_Window*>& bottomToTop)
     }
     if (used && xlib.flush)
         xlib.flush(used);
-}
-
-bool ModifierStillHeld(SDL_Window* window, SDL_Keycode key)
-{
-    Xlib& xlib = X();
-    Display* display = nullptr;
-    ::Window handle = 0;
-    const KeySym keysym = ModifierKeysym(key);
-    if (!keysym || !xlib.queryKeymap || !xlib.keysymToKeycode || !X11Window(window, &display, &handle))
-        return false;
-    const KeyCode code = xlib.keysymToKeycode(display, keysym);
-    char keys[32] = {};
-    if (!code || !xlib.queryKeymap(display, keys))
-        return false;
-    return (keys[code / 8] >> (code % 8)) & 1;
 }
 
 // SDL's focus flag lags behind focus events not yet taken, so it is not asked first.

@@ -559,6 +559,7 @@ int FinishFocusLoss()
         return int(kFocusLossGraceMs - since);
     const HWND lost = g_focusLoss;
     g_focusLoss = nullptr;
+    ReleaseHeldKeys();
     RequestActivate(lost, false);  // another program has the keyboard now
     // A full-screen program that loses the foreground gives the screen back by minimising.
     std::vector<HWND> fullScreen;
