@@ -6,6 +6,8 @@
 #include <chrono>
 #include <map>
 
+#include "host/Host.h"
+
 namespace {
 
 std::mutex g_queuesLock;
@@ -25,6 +27,12 @@ int64_t NowMilliseconds()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t TimerMilliseconds()
+{
+    const host::Backend& backend = host::Current();
+    return backend.clockNanoseconds ? backend.clockNanoseconds() / 1000000 : NowMilliseconds();
 }
 
 MessageQueue::MessageQueue() : m_ring(256) {}
@@ -157,7 +165,7 @@ bool MessageQueue::KillTimer(HWND hwnd, UINT_PTR id)
 bool MessageQueue::TakeTimer(MSG* msg, HWND hwnd, bool remove)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    const int64_t now = NowMilliseconds();
+    const int64_t now = TimerMilliseconds();
     for (Timer& timer : m_timers) {
         if (timer.dueMs > now || (hwnd && timer.hwnd != hwnd))
             continue;
@@ -177,7 +185,7 @@ int MessageQueue::MillisecondsToNextTimer()
     int64_t next = INT64_MAX;
     for (const Timer& timer : m_timers)
         next = std::min(next, timer.dueMs);
-    const int64_t wait = next - NowMilliseconds();
+    const int64_t wait = next - TimerMilliseconds();
     return wait < 0 ? 0 : int(std::min<int64_t>(wait, INT32_MAX));
 }
 

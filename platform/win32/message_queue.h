@@ -66,5 +66,8 @@ MessageQueue& CurrentQueue();
 // The queue of a thread that has one, or NULL.
 MessageQueue* QueueOfThread(DWORD threadId);
 int64_t NowMilliseconds();
+// The clock timers fall due by: the host's (the headless host's fixed clock moves by frames,
+// so timer-driven behaviour is the same on a slow machine), else NowMilliseconds.
+int64_t TimerMilliseconds();
 
 }  // namespace win32

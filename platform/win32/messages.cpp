@@ -184,7 +184,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg)
     if (!msg)
         return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
-        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, DWORD(win32::NowMilliseconds()));
+        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, DWORD(win32::TimerMilliseconds()));
         return 0;
     }
     win32::Window* window = win32::FindWindowRecord(msg->hwnd);
@@ -206,7 +206,7 @@ UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
         id = ++s_nextId;
     elapse = std::max<UINT>(elapse, 10);
     win32::MessageQueue& queue = window ? *window->queue : win32::CurrentQueue();
-    queue.SetTimer(win32::Timer{hwnd, id, elapse, win32::NowMilliseconds() + elapse, proc});
+    queue.SetTimer(win32::Timer{hwnd, id, elapse, win32::TimerMilliseconds() + elapse, proc});
     return hwnd ? (id ? id : 1) : id;
 }
 

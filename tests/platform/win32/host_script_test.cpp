@@ -336,6 +336,36 @@ TEST_F(ScriptedProgram, AltEnterFromAScriptReachesTheAcceleratorAlsoWithTheOwned
     }
 }
 
+TEST_F(ScriptedProgram, TimersFallDueByTheFixedClock)
+{
+    // Steps of 16.5 ms, one for the idle pass before the first frame: a 100 ms timer started
+    // after frame 1 (33 ms) first falls due at 133 ms, which frame 8 (148.5 ms) reaches; each
+    // time it is set again from the clock's whole milliseconds. A modal loop presents no
+    // frames: each wait moves the clock on by whole steps (7 x 16.5 ms).
+    struct Case {
+        const char* name;
+        const char* mode;
+        const char* script;
+        const char* timers;
+    };
+    const Case cases[] = {
+        {"render loop", nullptr, "frame 1 command 30\nframe 200 close\n", "timer 8 148\ntimer 15 264\ntimer 22 379\n"},
+        {"modal loop", "modal", "frame 0 command 30\n", "timer 0 115\ntimer 0 231\ntimer 0 346\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string script = WriteScript(c.script);
+        const RunResult run =
+            RunDemo(directory, {"WIN32_HOST_SCRIPT=" + script, "WIN32_HOST_CLOCK=fixed:16.5"}, c.mode);
+        EXPECT_EQ(run.exitCode, 7) << c.name << "\n" << run.err;
+        std::string timers;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("timer ", 0) == 0)
+                timers += line + "\n";
+        EXPECT_EQ(timers, c.timers) << c.name;
+    }
+}
+
 TEST_F(ScriptedProgram, AModalLoopGetsTheScriptAndAnUnattendedOneStillEnds)
 {
     const std::string script = WriteScript("frame 50 key VK_F2\nframe 80 command 9\nframe 90 close\n");

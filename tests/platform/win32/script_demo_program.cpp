@@ -5,8 +5,10 @@
 // loop does, and presents nothing; with "stall" its render loop stops presenting after the
 // third frame, as one with a lost device does; with "owned" a second window owned by the
 // first, like a modeless dialog, stands beside it at (300, 30). Accelerators: Enter 40002,
-// Alt+Enter 40003.
+// Alt+Enter 40003. Command 30 starts a 100 ms timer; each WM_TIMER prints "timer FRAMES MS"
+// (frames presented, timeGetTime) and the third ends the program.
 #include <windows.h>
+#include <mmsystem.h>
 #include <win32res.h>
 
 #include <cstdio>
@@ -24,13 +26,26 @@ const win32res::ResourceTable kResources = {
 };
 WIN32_RESOURCE_TABLE(kResources);
 
+unsigned g_frames = 0;
+
 LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_KEYDOWN:
         std::printf("key %u\n", unsigned(wParam));
         return 0;
+    case WM_TIMER: {
+        static int s_ticks = 0;
+        std::printf("timer %u %u\n", g_frames, unsigned(timeGetTime()));
+        if (++s_ticks == 3) {
+            KillTimer(hwnd, wParam);
+            DestroyWindow(hwnd);
+        }
+        return 0;
+    }
     case WM_COMMAND:
+        if (LOWORD(wParam) == 30)
+            SetTimer(hwnd, 1, 100, nullptr);
         std::printf("command %u%s\n", unsigned(LOWORD(wParam)),
                     win32::IsWindowForeground(hwnd) ? "" : " in the background");
         return 0;
@@ -91,7 +106,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(1));
     LARGE_INTEGER last{}, now{};
     QueryPerformanceCounter(&last);
-    unsigned frames = 0;
+    unsigned& frames = g_frames;
     MSG msg{};
     if (modal) {
         while (GetMessageA(&msg, nullptr, 0, 0)) {

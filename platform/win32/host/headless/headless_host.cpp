@@ -12,8 +12,14 @@
 // minimised window) would hold frame-numbered events back for ever. After kStallMs of real
 // time without a frame, the next events are delivered as in a modal loop, one frame number
 // at a time, and stderr says so once; with none left, the idle limit above applies.
+//
+// Fixed clock: the clock (and the timers, which fall due by it) moves one step per frame; a
+// GetMessageA waiting for a timer moves it on to the timer in whole steps instead of
+// waiting for real time that would not move it. A timer that keeps a modal loop busy
+// without frames counts as a stall.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -305,6 +311,14 @@ void WaitEventsImpl(int timeoutMs)
     State& s = S();
     if (s.nextEvent < s.events.size()) {
         RunDue(s.events[s.nextEvent].frame);
+        return;
+    }
+    if (s.fixedClock && timeoutMs >= 0) {
+        // Waiting for a timer: only frames move the fixed clock, so the wait moves it on to
+        // the timer in whole steps, as if that time had passed.
+        const int64_t steps = (int64_t(timeoutMs) * 1000000 + s.fixedStepNs - 1) / s.fixedStepNs;
+        s.fixedNowNs += std::max<int64_t>(steps, 1) * s.fixedStepNs;
+        NoteStall(s);
         return;
     }
     const int waitMs = timeoutMs >= 0 ? std::min(timeoutMs, s.idleLimitMs) : s.idleLimitMs;
