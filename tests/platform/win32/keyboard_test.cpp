@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/Host.h"
+#include "keyboard.h"
 #include "window_test_support.h"
 
 namespace {
@@ -70,6 +71,36 @@ TEST_F(Keyboard, PressAndReleaseBothTakenLeaveTheKeyUpAndEachPressTogglesTheLowB
     KeyInput(VK_CAPITAL, false);
     test::PumpAll();
     EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, before & 1);
+}
+
+// The releases taken from the queue: key, and whether Alt's says it was pressed alone.
+std::vector<std::pair<WPARAM, bool>> TakeReleases()
+{
+    std::vector<std::pair<WPARAM, bool>> releases;
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))  // not dispatched: Alt alone opens menus
+        if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP)
+            releases.emplace_back(msg.wParam, (HIWORD(msg.lParam) & win32::kAltAloneFlag) != 0);
+    return releases;
+}
+
+TEST_F(Keyboard, KeysHeldWhenTheKeyboardLeavesTheProgramAreReleasedAndAltOpensNoMenu)
+{
+    // Alt pressed last and alone, as when Alt+Tab's Tab goes to the window manager.
+    KeyInput(VK_UP, true);
+    KeyInput(VK_MENU, true);
+    win32::host::ReleaseHeldKeys();
+    using Release = std::pair<WPARAM, bool>;
+    EXPECT_EQ(TakeReleases(), (std::vector<Release>{{VK_MENU, false}, {VK_UP, false}}));
+    for (int key : {VK_MENU, VK_UP})
+        EXPECT_FALSE(GetAsyncKeyState(key) & 0x8000) << key;
+    win32::host::ReleaseHeldKeys();
+    EXPECT_TRUE(TakeReleases().empty()) << "nothing is down any more";
+
+    // Alt pressed alone later still opens the menu on its release.
+    KeyInput(VK_MENU, true);
+    KeyInput(VK_MENU, false);
+    EXPECT_EQ(TakeReleases(), (std::vector<Release>{{VK_MENU, true}}));
 }
 
 struct SystemKeyCase {
