@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "diagnostics.h"
+#include "host/Host.h"
 #include "window.h"
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 HWND g_active = nullptr;
 HWND g_focus = nullptr;
 HWND g_capture = nullptr;
+bool g_hostActivating = false;  // the host passes on an activation it saw, not the program's
 
 bool IsIn(HWND hwnd, const win32::Window* root)
 {
@@ -44,6 +46,13 @@ void ForgetWindowState(Window* window)
         g_active = nullptr;
 }
 
+void ActivateFromHost(Window* window)
+{
+    g_hostActivating = true;
+    ActivateWindow(window, WA_ACTIVE);
+    g_hostActivating = false;
+}
+
 void DeactivateAll()
 {
     Window* old = FindWindowRecord(g_active);
@@ -62,6 +71,8 @@ void DeactivateAll()
 
 void ActivateWindow(Window* window, WPARAM how)
 {
+    const bool announce = !g_hostActivating;
+    g_hostActivating = false;  // activations made while it answers are the program's
     window = TopLevelOf(window);
     if (!window || window->handle == g_active)
         return;
@@ -70,6 +81,9 @@ void ActivateWindow(Window* window, WPARAM how)
     const HWND oldHandle = old ? old->handle : nullptr;
     g_active = hwnd;
     ApplyZOrder(window, HWND_TOP);
+    // Before any message: keys typed from now on must reach this window's host window.
+    if (announce && host::Current().windowActivated)
+        host::Current().windowActivated(hwnd);
     if (old) {
         Send(old, WM_NCACTIVATE, FALSE, 0);
         if ((old = FindWindowRecord(oldHandle)) != nullptr)

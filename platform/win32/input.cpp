@@ -239,7 +239,7 @@ void RequestActivate(HWND hwnd, bool active)
     if (!window)
         return;
     if (active)
-        ActivateWindow(window, WA_ACTIVE);
+        ActivateFromHost(window);
     else if (ActiveWindowHandle() == TopLevelOf(window)->handle)
         DeactivateAll();
 }

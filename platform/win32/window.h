@@ -111,6 +111,8 @@ void NotifyHostPixels(Window* window);
 
 // Activation and focus (process-wide, one GUI thread in practice).
 void ActivateWindow(Window* window, WPARAM how);
+// An activation the host saw (the window manager's focus): not announced back to the host.
+void ActivateFromHost(Window* window);
 void DeactivateAll();
 HWND ActiveWindowHandle();
 HWND FocusWindowHandle();

@@ -59,6 +59,9 @@ struct Backend {
 
     // Nanoseconds of the performance counter, or NULL for the real monotonic clock.
     int64_t (*clockNanoseconds)();
+
+    // The program activated a top-level window (not called for the host's own RequestActivate).
+    void (*windowActivated)(HWND hwnd);
 };
 
 // Registers a backend at load (used through WIN32_HOST_BACKEND in the backend's file).

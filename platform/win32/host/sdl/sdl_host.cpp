@@ -6,7 +6,7 @@
 //     focus from the window manager as window messages
 // [X] X-level stacking follows the window layer's z-order (owned windows in front of their
 //     owner, drop-down lists and menus on top) and the active window has the keyboard, also
-//     without a window manager
+//     without a window manager, from the moment the program activates it
 // [X] Keys as virtual-key codes, non-ASCII text input as WM_CHAR, mouse buttons and wheel
 // [X] On X11 only the keys the X server reports reach the program, not those SDL releases
 //     and presses itself when the focus moves between our windows; keys still down when the
@@ -340,6 +340,7 @@ Backend MakeBackend()
     backend.setCursorPos = SetCursorPosImpl;
     backend.showCursor = ShowCursorImpl;
     backend.clipCursor = ClipCursorImpl;
+    backend.windowActivated = WindowActivated;
     return backend;
 }
 

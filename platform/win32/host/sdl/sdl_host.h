@@ -39,6 +39,8 @@ void FramePresented(HWND hwnd);
 void DestroyAllWindows();
 // Carries the window layer's z-order and activation to the X level when they changed.
 void SyncStackingAndFocus();
+// The program activated a window: the X focus follows at once, before keys typed after it.
+void WindowActivated(HWND hwnd);
 // Uploads and shows the changed windows that are due; returns the milliseconds until a
 // held-back window becomes due (-1 if none).
 int ShowChangedWindows();

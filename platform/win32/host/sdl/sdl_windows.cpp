@@ -473,6 +473,8 @@ void SyncStackingAndFocus()
     }
 }
 
+void WindowActivated(HWND) { SyncStackingAndFocus(); }
+
 int ShowChangedWindows()
 {
     SyncStackingAndFocus();

@@ -6,7 +6,8 @@
 //   key VK / char C        WM_KEYDOWN, WM_CHAR
 //   lbutton X Y FLAGS      WM_LBUTTONDOWN in client coordinates with its MK_ flags
 //   enter / exit W H       WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE with the client size
-//   answer ID              the button that answered the message box that M opens
+//   answer ID              the button that answered the message box that M opens (printed
+//                          300 ms before the demo takes messages again)
 //   owned X Y W H          screen rectangle of the red window owned by the demo's that O
 //                          opens over its client area; F enters full screen (the desktop's
 //                          mode, as a Direct3D device does) and F again leaves it
@@ -125,6 +126,9 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             const int answer = MessageBoxA(hwnd, "Shall we go on?", "Demo Question",
                                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
             std::printf("answer %d\n", answer);
+            // Busy a moment before taking messages again: keys typed meanwhile must still
+            // reach this window once the box has gone.
+            Sleep(300);
         }
         return 0;
     case WM_CHAR:
