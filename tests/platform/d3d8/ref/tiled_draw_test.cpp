@@ -86,3 +86,71 @@ TEST(TiledDraw, WireframeIsTheSameOnAnyThreadCount)
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(drawn, kW * kH / 10);
 }
+
+namespace {
+
+// A floor of 48 x 48 cells under an eye that stands inside it, so that the near plane cuts
+// the cells at its feet and clipping makes new vertices in the middle of the draw.
+std::vector<uint32_t> RenderFloor(const char* threads, DWORD fill, DWORD shade)
+{
+    setenv("D3D8_REF_THREADS", threads, 1);
+    TestTarget t(kW, kH);
+    t.RenderState(D3DRS_LIGHTING) = FALSE;
+    t.RenderState(D3DRS_CULLMODE) = D3DCULL_NONE;
+    t.RenderState(D3DRS_FILLMODE) = fill;
+    t.RenderState(D3DRS_SHADEMODE) = shade;
+    t.State().view = LookAtLH({0.f, 1.f, 0.f}, {0.f, -0.5f, 10.f}, {0.f, 1.f, 0.f});
+    t.State().projection = PerspectiveFovLH(1.2f, float(kW) / kH, 0.5f, 100.f);
+    EXPECT_EQ(t.Clear(0xFF000000u), S_OK);
+    constexpr int n = 48;
+    std::vector<ColorVertex> v;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            v.push_back({(i - n / 2) * 1.f, 0.f, (j - 8) * 1.f,
+                         0xFF000000u | static_cast<DWORD>((i * 37 + j * 11) % 256) << 16 | static_cast<DWORD>((i * 5 + j * 53) % 256) << 8});
+    std::vector<uint16_t> indices;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const uint16_t a = static_cast<uint16_t>(j * (n + 1) + i), b = static_cast<uint16_t>(a + 1);
+            const uint16_t c = static_cast<uint16_t>(a + n + 1), d = static_cast<uint16_t>(c + 1);
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    EXPECT_EQ(t.Draw(D3DPT_TRIANGLELIST, static_cast<UINT>(indices.size() / 3), v.data(), sizeof(ColorVertex),
+                     kColorVertexFvf, static_cast<UINT>(v.size()), indices.data()),
+              S_OK);
+    std::vector<uint32_t> image;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) image.push_back(t.Pixel(x, y));
+    unsetenv("D3D8_REF_THREADS");
+    return image;
+}
+
+}  // namespace
+
+// Flat shading and clipping add vertices while the primitives are assembled, which large
+// draws do in chunks on the workers: every chunk must keep its own vertices.
+TEST(TiledDraw, ClippedAndFlatShadedMeshIsTheSameOnAnyThreadCount)
+{
+    const struct {
+        DWORD fill, shade;
+    } cases[] = {{D3DFILL_SOLID, D3DSHADE_GOURAUD}, {D3DFILL_SOLID, D3DSHADE_FLAT},
+                 {D3DFILL_WIREFRAME, D3DSHADE_GOURAUD}, {D3DFILL_WIREFRAME, D3DSHADE_FLAT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fill " << c.fill << " shade " << c.shade);
+        const std::vector<uint32_t> one = RenderFloor("1", c.fill, c.shade);
+        for (const char* threads : {"3", "8"}) {
+            const std::vector<uint32_t> many = RenderFloor(threads, c.fill, c.shade);
+            int mismatches = 0;
+            for (size_t i = 0; i < one.size(); ++i) mismatches += one[i] != many[i];
+            EXPECT_EQ(mismatches, 0) << threads << " threads";
+        }
+        // The floor reaches the bottom corners (cut by the near plane) and the horizon.
+        int drawn = 0;
+        for (uint32_t p : one) drawn += p != 0xFF000000u;
+        EXPECT_GT(drawn, c.fill == D3DFILL_SOLID ? kW * kH / 3 : kW * kH / 20);
+        if (c.fill == D3DFILL_SOLID) {
+            EXPECT_NE(one[static_cast<size_t>(kH - 1) * kW], 0xFF000000u);
+            EXPECT_NE(one[static_cast<size_t>(kH - 1) * kW + kW - 1], 0xFF000000u);
+        }
+    }
+}
