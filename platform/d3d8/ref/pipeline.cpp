@@ -79,6 +79,11 @@ struct WorkerContext {
 constexpr size_t kBinningThreshold = 96;
 constexpr size_t kParallelThreshold = 1024;
 constexpr int kTileSize = 64;
+// A smaller draw of triangles that covers this many pixels runs in bands of whole rows on
+// the workers. Bands keep the draw's left edge, which is where spans start, and edges and
+// attributes are evaluated per row, so the pixels are those of the draw in one piece.
+constexpr int64_t kBandArea = 16 * 1024;
+constexpr int kMinBandRows = 8;
 
 class PipelineImpl {
 public:
@@ -110,6 +115,8 @@ private:
     void Assemble(PrimitiveChunk& out, D3DPRIMITIVETYPE type, UINT begin, UINT end) const;
     void AssembleChunks(const DrawCall& call, bool parallel);
     void Execute(const DrawState& state, bool binned);
+    bool DrawInBands(const DrawState& state);
+    void StartWorkers(const DrawState& state);
     void BinPrimitives(const BinGroup& group, const PixelRect& view, int tilesX,
                        std::vector<std::vector<uint32_t>>& bins) const;
     void PrepareBins(BinGroup& group, size_t tileCount);
@@ -424,18 +431,63 @@ void PipelineImpl::AssembleChunks(const DrawCall& call, bool parallel)
     for (size_t c = 0; c < chunks; ++c) m_primCount += m_chunks[c].prims.size();
 }
 
-void PipelineImpl::Execute(const DrawState& state, bool binned)
+void PipelineImpl::StartWorkers(const DrawState& state)
 {
-    WorkerContext& first = *m_workers[0];
-    if (m_primCount < kBinningThreshold) {
-        for (size_t c = 0; c < m_chunkCount; ++c)
-            for (const Primitive& p : m_chunks[c].prims) Rasterize(first, m_chunks[c], p);
-        return;
-    }
     if (!m_pool) m_pool = std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount());
     while (static_cast<int>(m_workers.size()) < m_pool->ThreadCount())
         m_workers.push_back(std::make_unique<WorkerContext>());
     for (size_t i = 1; i < m_workers.size(); ++i) m_workers[i]->pixels.Configure(state);
+}
+
+bool PipelineImpl::DrawInBands(const DrawState& state)
+{
+    if (m_chunkCount != 1 || WorkerPool::DefaultThreadCount() < 2) return false;
+    const PrimitiveChunk& chunk = m_chunks[0];
+    const PixelRect view = m_workers[0]->pixels.ClipRect();
+    // Lines and points step from where the clip rectangle cuts them, so they stay whole.
+    int64_t area = 0;
+    float top = static_cast<float>(view.bottom), bottom = static_cast<float>(view.top);
+    for (const Primitive& p : chunk.prims) {
+        if (p.kind != Primitive::kTriangle) return false;
+        const ScreenVertex& a = VertexOf(chunk, p.v[0]);
+        const ScreenVertex& b = VertexOf(chunk, p.v[1]);
+        const ScreenVertex& c = VertexOf(chunk, p.v[2]);
+        const float x0 = std::max(std::min({a.x, b.x, c.x}), static_cast<float>(view.left));
+        const float x1 = std::min(std::max({a.x, b.x, c.x}), static_cast<float>(view.right));
+        const float y0 = std::max(std::min({a.y, b.y, c.y}), static_cast<float>(view.top));
+        const float y1 = std::min(std::max({a.y, b.y, c.y}), static_cast<float>(view.bottom));
+        if (!(x0 < x1 && y0 < y1)) continue;
+        area += static_cast<int64_t>((x1 - x0) * (y1 - y0));
+        top = std::min(top, y0);
+        bottom = std::max(bottom, y1);
+    }
+    if (area < kBandArea) return false;
+    StartWorkers(state);
+    const int rowTop = std::max(view.top, static_cast<int>(top) - 1);
+    const int rowEnd = std::min(view.bottom, static_cast<int>(bottom) + 2);
+    const int rows = rowEnd - rowTop;
+    const int bands = std::clamp(rows / kMinBandRows, 1, 2 * m_pool->ThreadCount());
+    const int perBand = (rows + bands - 1) / bands;
+    m_pool->Run(bands, [&](int worker, int band) {
+        WorkerContext& w = *m_workers[static_cast<size_t>(worker)];
+        const int y0 = rowTop + band * perBand;
+        w.pixels.SetTile(PixelRect{view.left, y0, view.right, std::min(rowEnd, y0 + perBand)});
+        for (const Primitive& p : chunk.prims) Rasterize(w, chunk, p);
+    });
+    for (auto& w : m_workers) w->pixels.SetTile(m_workers[0]->pixels.ViewportRect());
+    return true;
+}
+
+void PipelineImpl::Execute(const DrawState& state, bool binned)
+{
+    WorkerContext& first = *m_workers[0];
+    if (m_primCount < kBinningThreshold) {
+        if (DrawInBands(state)) return;
+        for (size_t c = 0; c < m_chunkCount; ++c)
+            for (const Primitive& p : m_chunks[c].prims) Rasterize(first, m_chunks[c], p);
+        return;
+    }
+    StartWorkers(state);
 
     PixelRect view;
     int tilesX = 0;
