@@ -620,7 +620,7 @@ void PipelineImpl::ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn)
 {
     // Large clears are split into bands over the worker threads; rows do not overlap.
     constexpr int64_t kBand = 32;
-    if ((y1 - y0) * width < 256 * 1024 || y1 - y0 < 2 * kBand) {
+    if ((y1 - y0) * width < 2048 * 1024 || y1 - y0 < 2 * kBand) {
         for (int64_t y = y0; y < y1; ++y) fn(y);
         return;
     }
@@ -655,6 +655,12 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
 
     const D3DVIEWPORT8& vp = state.viewport;
     const int64_t vl = vp.X, vt = vp.Y, vr = int64_t(vp.X) + vp.Width, vb = int64_t(vp.Y) + vp.Height;
+    const int colorBytes = clearTarget ? ColorBytesPerPixel(target->format) : 0;
+    const uint32_t colorValue = clearTarget ? EncodeColor(target->format, color) : 0;
+    const uint32_t depthBits = layout.maxDepth << layout.shift;
+    const uint32_t set = (clearDepth ? DepthToInteger(layout, z) << layout.shift : 0) |
+                         (clearStencil ? (stencil & layout.stencilMask) : 0);
+    const uint32_t keep = ~((clearDepth ? depthBits : 0) | (clearStencil ? layout.stencilMask : 0));
     const DWORD n = rectCount ? rectCount : 1;
     for (DWORD r = 0; r < n; ++r) {
         int64_t l = vl, t = vt, rr = vr, b = vb;
@@ -664,35 +670,42 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
             rr = std::min<int64_t>(rr, rects[r].x2);
             b = std::min<int64_t>(b, rects[r].y2);
         }
+        // Target and depth rows go together, so one pass over the workers clears both.
+        int64_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0, dx0 = 0, dx1 = 0, dy0 = 0, dy1 = 0;
         if (clearTarget) {
-            const int bytes = ColorBytesPerPixel(target->format);
-            const uint32_t value = EncodeColor(target->format, color);
-            const int64_t x0 = std::max<int64_t>(l, 0), x1 = std::min<int64_t>(rr, target->width);
-            const int64_t y0 = std::max<int64_t>(t, 0), y1 = std::min<int64_t>(b, target->height);
-            ForRows(y0, y1, x1 - x0, [&](int64_t y) {
-                uint8_t* row = target->bits + y * target->pitch;
-                if (bytes == 4) std::fill(reinterpret_cast<uint32_t*>(row) + x0, reinterpret_cast<uint32_t*>(row) + x1, value);
-                else std::fill(reinterpret_cast<uint16_t*>(row) + x0, reinterpret_cast<uint16_t*>(row) + x1, static_cast<uint16_t>(value));
-            });
+            cx0 = std::max<int64_t>(l, 0), cx1 = std::min<int64_t>(rr, target->width);
+            cy0 = std::max<int64_t>(t, 0), cy1 = std::min<int64_t>(b, target->height);
         }
         if (clearDepth || clearStencil) {
-            const uint32_t depthBits = layout.maxDepth << layout.shift;
-            const uint32_t set = (clearDepth ? DepthToInteger(layout, z) << layout.shift : 0) |
-                                 (clearStencil ? (stencil & layout.stencilMask) : 0);
-            const uint32_t keep = ~((clearDepth ? depthBits : 0) | (clearStencil ? layout.stencilMask : 0));
-            const int64_t x0 = std::max<int64_t>(l, 0), x1 = std::min<int64_t>(rr, depth->width);
-            const int64_t y0 = std::max<int64_t>(t, 0), y1 = std::min<int64_t>(b, depth->height);
-            ForRows(y0, y1, x1 - x0, [&](int64_t y) {
+            dx0 = std::max<int64_t>(l, 0), dx1 = std::min<int64_t>(rr, depth->width);
+            dy0 = std::max<int64_t>(t, 0), dy1 = std::min<int64_t>(b, depth->height);
+        }
+        const bool colorRows = cx0 < cx1 && cy0 < cy1, depthRows = dx0 < dx1 && dy0 < dy1;
+        if (!colorRows && !depthRows) continue;
+        const int64_t y0 = std::min(colorRows ? cy0 : dy0, depthRows ? dy0 : cy0);
+        const int64_t y1 = std::max(colorRows ? cy1 : dy1, depthRows ? dy1 : cy1);
+        const int64_t width = (colorRows ? cx1 - cx0 : 0) + (depthRows ? dx1 - dx0 : 0);
+        ForRows(y0, y1, width, [&](int64_t y) {
+            if (colorRows && y >= cy0 && y < cy1) {
+                uint8_t* row = target->bits + y * target->pitch;
+                if (colorBytes == 4) std::fill(reinterpret_cast<uint32_t*>(row) + cx0, reinterpret_cast<uint32_t*>(row) + cx1, colorValue);
+                else std::fill(reinterpret_cast<uint16_t*>(row) + cx0, reinterpret_cast<uint16_t*>(row) + cx1, static_cast<uint16_t>(colorValue));
+            }
+            if (depthRows && y >= dy0 && y < dy1) {
                 uint8_t* row = depth->bits + y * depth->pitch;
                 if (layout.bytes == 4) {
                     uint32_t* p = reinterpret_cast<uint32_t*>(row);
-                    for (int64_t x = x0; x < x1; ++x) p[x] = (p[x] & keep) | set;
+                    if (keep == 0) std::fill(p + dx0, p + dx1, set);
+                    else
+                        for (int64_t x = dx0; x < dx1; ++x) p[x] = (p[x] & keep) | set;
                 } else {
                     uint16_t* p = reinterpret_cast<uint16_t*>(row);
-                    for (int64_t x = x0; x < x1; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | set);
+                    if ((keep & 0xFFFFu) == 0) std::fill(p + dx0, p + dx1, static_cast<uint16_t>(set));
+                    else
+                        for (int64_t x = dx0; x < dx1; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | set);
                 }
-            });
-        }
+            }
+        });
     }
     return kOk;
 }
