@@ -441,7 +441,8 @@ void PipelineImpl::StartWorkers(const DrawState& state)
 
 bool PipelineImpl::DrawInBands(const DrawState& state)
 {
-    if (m_chunkCount != 1 || WorkerPool::DefaultThreadCount() < 2) return false;
+    // The count asks the system each time; a pool, once made, knows it.
+    if (m_chunkCount != 1 || (m_pool ? m_pool->ThreadCount() : WorkerPool::DefaultThreadCount()) < 2) return false;
     const PrimitiveChunk& chunk = m_chunks[0];
     const PixelRect view = m_workers[0]->pixels.ClipRect();
     // Lines and points step from where the clip rectangle cuts them, so they stay whole.
