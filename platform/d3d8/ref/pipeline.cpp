@@ -1,6 +1,7 @@
 #include "pipeline.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -84,6 +85,12 @@ constexpr int kTileSize = 64;
 // attributes are evaluated per row, so the pixels are those of the draw in one piece.
 constexpr int64_t kBandArea = 16 * 1024;
 constexpr int kMinBandRows = 8;
+
+// A count set by D3D8_REF_THREADS is kept; otherwise the pool follows the machine's load.
+std::unique_ptr<WorkerPool> MakePool()
+{
+    return std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount(), std::getenv("D3D8_REF_THREADS") == nullptr);
+}
 
 class PipelineImpl {
 public:
@@ -433,7 +440,7 @@ void PipelineImpl::AssembleChunks(const DrawCall& call, bool parallel)
 
 void PipelineImpl::StartWorkers(const DrawState& state)
 {
-    if (!m_pool) m_pool = std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount());
+    if (!m_pool) m_pool = MakePool();
     while (static_cast<int>(m_workers.size()) < m_pool->ThreadCount())
         m_workers.push_back(std::make_unique<WorkerContext>());
     for (size_t i = 1; i < m_workers.size(); ++i) m_workers[i]->pixels.Configure(state);
@@ -581,7 +588,7 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     if (pixels.ClipRect().Empty()) return kOk;
 
     if (call.primitiveCount >= kParallelThreshold || (call.primitiveCount >= kBinningThreshold && pixels.GeneralOnly())) {
-        if (!m_pool) m_pool = std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount());
+        if (!m_pool) m_pool = MakePool();
         m_pool->Prepare();
     }
     m_base = lo;
@@ -625,7 +632,7 @@ void PipelineImpl::ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn)
         for (int64_t y = y0; y < y1; ++y) fn(y);
         return;
     }
-    if (!m_pool) m_pool = std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount());
+    if (!m_pool) m_pool = MakePool();
     const int bands = static_cast<int>((y1 - y0 + kBand - 1) / kBand);
     m_pool->Run(bands, [&](int, int band) {
         const int64_t b0 = y0 + band * kBand, b1 = std::min(y1, b0 + kBand);
