@@ -1,5 +1,7 @@
 #include "pipeline.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,36 @@ bool IndexCountFor(D3DPRIMITIVETYPE type, UINT primitives, uint64_t* count)
     case D3DPT_TRIANGLEFAN: *count = n + 2; return true;
     default: return false;
     }
+}
+
+// Clears are most of a frame's stores: 16 bytes at a time, since the compiler leaves a plain
+// fill one pixel per store.
+void FillRow32(uint32_t* p, int64_t count, uint32_t value)
+{
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 8), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 12), v);
+    }
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    for (; i < count; ++i) p[i] = value;
+}
+
+void FillRow16(uint16_t* p, int64_t count, uint16_t value)
+{
+    const __m128i v = _mm_set1_epi16(static_cast<short>(value));
+    int64_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 8), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 16), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 24), v);
+    }
+    for (; i + 8 <= count; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    for (; i < count; ++i) p[i] = value;
 }
 
 }  // namespace
@@ -696,19 +728,19 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
         ForRows(y0, y1, width, [&](int64_t y) {
             if (colorRows && y >= cy0 && y < cy1) {
                 uint8_t* row = target->bits + y * target->pitch;
-                if (colorBytes == 4) std::fill(reinterpret_cast<uint32_t*>(row) + cx0, reinterpret_cast<uint32_t*>(row) + cx1, colorValue);
-                else std::fill(reinterpret_cast<uint16_t*>(row) + cx0, reinterpret_cast<uint16_t*>(row) + cx1, static_cast<uint16_t>(colorValue));
+                if (colorBytes == 4) FillRow32(reinterpret_cast<uint32_t*>(row) + cx0, cx1 - cx0, colorValue);
+                else FillRow16(reinterpret_cast<uint16_t*>(row) + cx0, cx1 - cx0, static_cast<uint16_t>(colorValue));
             }
             if (depthRows && y >= dy0 && y < dy1) {
                 uint8_t* row = depth->bits + y * depth->pitch;
                 if (layout.bytes == 4) {
                     uint32_t* p = reinterpret_cast<uint32_t*>(row);
-                    if (keep == 0) std::fill(p + dx0, p + dx1, set);
+                    if (keep == 0) FillRow32(p + dx0, dx1 - dx0, set);
                     else
                         for (int64_t x = dx0; x < dx1; ++x) p[x] = (p[x] & keep) | set;
                 } else {
                     uint16_t* p = reinterpret_cast<uint16_t*>(row);
-                    if ((keep & 0xFFFFu) == 0) std::fill(p + dx0, p + dx1, static_cast<uint16_t>(set));
+                    if ((keep & 0xFFFFu) == 0) FillRow16(p + dx0, dx1 - dx0, static_cast<uint16_t>(set));
                     else
                         for (int64_t x = dx0; x < dx1; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | set);
                 }
