@@ -97,6 +97,7 @@ struct PrimitiveChunk {
 struct BinGroup {
     size_t chunk = 0, begin = 0, end = 0;
     std::vector<std::vector<uint32_t>> bins;
+    int64_t area = 0;  // pixels of the primitives' bounding boxes, within the viewport
 };
 
 struct WorkerContext {
@@ -117,6 +118,7 @@ constexpr int kTileSize = 64;
 // attributes are evaluated per row, so the pixels are those of the draw in one piece.
 constexpr int64_t kBandArea = 16 * 1024;
 constexpr int kMinBandRows = 8;
+constexpr size_t kMinParallelTiles = 4;
 
 // A count set by D3D8_REF_THREADS is kept; otherwise the pool follows the machine's load.
 std::unique_ptr<WorkerPool> MakePool()
@@ -156,8 +158,7 @@ private:
     void Execute(const DrawState& state, bool binned);
     bool DrawInBands(const DrawState& state);
     void StartWorkers(const DrawState& state);
-    void BinPrimitives(const BinGroup& group, const PixelRect& view, int tilesX,
-                       std::vector<std::vector<uint32_t>>& bins) const;
+    void BinPrimitives(BinGroup& group, const PixelRect& view, int tilesX) const;
     void PrepareBins(BinGroup& group, size_t tileCount);
     void TransformVertices(const DrawCall& call, UINT first, UINT count);
     void Rasterize(WorkerContext& w, const PrimitiveChunk& chunk, const Primitive& p) const;
@@ -350,10 +351,11 @@ void PipelineImpl::Rasterize(WorkerContext& w, const PrimitiveChunk& chunk, cons
     }
 }
 
-void PipelineImpl::BinPrimitives(const BinGroup& group, const PixelRect& view, int tilesX,
-                                 std::vector<std::vector<uint32_t>>& bins) const
+void PipelineImpl::BinPrimitives(BinGroup& group, const PixelRect& view, int tilesX) const
 {
     const PrimitiveChunk& chunk = m_chunks[group.chunk];
+    std::vector<std::vector<uint32_t>>& bins = group.bins;
+    int64_t area = 0;
     for (size_t i = group.begin; i < group.end; ++i) {
         const Primitive& p = chunk.prims[i];
         const int count = p.kind == Primitive::kTriangle ? 3 : (p.kind == Primitive::kLine ? 2 : 1);
@@ -370,11 +372,13 @@ void PipelineImpl::BinPrimitives(const BinGroup& group, const PixelRect& view, i
         const float fl = std::max(x0 - 1.f, static_cast<float>(view.left)), fr = std::min(x1 + 1.f, static_cast<float>(view.right - 1));
         const float ft = std::max(y0 - 1.f, static_cast<float>(view.top)), fb = std::min(y1 + 1.f, static_cast<float>(view.bottom - 1));
         if (!(fl <= fr && ft <= fb)) continue;
+        area += static_cast<int64_t>((fr - fl + 1.f) * (fb - ft + 1.f));
         const int tx0 = (static_cast<int>(fl) - view.left) / kTileSize, tx1 = (static_cast<int>(fr) - view.left) / kTileSize;
         const int ty0 = (static_cast<int>(ft) - view.top) / kTileSize, ty1 = (static_cast<int>(fb) - view.top) / kTileSize;
         for (int ty = ty0; ty <= ty1; ++ty)
             for (int tx = tx0; tx <= tx1; ++tx) bins[static_cast<size_t>(ty) * tilesX + tx].push_back(static_cast<uint32_t>(i));
     }
+    group.area = area;
 }
 
 bool PipelineImpl::TileGrid(PixelRect* view, int* tilesX, size_t* tileCount) const
@@ -463,7 +467,7 @@ void PipelineImpl::AssembleChunks(const DrawCall& call, bool parallel)
         group.end = chunk.prims.size();
         if (!tiles) return;
         PrepareBins(group, tileCount);
-        BinPrimitives(group, view, tilesX, group.bins);
+        BinPrimitives(group, view, tilesX);
     });
     m_groupCount = tiles ? chunks : 0;
     m_primCount = 0;
@@ -556,11 +560,31 @@ void PipelineImpl::Execute(const DrawState& state, bool binned)
         run(static_cast<int>(groups), [&](int, int g) {
             BinGroup& group = m_groups[static_cast<size_t>(g)];
             PrepareBins(group, tileCount);
-            BinPrimitives(group, view, tilesX, group.bins);
+            BinPrimitives(group, view, tilesX);
         });
     }
 
-    run(static_cast<int>(tileCount), [&](int worker, int tile) {
+    // Fewer primitives may still be much pixel work, like the lines of a font: their tiles
+    // go to the workers too when there are several of them and many pixels.
+    bool parallelTiles = parallel;
+    if (!parallelTiles && m_pool->ThreadCount() > 1) {
+        int64_t area = 0;
+        for (size_t g = 0; g < m_groupCount; ++g) area += m_groups[g].area;
+        size_t busyTiles = 0;
+        for (size_t t = 0; t < tileCount && busyTiles < kMinParallelTiles; ++t)
+            for (size_t g = 0; g < m_groupCount; ++g)
+                if (!m_groups[g].bins[t].empty()) {
+                    ++busyTiles;
+                    break;
+                }
+        parallelTiles = area >= kBandArea && busyTiles >= kMinParallelTiles;
+    }
+    auto runTiles = [&](int count, const std::function<void(int, int)>& job) {
+        if (parallelTiles) m_pool->Run(count, job);
+        else
+            for (int i = 0; i < count; ++i) job(0, i);
+    };
+    runTiles(static_cast<int>(tileCount), [&](int worker, int tile) {
         WorkerContext& w = *m_workers[static_cast<size_t>(worker)];
         bool started = false;
         for (size_t g = 0; g < m_groupCount; ++g) {

@@ -128,18 +128,21 @@ std::vector<uint32_t> RenderFloor(const char* threads, DWORD fill, DWORD shade, 
 }  // namespace
 
 // Flat shading and clipping add vertices while the primitives are assembled, which large
-// draws do in chunks on the workers: every chunk must keep its own vertices.
+// draws do in chunks on the workers: every chunk must keep its own vertices. The smaller
+// floor is binned on the calling thread and its tiles go to the workers.
 TEST(TiledDraw, ClippedAndFlatShadedMeshIsTheSameOnAnyThreadCount)
 {
     const struct {
         DWORD fill, shade;
-    } cases[] = {{D3DFILL_SOLID, D3DSHADE_GOURAUD}, {D3DFILL_SOLID, D3DSHADE_FLAT},
-                 {D3DFILL_WIREFRAME, D3DSHADE_GOURAUD}, {D3DFILL_WIREFRAME, D3DSHADE_FLAT}};
+        int cells;
+    } cases[] = {{D3DFILL_SOLID, D3DSHADE_GOURAUD, 48}, {D3DFILL_SOLID, D3DSHADE_FLAT, 48},
+                 {D3DFILL_WIREFRAME, D3DSHADE_GOURAUD, 48}, {D3DFILL_WIREFRAME, D3DSHADE_FLAT, 48},
+                 {D3DFILL_SOLID, D3DSHADE_GOURAUD, 12}, {D3DFILL_WIREFRAME, D3DSHADE_FLAT, 12}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "fill " << c.fill << " shade " << c.shade);
-        const std::vector<uint32_t> one = RenderFloor("1", c.fill, c.shade);
+        SCOPED_TRACE(testing::Message() << "fill " << c.fill << " shade " << c.shade << " cells " << c.cells);
+        const std::vector<uint32_t> one = RenderFloor("1", c.fill, c.shade, c.cells);
         for (const char* threads : {"3", "8"}) {
-            const std::vector<uint32_t> many = RenderFloor(threads, c.fill, c.shade);
+            const std::vector<uint32_t> many = RenderFloor(threads, c.fill, c.shade, c.cells);
             int mismatches = 0;
             for (size_t i = 0; i < one.size(); ++i) mismatches += one[i] != many[i];
             EXPECT_EQ(mismatches, 0) << threads << " threads";
