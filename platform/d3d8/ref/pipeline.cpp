@@ -1,6 +1,9 @@
 #include "pipeline.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -34,15 +37,67 @@ bool IndexCountFor(D3DPRIMITIVETYPE type, UINT primitives, uint64_t* count)
     }
 }
 
+// Clears are most of a frame's stores: 16 bytes at a time, since the compiler leaves a plain
+// fill one pixel per store.
+void FillRow32(uint32_t* p, int64_t count, uint32_t value)
+{
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 8), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 12), v);
+    }
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    for (; i < count; ++i) p[i] = value;
+}
+
+void FillRow16(uint16_t* p, int64_t count, uint16_t value)
+{
+    const __m128i v = _mm_set1_epi16(static_cast<short>(value));
+    int64_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 8), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 16), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 24), v);
+    }
+    for (; i + 8 <= count; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    for (; i < count; ++i) p[i] = value;
+}
+
 }  // namespace
 
 // A primitive of the current draw, ready to rasterise: indices into the draw's
-// screen-vertex pool.
+// screen-vertex pool, or with kLocalVertex set into the vertices its chunk made.
 struct Primitive {
     enum Kind : uint8_t { kTriangle, kLine, kPoint };
     Kind kind;
     bool lastPixel;
     uint32_t v[3];
+};
+
+constexpr uint32_t kLocalVertex = 0x80000000u;
+
+// The primitives that one range of the draw's input made, in input order, with the
+// vertices that clipping and flat shading added. Chunks are assembled independently, so
+// their concatenation is the draw's primitive order whichever thread made each.
+struct PrimitiveChunk {
+    std::vector<Primitive> prims;
+    std::vector<ScreenVertex> verts;
+    void Clear()
+    {
+        prims.clear();
+        verts.clear();
+    }
+};
+
+// Primitives [begin, end) of one chunk sorted into tiles: lists of indices into the chunk.
+struct BinGroup {
+    size_t chunk = 0, begin = 0, end = 0;
+    std::vector<std::vector<uint32_t>> bins;
+    int64_t area = 0;  // pixels of the primitives' bounding boxes, within the viewport
 };
 
 struct WorkerContext {
@@ -58,6 +113,18 @@ struct WorkerContext {
 constexpr size_t kBinningThreshold = 96;
 constexpr size_t kParallelThreshold = 1024;
 constexpr int kTileSize = 64;
+// A smaller draw of triangles that covers this many pixels runs in bands of whole rows on
+// the workers. Bands keep the draw's left edge, which is where spans start, and edges and
+// attributes are evaluated per row, so the pixels are those of the draw in one piece.
+constexpr int64_t kBandArea = 16 * 1024;
+constexpr int kMinBandRows = 8;
+constexpr size_t kMinParallelTiles = 4;
+
+// A count set by D3D8_REF_THREADS is kept; otherwise the pool follows the machine's load.
+std::unique_ptr<WorkerPool> MakePool()
+{
+    return std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount(), std::getenv("D3D8_REF_THREADS") == nullptr);
+}
 
 class PipelineImpl {
 public:
@@ -73,20 +140,29 @@ private:
         return m_indices32 ? static_cast<const uint32_t*>(m_indices)[i] : static_cast<const uint16_t*>(m_indices)[i];
     }
     ScreenVertex Project(const ClipVertex& v) const;
-    uint32_t AddVertex(const ScreenVertex& v);
-    void EmitTriangle(uint32_t a, uint32_t b, uint32_t c);
-    void EmitFilled(uint32_t a, uint32_t b, uint32_t c);
-    void DrawTriangle(UINT i0, UINT i1, UINT i2);
-    void DrawClippedTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
+    const ScreenVertex& VertexOf(const PrimitiveChunk& chunk, uint32_t id) const
+    {
+        return id & kLocalVertex ? chunk.verts[id & ~kLocalVertex] : m_screen[id];
+    }
+    // Assembly reads only the draw's shared vertices and writes only its chunk, so chunks
+    // may be assembled on any thread.
+    void EmitTriangle(PrimitiveChunk& out, uint32_t a, uint32_t b, uint32_t c) const;
+    void DrawTriangle(PrimitiveChunk& out, UINT i0, UINT i1, UINT i2) const;
+    void DrawClippedTriangle(PrimitiveChunk& out, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) const;
     bool Culled(int64_t area) const;
-    void DrawSegment(UINT i0, UINT i1);
-    void DrawPointPrimitive(UINT i0);
+    void DrawSegment(PrimitiveChunk& out, UINT i0, UINT i1) const;
+    void DrawPointPrimitive(PrimitiveChunk& out, UINT i0) const;
     void FlatCopy(const float* from, float* to) const;
-    void Execute(const DrawState& state);
-    void BinPrimitives(size_t begin, size_t end, const PixelRect& view, int tilesX,
-                       std::vector<std::vector<uint32_t>>& bins) const;
+    void Assemble(PrimitiveChunk& out, D3DPRIMITIVETYPE type, UINT begin, UINT end) const;
+    void AssembleChunks(const DrawCall& call, bool parallel);
+    void Execute(const DrawState& state, bool binned);
+    bool DrawInBands(const DrawState& state);
+    void StartWorkers(const DrawState& state);
+    void BinPrimitives(BinGroup& group, const PixelRect& view, int tilesX) const;
+    void PrepareBins(BinGroup& group, size_t tileCount);
     void TransformVertices(const DrawCall& call, UINT first, UINT count);
-    void Rasterize(WorkerContext& w, const Primitive& p) const;
+    void Rasterize(WorkerContext& w, const PrimitiveChunk& chunk, const Primitive& p) const;
+    bool TileGrid(PixelRect* view, int* tilesX, size_t* tileCount) const;
     template <class Fn>
     void ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn);
 
@@ -95,9 +171,12 @@ private:
     VertexProgram m_program;
     ClipSpace m_clipSpace;
     std::vector<ClipVertex> m_clip;
-    std::vector<ScreenVertex> m_screen;  // the draw's vertices, then those made by clipping
-    std::vector<Primitive> m_prims;
-    std::vector<std::vector<std::vector<uint32_t>>> m_bins;  // [chunk][tile]: primitive indices
+    std::vector<ScreenVertex> m_screen;  // the draw's processed vertices
+    std::vector<PrimitiveChunk> m_chunks;
+    size_t m_chunkCount = 0;
+    size_t m_primCount = 0;  // primitives made, over all chunks
+    std::vector<BinGroup> m_groups;
+    size_t m_groupCount = 0;
     const void* m_indices = nullptr;
     bool m_indices32 = false;
     UINT m_base = 0;  // first vertex processed
@@ -129,11 +208,20 @@ ScreenVertex PipelineImpl::Project(const ClipVertex& v) const
     return s;
 }
 
-uint32_t PipelineImpl::AddVertex(const ScreenVertex& v)
+namespace {
+
+uint32_t AddVertex(PrimitiveChunk& out, const ScreenVertex& v)
 {
-    m_screen.push_back(v);
-    return static_cast<uint32_t>(m_screen.size() - 1);
+    out.verts.push_back(v);
+    return static_cast<uint32_t>(out.verts.size() - 1) | kLocalVertex;
 }
+
+void EmitFilled(PrimitiveChunk& out, uint32_t a, uint32_t b, uint32_t c)
+{
+    out.prims.push_back({Primitive::kTriangle, false, {a, b, c}});
+}
+
+}  // namespace
 
 bool PipelineImpl::Culled(int64_t area) const
 {
@@ -148,31 +236,26 @@ void PipelineImpl::FlatCopy(const float* from, float* to) const
     std::memcpy(to + kAttrDiffuse, from + kAttrDiffuse, 8 * sizeof(float));  // diffuse and specular
 }
 
-void PipelineImpl::EmitFilled(uint32_t a, uint32_t b, uint32_t c)
-{
-    m_prims.push_back({Primitive::kTriangle, false, {a, b, c}});
-}
-
-void PipelineImpl::EmitTriangle(uint32_t a, uint32_t b, uint32_t c)
+void PipelineImpl::EmitTriangle(PrimitiveChunk& out, uint32_t a, uint32_t b, uint32_t c) const
 {
     switch (m_fill) {
     case D3DFILL_POINT:
-        m_prims.push_back({Primitive::kPoint, false, {a, a, a}});
-        m_prims.push_back({Primitive::kPoint, false, {b, b, b}});
-        m_prims.push_back({Primitive::kPoint, false, {c, c, c}});
+        out.prims.push_back({Primitive::kPoint, false, {a, a, a}});
+        out.prims.push_back({Primitive::kPoint, false, {b, b, b}});
+        out.prims.push_back({Primitive::kPoint, false, {c, c, c}});
         break;
     case D3DFILL_WIREFRAME:
-        m_prims.push_back({Primitive::kLine, false, {a, b, b}});
-        m_prims.push_back({Primitive::kLine, false, {b, c, c}});
-        m_prims.push_back({Primitive::kLine, false, {c, a, a}});
+        out.prims.push_back({Primitive::kLine, false, {a, b, b}});
+        out.prims.push_back({Primitive::kLine, false, {b, c, c}});
+        out.prims.push_back({Primitive::kLine, false, {c, a, a}});
         break;
     default:
-        EmitFilled(a, b, c);
+        EmitFilled(out, a, b, c);
         break;
     }
 }
 
-void PipelineImpl::DrawTriangle(UINT i0, UINT i1, UINT i2)
+void PipelineImpl::DrawTriangle(PrimitiveChunk& out, UINT i0, UINT i1, UINT i2) const
 {
     const uint32_t a = i0 - m_base, b = i1 - m_base, c = i2 - m_base;
     const ClipVertex& ca = m_clip[a];
@@ -181,24 +264,25 @@ void PipelineImpl::DrawTriangle(UINT i0, UINT i1, UINT i2)
     if (ca.clipCode & cb.clipCode & cc.clipCode & kViewVolume) return;
     if ((ca.clipCode | cb.clipCode | cc.clipCode) & kNonFinite) return;
     if ((ca.clipCode | cb.clipCode | cc.clipCode) & kMustClip) {
-        DrawClippedTriangle(ca, cb, cc);
+        DrawClippedTriangle(out, ca, cb, cc);
         return;
     }
     if (Culled(FixedArea(m_screen[a], m_screen[b], m_screen[c]))) return;
     if (!m_flat) {
-        EmitTriangle(a, b, c);
+        EmitTriangle(out, a, b, c);
         return;
     }
     ScreenVertex sb = m_screen[b];
     ScreenVertex sc = m_screen[c];
     FlatCopy(m_screen[a].attr, sb.attr);
     FlatCopy(m_screen[a].attr, sc.attr);
-    const uint32_t nb = AddVertex(sb);
-    const uint32_t nc = AddVertex(sc);
-    EmitTriangle(a, nb, nc);
+    const uint32_t nb = AddVertex(out, sb);
+    const uint32_t nc = AddVertex(out, sc);
+    EmitTriangle(out, a, nb, nc);
 }
 
-void PipelineImpl::DrawClippedTriangle(const ClipVertex& a, const ClipVertex& bIn, const ClipVertex& cIn)
+void PipelineImpl::DrawClippedTriangle(PrimitiveChunk& out, const ClipVertex& a, const ClipVertex& bIn,
+                                       const ClipVertex& cIn) const
 {
     ClipVertex b = bIn, c = cIn;
     if (m_flat) {
@@ -216,20 +300,20 @@ void PipelineImpl::DrawClippedTriangle(const ClipVertex& a, const ClipVertex& bI
     for (int i = 1; i + 1 < n; ++i) area += FixedArea(s[0], s[i], s[i + 1]);
     if (Culled(area)) return;
     uint32_t id[kMaxPolygon];
-    for (int i = 0; i < n; ++i) id[i] = AddVertex(s[i]);
+    for (int i = 0; i < n; ++i) id[i] = AddVertex(out, s[i]);
     if (m_fill == D3DFILL_WIREFRAME) {
         for (int i = 0; i < n; ++i)
-            if (poly[i].edge) m_prims.push_back({Primitive::kLine, false, {id[i], id[(i + 1) % n], id[(i + 1) % n]}});
+            if (poly[i].edge) out.prims.push_back({Primitive::kLine, false, {id[i], id[(i + 1) % n], id[(i + 1) % n]}});
         return;
     }
     if (m_fill == D3DFILL_POINT) {
-        for (int i = 0; i < n; ++i) m_prims.push_back({Primitive::kPoint, false, {id[i], id[i], id[i]}});
+        for (int i = 0; i < n; ++i) out.prims.push_back({Primitive::kPoint, false, {id[i], id[i], id[i]}});
         return;
     }
-    for (int i = 1; i + 1 < n; ++i) EmitFilled(id[0], id[i], id[i + 1]);
+    for (int i = 1; i + 1 < n; ++i) EmitFilled(out, id[0], id[i], id[i + 1]);
 }
 
-void PipelineImpl::DrawSegment(UINT i0, UINT i1)
+void PipelineImpl::DrawSegment(PrimitiveChunk& out, UINT i0, UINT i1) const
 {
     const uint32_t ia = i0 - m_base, ib = i1 - m_base;
     ClipVertex a = m_clip[ia];
@@ -237,103 +321,275 @@ void PipelineImpl::DrawSegment(UINT i0, UINT i1)
     if (a.clipCode & b.clipCode & kViewVolume) return;
     if ((a.clipCode | b.clipCode) & kNonFinite) return;
     if (!m_flat && !((a.clipCode | b.clipCode) & kMustClip)) {
-        m_prims.push_back({Primitive::kLine, m_lastPixel, {ia, ib, ib}});
+        out.prims.push_back({Primitive::kLine, m_lastPixel, {ia, ib, ib}});
         return;
     }
     if (m_flat) FlatCopy(a.attr, b.attr);
     if ((a.clipCode | b.clipCode) & kMustClip) {
         if (!ClipSegment(m_clipSpace, a, b)) return;
     }
-    const uint32_t na = AddVertex(Project(a));
-    const uint32_t nb = AddVertex(Project(b));
-    m_prims.push_back({Primitive::kLine, m_lastPixel, {na, nb, nb}});
+    const uint32_t na = AddVertex(out, Project(a));
+    const uint32_t nb = AddVertex(out, Project(b));
+    out.prims.push_back({Primitive::kLine, m_lastPixel, {na, nb, nb}});
 }
 
-void PipelineImpl::DrawPointPrimitive(UINT i0)
+void PipelineImpl::DrawPointPrimitive(PrimitiveChunk& out, UINT i0) const
 {
     const uint32_t a = i0 - m_base;
     if (m_clip[a].clipCode & (kViewVolume | kMustClip | kNonFinite)) return;
-    m_prims.push_back({Primitive::kPoint, false, {a, a, a}});
+    out.prims.push_back({Primitive::kPoint, false, {a, a, a}});
 }
 
-void PipelineImpl::Rasterize(WorkerContext& w, const Primitive& p) const
+void PipelineImpl::Rasterize(WorkerContext& w, const PrimitiveChunk& chunk, const Primitive& p) const
 {
-    const ScreenVertex* v = m_screen.data();
     switch (p.kind) {
-    case Primitive::kTriangle: w.triangles.Draw(v[p.v[0]], v[p.v[1]], v[p.v[2]], w.pixels); break;
-    case Primitive::kLine: w.lines.DrawLine(v[p.v[0]], v[p.v[1]], p.lastPixel, w.pixels); break;
-    case Primitive::kPoint: w.lines.DrawPoint(v[p.v[0]], w.pixels); break;
+    case Primitive::kTriangle:
+        w.triangles.Draw(VertexOf(chunk, p.v[0]), VertexOf(chunk, p.v[1]), VertexOf(chunk, p.v[2]), w.pixels);
+        break;
+    case Primitive::kLine: w.lines.DrawLine(VertexOf(chunk, p.v[0]), VertexOf(chunk, p.v[1]), p.lastPixel, w.pixels); break;
+    case Primitive::kPoint: w.lines.DrawPoint(VertexOf(chunk, p.v[0]), w.pixels); break;
     }
 }
 
-void PipelineImpl::BinPrimitives(size_t begin, size_t end, const PixelRect& view, int tilesX,
-                                 std::vector<std::vector<uint32_t>>& bins) const
+void PipelineImpl::BinPrimitives(BinGroup& group, const PixelRect& view, int tilesX) const
 {
-    const ScreenVertex* v = m_screen.data();
-    for (size_t i = begin; i < end; ++i) {
-        const Primitive& p = m_prims[i];
+    const PrimitiveChunk& chunk = m_chunks[group.chunk];
+    std::vector<std::vector<uint32_t>>& bins = group.bins;
+    int64_t area = 0;
+    for (size_t i = group.begin; i < group.end; ++i) {
+        const Primitive& p = chunk.prims[i];
         const int count = p.kind == Primitive::kTriangle ? 3 : (p.kind == Primitive::kLine ? 2 : 1);
-        float x0 = v[p.v[0]].x, x1 = x0, y0 = v[p.v[0]].y, y1 = y0;
+        const ScreenVertex& first = VertexOf(chunk, p.v[0]);
+        float x0 = first.x, x1 = x0, y0 = first.y, y1 = y0;
         for (int k = 1; k < count; ++k) {
-            x0 = std::min(x0, v[p.v[k]].x);
-            x1 = std::max(x1, v[p.v[k]].x);
-            y0 = std::min(y0, v[p.v[k]].y);
-            y1 = std::max(y1, v[p.v[k]].y);
+            const ScreenVertex& v = VertexOf(chunk, p.v[k]);
+            x0 = std::min(x0, v.x);
+            x1 = std::max(x1, v.x);
+            y0 = std::min(y0, v.y);
+            y1 = std::max(y1, v.y);
         }
         // One pixel of margin covers rounding to pixel centres on every side.
         const float fl = std::max(x0 - 1.f, static_cast<float>(view.left)), fr = std::min(x1 + 1.f, static_cast<float>(view.right - 1));
         const float ft = std::max(y0 - 1.f, static_cast<float>(view.top)), fb = std::min(y1 + 1.f, static_cast<float>(view.bottom - 1));
         if (!(fl <= fr && ft <= fb)) continue;
+        area += static_cast<int64_t>((fr - fl + 1.f) * (fb - ft + 1.f));
         const int tx0 = (static_cast<int>(fl) - view.left) / kTileSize, tx1 = (static_cast<int>(fr) - view.left) / kTileSize;
         const int ty0 = (static_cast<int>(ft) - view.top) / kTileSize, ty1 = (static_cast<int>(fb) - view.top) / kTileSize;
         for (int ty = ty0; ty <= ty1; ++ty)
             for (int tx = tx0; tx <= tx1; ++tx) bins[static_cast<size_t>(ty) * tilesX + tx].push_back(static_cast<uint32_t>(i));
     }
+    group.area = area;
 }
 
-void PipelineImpl::Execute(const DrawState& state)
+bool PipelineImpl::TileGrid(PixelRect* view, int* tilesX, size_t* tileCount) const
 {
-    WorkerContext& first = *m_workers[0];
-    if (m_prims.size() < kBinningThreshold) {
-        for (const Primitive& p : m_prims) Rasterize(first, p);
+    *view = m_workers[0]->pixels.ViewportRect();
+    *tilesX = (view->right - view->left + kTileSize - 1) / kTileSize;
+    const int tilesY = (view->bottom - view->top + kTileSize - 1) / kTileSize;
+    *tileCount = static_cast<size_t>(*tilesX) * tilesY;
+    return *tileCount > 0;
+}
+
+void PipelineImpl::PrepareBins(BinGroup& group, size_t tileCount)
+{
+    if (group.bins.size() < tileCount) group.bins.resize(tileCount);
+    for (size_t t = 0; t < tileCount; ++t) group.bins[t].clear();
+}
+
+void PipelineImpl::Assemble(PrimitiveChunk& out, D3DPRIMITIVETYPE type, UINT begin, UINT end) const
+{
+    switch (type) {
+    case D3DPT_POINTLIST:
+        for (UINT p = begin; p < end; ++p) DrawPointPrimitive(out, IndexAt(p));
+        break;
+    case D3DPT_LINELIST:
+        for (UINT p = begin; p < end; ++p) DrawSegment(out, IndexAt(2 * uint64_t(p)), IndexAt(2 * uint64_t(p) + 1));
+        break;
+    case D3DPT_LINESTRIP:
+        for (UINT p = begin; p < end; ++p) DrawSegment(out, IndexAt(p), IndexAt(uint64_t(p) + 1));
+        break;
+    case D3DPT_TRIANGLELIST:
+        for (UINT p = begin; p < end; ++p) {
+            const uint64_t i = 3 * uint64_t(p);
+            DrawTriangle(out, IndexAt(i), IndexAt(i + 1), IndexAt(i + 2));
+        }
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        // Odd triangles swap their last two vertices to keep one winding; the first
+        // vertex stays first because flat shading takes its colour.
+        for (UINT p = begin; p < end; ++p) {
+            if (p & 1) DrawTriangle(out, IndexAt(p), IndexAt(uint64_t(p) + 2), IndexAt(uint64_t(p) + 1));
+            else DrawTriangle(out, IndexAt(p), IndexAt(uint64_t(p) + 1), IndexAt(uint64_t(p) + 2));
+        }
+        break;
+    case D3DPT_TRIANGLEFAN:
+        // Flat shading takes the colour of the second vertex of each fan triangle.
+        for (UINT p = begin; p < end; ++p) DrawTriangle(out, IndexAt(uint64_t(p) + 1), IndexAt(uint64_t(p) + 2), IndexAt(0));
+        break;
+    default:
+        break;
+    }
+}
+
+void PipelineImpl::AssembleChunks(const DrawCall& call, bool parallel)
+{
+    const UINT prims = call.primitiveCount;
+    m_groupCount = 0;
+    if (!parallel) {
+        m_chunkCount = 1;
+        if (m_chunks.empty()) m_chunks.resize(1);
+        m_chunks[0].Clear();
+        Assemble(m_chunks[0], call.type, 0, prims);
+        m_primCount = m_chunks[0].prims.size();
         return;
     }
-    if (!m_pool) m_pool = std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount());
+    // Each chunk is assembled and binned on one worker; the tiles then take the chunks in
+    // order. Binning before the count is known wastes a little when few primitives survive.
+    constexpr UINT kChunkPrimitives = 512;
+    const UINT chunks = std::min<UINT>((prims + kChunkPrimitives - 1) / kChunkPrimitives,
+                                       static_cast<UINT>(m_pool->ThreadCount()));
+    const UINT perChunk = (prims + chunks - 1) / chunks;
+    PixelRect view;
+    int tilesX = 0;
+    size_t tileCount = 0;
+    const bool tiles = TileGrid(&view, &tilesX, &tileCount);
+    m_chunkCount = chunks;
+    if (m_chunks.size() < chunks) m_chunks.resize(chunks);
+    if (m_groups.size() < chunks) m_groups.resize(chunks);
+    m_pool->Run(static_cast<int>(chunks), [&](int, int c) {
+        PrimitiveChunk& chunk = m_chunks[static_cast<size_t>(c)];
+        chunk.Clear();
+        const UINT begin = static_cast<UINT>(c) * perChunk, end = std::min(prims, begin + perChunk);
+        if (begin < end) Assemble(chunk, call.type, begin, end);
+        BinGroup& group = m_groups[static_cast<size_t>(c)];
+        group.chunk = static_cast<size_t>(c);
+        group.begin = 0;
+        group.end = chunk.prims.size();
+        if (!tiles) return;
+        PrepareBins(group, tileCount);
+        BinPrimitives(group, view, tilesX);
+    });
+    m_groupCount = tiles ? chunks : 0;
+    m_primCount = 0;
+    for (size_t c = 0; c < chunks; ++c) m_primCount += m_chunks[c].prims.size();
+}
+
+void PipelineImpl::StartWorkers(const DrawState& state)
+{
+    if (!m_pool) m_pool = MakePool();
     while (static_cast<int>(m_workers.size()) < m_pool->ThreadCount())
         m_workers.push_back(std::make_unique<WorkerContext>());
     for (size_t i = 1; i < m_workers.size(); ++i) m_workers[i]->pixels.Configure(state);
+}
 
-    const PixelRect view = first.pixels.ViewportRect();
-    const int tilesX = (view.right - view.left + kTileSize - 1) / kTileSize;
-    const int tilesY = (view.bottom - view.top + kTileSize - 1) / kTileSize;
-    const size_t tileCount = static_cast<size_t>(tilesX) * tilesY;
-    // Binning runs in chunks of primitives on the workers; a tile then takes its lists in
-    // chunk order, which is primitive order.
-    constexpr size_t kChunkPrimitives = 512;
-    const bool parallel = m_prims.size() >= kParallelThreshold || first.pixels.GeneralOnly();
+bool PipelineImpl::DrawInBands(const DrawState& state)
+{
+    // The count asks the system each time; a pool, once made, knows it.
+    if (m_chunkCount != 1 || (m_pool ? m_pool->ThreadCount() : WorkerPool::DefaultThreadCount()) < 2) return false;
+    const PrimitiveChunk& chunk = m_chunks[0];
+    const PixelRect view = m_workers[0]->pixels.ClipRect();
+    // Lines and points step from where the clip rectangle cuts them, so they stay whole.
+    int64_t area = 0;
+    float top = static_cast<float>(view.bottom), bottom = static_cast<float>(view.top);
+    for (const Primitive& p : chunk.prims) {
+        if (p.kind != Primitive::kTriangle) return false;
+        const ScreenVertex& a = VertexOf(chunk, p.v[0]);
+        const ScreenVertex& b = VertexOf(chunk, p.v[1]);
+        const ScreenVertex& c = VertexOf(chunk, p.v[2]);
+        const float x0 = std::max(std::min({a.x, b.x, c.x}), static_cast<float>(view.left));
+        const float x1 = std::min(std::max({a.x, b.x, c.x}), static_cast<float>(view.right));
+        const float y0 = std::max(std::min({a.y, b.y, c.y}), static_cast<float>(view.top));
+        const float y1 = std::min(std::max({a.y, b.y, c.y}), static_cast<float>(view.bottom));
+        if (!(x0 < x1 && y0 < y1)) continue;
+        area += static_cast<int64_t>((x1 - x0) * (y1 - y0));
+        top = std::min(top, y0);
+        bottom = std::max(bottom, y1);
+    }
+    if (area < kBandArea) return false;
+    StartWorkers(state);
+    const int rowTop = std::max(view.top, static_cast<int>(top) - 1);
+    const int rowEnd = std::min(view.bottom, static_cast<int>(bottom) + 2);
+    const int rows = rowEnd - rowTop;
+    const int bands = std::clamp(rows / kMinBandRows, 1, 2 * m_pool->ThreadCount());
+    const int perBand = (rows + bands - 1) / bands;
+    m_pool->Run(bands, [&](int worker, int band) {
+        WorkerContext& w = *m_workers[static_cast<size_t>(worker)];
+        const int y0 = rowTop + band * perBand;
+        w.pixels.SetTile(PixelRect{view.left, y0, view.right, std::min(rowEnd, y0 + perBand)});
+        for (const Primitive& p : chunk.prims) Rasterize(w, chunk, p);
+    });
+    for (auto& w : m_workers) w->pixels.SetTile(m_workers[0]->pixels.ViewportRect());
+    return true;
+}
+
+void PipelineImpl::Execute(const DrawState& state, bool binned)
+{
+    WorkerContext& first = *m_workers[0];
+    if (m_primCount < kBinningThreshold) {
+        if (DrawInBands(state)) return;
+        for (size_t c = 0; c < m_chunkCount; ++c)
+            for (const Primitive& p : m_chunks[c].prims) Rasterize(first, m_chunks[c], p);
+        return;
+    }
+    StartWorkers(state);
+
+    PixelRect view;
+    int tilesX = 0;
+    size_t tileCount = 0;
+    if (!TileGrid(&view, &tilesX, &tileCount)) return;
+    const bool parallel = m_primCount >= kParallelThreshold || first.pixels.GeneralOnly();
     auto run = [&](int count, const std::function<void(int, int)>& job) {
         if (parallel) m_pool->Run(count, job);
         else
             for (int i = 0; i < count; ++i) job(0, i);
     };
-    const size_t chunks = parallel ? std::min<size_t>((m_prims.size() + kChunkPrimitives - 1) / kChunkPrimitives,
-                                                      static_cast<size_t>(m_pool->ThreadCount()))
-                                   : 1;
-    if (m_bins.size() < chunks) m_bins.resize(chunks);
-    const size_t perChunk = (m_prims.size() + chunks - 1) / chunks;
-    run(static_cast<int>(chunks), [&](int, int chunk) {
-        std::vector<std::vector<uint32_t>>& bins = m_bins[static_cast<size_t>(chunk)];
-        if (bins.size() < tileCount) bins.resize(tileCount);
-        for (size_t t = 0; t < tileCount; ++t) bins[t].clear();
-        const size_t begin = static_cast<size_t>(chunk) * perChunk, end = std::min(m_prims.size(), begin + perChunk);
-        BinPrimitives(begin, end, view, tilesX, bins);
-    });
+    if (!binned) {
+        // One chunk, binned in ranges on the workers; a tile takes the ranges in order.
+        constexpr size_t kGroupPrimitives = 512;
+        const size_t groups = parallel ? std::min<size_t>((m_primCount + kGroupPrimitives - 1) / kGroupPrimitives,
+                                                          static_cast<size_t>(m_pool->ThreadCount()))
+                                       : 1;
+        if (m_groups.size() < groups) m_groups.resize(groups);
+        const size_t perGroup = (m_primCount + groups - 1) / groups;
+        for (size_t g = 0; g < groups; ++g) {
+            m_groups[g].chunk = 0;
+            m_groups[g].begin = std::min(m_primCount, g * perGroup);
+            m_groups[g].end = std::min(m_primCount, (g + 1) * perGroup);
+        }
+        m_groupCount = groups;
+        run(static_cast<int>(groups), [&](int, int g) {
+            BinGroup& group = m_groups[static_cast<size_t>(g)];
+            PrepareBins(group, tileCount);
+            BinPrimitives(group, view, tilesX);
+        });
+    }
 
-    run(static_cast<int>(tileCount), [&](int worker, int tile) {
+    // Fewer primitives may still be much pixel work, like the lines of a font: their tiles
+    // go to the workers too when there are several of them and many pixels.
+    bool parallelTiles = parallel;
+    if (!parallelTiles && m_pool->ThreadCount() > 1) {
+        int64_t area = 0;
+        for (size_t g = 0; g < m_groupCount; ++g) area += m_groups[g].area;
+        size_t busyTiles = 0;
+        for (size_t t = 0; t < tileCount && busyTiles < kMinParallelTiles; ++t)
+            for (size_t g = 0; g < m_groupCount; ++g)
+                if (!m_groups[g].bins[t].empty()) {
+                    ++busyTiles;
+                    break;
+                }
+        parallelTiles = area >= kBandArea && busyTiles >= kMinParallelTiles;
+    }
+    auto runTiles = [&](int count, const std::function<void(int, int)>& job) {
+        if (parallelTiles) m_pool->Run(count, job);
+        else
+            for (int i = 0; i < count; ++i) job(0, i);
+    };
+    runTiles(static_cast<int>(tileCount), [&](int worker, int tile) {
         WorkerContext& w = *m_workers[static_cast<size_t>(worker)];
         bool started = false;
-        for (size_t c = 0; c < chunks; ++c) {
-            const std::vector<uint32_t>& bin = m_bins[c][static_cast<size_t>(tile)];
+        for (size_t g = 0; g < m_groupCount; ++g) {
+            const BinGroup& group = m_groups[g];
+            const std::vector<uint32_t>& bin = group.bins[static_cast<size_t>(tile)];
             if (bin.empty()) continue;
             if (!started) {
                 const int tx = tile % tilesX, ty = tile / tilesX;
@@ -341,7 +597,8 @@ void PipelineImpl::Execute(const DrawState& state)
                                            view.left + (tx + 1) * kTileSize, view.top + (ty + 1) * kTileSize});
                 started = true;
             }
-            for (uint32_t index : bin) Rasterize(w, m_prims[index]);
+            const PrimitiveChunk& chunk = m_chunks[group.chunk];
+            for (uint32_t index : bin) Rasterize(w, chunk, chunk.prims[index]);
         }
     });
     for (auto& w : m_workers) w->pixels.SetTile(view);
@@ -387,7 +644,7 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     if (pixels.ClipRect().Empty()) return kOk;
 
     if (call.primitiveCount >= kParallelThreshold || (call.primitiveCount >= kBinningThreshold && pixels.GeneralOnly())) {
-        if (!m_pool) m_pool = std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount());
+        if (!m_pool) m_pool = MakePool();
         m_pool->Prepare();
     }
     m_base = lo;
@@ -396,40 +653,9 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     m_screen.resize(count);
     TransformVertices(call, lo, count);
 
-    m_prims.clear();
-    const UINT prims = call.primitiveCount;
-    switch (call.type) {
-    case D3DPT_POINTLIST:
-        for (UINT p = 0; p < prims; ++p) DrawPointPrimitive(IndexAt(p));
-        break;
-    case D3DPT_LINELIST:
-        for (UINT p = 0; p < prims; ++p) DrawSegment(IndexAt(2 * uint64_t(p)), IndexAt(2 * uint64_t(p) + 1));
-        break;
-    case D3DPT_LINESTRIP:
-        for (UINT p = 0; p < prims; ++p) DrawSegment(IndexAt(p), IndexAt(uint64_t(p) + 1));
-        break;
-    case D3DPT_TRIANGLELIST:
-        for (UINT p = 0; p < prims; ++p) {
-            const uint64_t i = 3 * uint64_t(p);
-            DrawTriangle(IndexAt(i), IndexAt(i + 1), IndexAt(i + 2));
-        }
-        break;
-    case D3DPT_TRIANGLESTRIP:
-        // Odd triangles swap their last two vertices to keep one winding; the first
-        // vertex stays first because flat shading takes its colour.
-        for (UINT p = 0; p < prims; ++p) {
-            if (p & 1) DrawTriangle(IndexAt(p), IndexAt(uint64_t(p) + 2), IndexAt(uint64_t(p) + 1));
-            else DrawTriangle(IndexAt(p), IndexAt(uint64_t(p) + 1), IndexAt(uint64_t(p) + 2));
-        }
-        break;
-    case D3DPT_TRIANGLEFAN:
-        // Flat shading takes the colour of the second vertex of each fan triangle.
-        for (UINT p = 0; p < prims; ++p) DrawTriangle(IndexAt(uint64_t(p) + 1), IndexAt(uint64_t(p) + 2), IndexAt(0));
-        break;
-    default:
-        break;
-    }
-    Execute(state);
+    const bool parallelAssembly = call.primitiveCount >= kParallelThreshold && m_pool && m_pool->ThreadCount() > 1;
+    AssembleChunks(call, parallelAssembly);
+    Execute(state, parallelAssembly);
     return kOk;
 }
 
@@ -458,11 +684,11 @@ void PipelineImpl::ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn)
 {
     // Large clears are split into bands over the worker threads; rows do not overlap.
     constexpr int64_t kBand = 32;
-    if ((y1 - y0) * width < 256 * 1024 || y1 - y0 < 2 * kBand) {
+    if ((y1 - y0) * width < 2048 * 1024 || y1 - y0 < 2 * kBand) {
         for (int64_t y = y0; y < y1; ++y) fn(y);
         return;
     }
-    if (!m_pool) m_pool = std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount());
+    if (!m_pool) m_pool = MakePool();
     const int bands = static_cast<int>((y1 - y0 + kBand - 1) / kBand);
     m_pool->Run(bands, [&](int, int band) {
         const int64_t b0 = y0 + band * kBand, b1 = std::min(y1, b0 + kBand);
@@ -493,6 +719,12 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
 
     const D3DVIEWPORT8& vp = state.viewport;
     const int64_t vl = vp.X, vt = vp.Y, vr = int64_t(vp.X) + vp.Width, vb = int64_t(vp.Y) + vp.Height;
+    const int colorBytes = clearTarget ? ColorBytesPerPixel(target->format) : 0;
+    const uint32_t colorValue = clearTarget ? EncodeColor(target->format, color) : 0;
+    const uint32_t depthBits = layout.maxDepth << layout.shift;
+    const uint32_t set = (clearDepth ? DepthToInteger(layout, z) << layout.shift : 0) |
+                         (clearStencil ? (stencil & layout.stencilMask) : 0);
+    const uint32_t keep = ~((clearDepth ? depthBits : 0) | (clearStencil ? layout.stencilMask : 0));
     const DWORD n = rectCount ? rectCount : 1;
     for (DWORD r = 0; r < n; ++r) {
         int64_t l = vl, t = vt, rr = vr, b = vb;
@@ -502,35 +734,42 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
             rr = std::min<int64_t>(rr, rects[r].x2);
             b = std::min<int64_t>(b, rects[r].y2);
         }
+        // Target and depth rows go together, so one pass over the workers clears both.
+        int64_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0, dx0 = 0, dx1 = 0, dy0 = 0, dy1 = 0;
         if (clearTarget) {
-            const int bytes = ColorBytesPerPixel(target->format);
-            const uint32_t value = EncodeColor(target->format, color);
-            const int64_t x0 = std::max<int64_t>(l, 0), x1 = std::min<int64_t>(rr, target->width);
-            const int64_t y0 = std::max<int64_t>(t, 0), y1 = std::min<int64_t>(b, target->height);
-            ForRows(y0, y1, x1 - x0, [&](int64_t y) {
-                uint8_t* row = target->bits + y * target->pitch;
-                if (bytes == 4) std::fill(reinterpret_cast<uint32_t*>(row) + x0, reinterpret_cast<uint32_t*>(row) + x1, value);
-                else std::fill(reinterpret_cast<uint16_t*>(row) + x0, reinterpret_cast<uint16_t*>(row) + x1, static_cast<uint16_t>(value));
-            });
+            cx0 = std::max<int64_t>(l, 0), cx1 = std::min<int64_t>(rr, target->width);
+            cy0 = std::max<int64_t>(t, 0), cy1 = std::min<int64_t>(b, target->height);
         }
         if (clearDepth || clearStencil) {
-            const uint32_t depthBits = layout.maxDepth << layout.shift;
-            const uint32_t set = (clearDepth ? DepthToInteger(layout, z) << layout.shift : 0) |
-                                 (clearStencil ? (stencil & layout.stencilMask) : 0);
-            const uint32_t keep = ~((clearDepth ? depthBits : 0) | (clearStencil ? layout.stencilMask : 0));
-            const int64_t x0 = std::max<int64_t>(l, 0), x1 = std::min<int64_t>(rr, depth->width);
-            const int64_t y0 = std::max<int64_t>(t, 0), y1 = std::min<int64_t>(b, depth->height);
-            ForRows(y0, y1, x1 - x0, [&](int64_t y) {
+            dx0 = std::max<int64_t>(l, 0), dx1 = std::min<int64_t>(rr, depth->width);
+            dy0 = std::max<int64_t>(t, 0), dy1 = std::min<int64_t>(b, depth->height);
+        }
+        const bool colorRows = cx0 < cx1 && cy0 < cy1, depthRows = dx0 < dx1 && dy0 < dy1;
+        if (!colorRows && !depthRows) continue;
+        const int64_t y0 = std::min(colorRows ? cy0 : dy0, depthRows ? dy0 : cy0);
+        const int64_t y1 = std::max(colorRows ? cy1 : dy1, depthRows ? dy1 : cy1);
+        const int64_t width = (colorRows ? cx1 - cx0 : 0) + (depthRows ? dx1 - dx0 : 0);
+        ForRows(y0, y1, width, [&](int64_t y) {
+            if (colorRows && y >= cy0 && y < cy1) {
+                uint8_t* row = target->bits + y * target->pitch;
+                if (colorBytes == 4) FillRow32(reinterpret_cast<uint32_t*>(row) + cx0, cx1 - cx0, colorValue);
+                else FillRow16(reinterpret_cast<uint16_t*>(row) + cx0, cx1 - cx0, static_cast<uint16_t>(colorValue));
+            }
+            if (depthRows && y >= dy0 && y < dy1) {
                 uint8_t* row = depth->bits + y * depth->pitch;
                 if (layout.bytes == 4) {
                     uint32_t* p = reinterpret_cast<uint32_t*>(row);
-                    for (int64_t x = x0; x < x1; ++x) p[x] = (p[x] & keep) | set;
+                    if (keep == 0) FillRow32(p + dx0, dx1 - dx0, set);
+                    else
+                        for (int64_t x = dx0; x < dx1; ++x) p[x] = (p[x] & keep) | set;
                 } else {
                     uint16_t* p = reinterpret_cast<uint16_t*>(row);
-                    for (int64_t x = x0; x < x1; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | set);
+                    if ((keep & 0xFFFFu) == 0) FillRow16(p + dx0, dx1 - dx0, static_cast<uint16_t>(set));
+                    else
+                        for (int64_t x = dx0; x < dx1; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | set);
                 }
-            });
-        }
+            }
+        });
     }
     return kOk;
 }

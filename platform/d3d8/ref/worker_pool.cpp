@@ -1,6 +1,8 @@
 #include "worker_pool.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace d3d8ref {
@@ -33,6 +35,25 @@ inline uint64_t MakeTicket(uint32_t generation, int count)
     return (static_cast<uint64_t>(generation & 0xFFFFFFu) << (2 * kItemBits)) | (static_cast<uint64_t>(count) << kItemBits);
 }
 
+// The fourth field of /proc/loadavg: threads runnable right now, over the whole machine.
+int SystemRunnable()
+{
+    FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f) return -1;
+    double a, b, c;
+    int running = -1, total = 0;
+    if (std::fscanf(f, "%lf %lf %lf %d/%d", &a, &b, &c, &running, &total) != 5) running = -1;
+    std::fclose(f);
+    return running;
+}
+
+constexpr int64_t kSampleIntervalNs = 100 * 1000 * 1000;
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 int WorkerPool::DefaultThreadCount()
@@ -45,9 +66,38 @@ int WorkerPool::DefaultThreadCount()
     return static_cast<int>(std::clamp(hw, 1u, 16u));
 }
 
-WorkerPool::WorkerPool(int threads) : m_threadCount(std::max(1, threads))
+WorkerPool::WorkerPool(int threads, bool adaptive, LoadProbe probe)
+    : m_threadCount(std::max(1, threads)), m_adaptive(adaptive && threads > 1), m_probe(probe ? probe : SystemRunnable)
 {
+    m_cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    m_active.store(m_threadCount, std::memory_order_relaxed);
     for (int i = 1; i < m_threadCount; ++i) m_threads.emplace_back([this, i] { Loop(i); });
+}
+
+void WorkerPool::Adapt()
+{
+    if (!m_adaptive) return;
+    const int64_t now = NowNs();
+    if (now < m_nextSampleNs) return;
+    m_nextSampleNs = now + kSampleIntervalNs;
+    const int runnable = m_probe();
+    if (runnable < 0) return;
+    int ours;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ours = m_threadCount - m_sleepers - m_idlers;  // the caller and the workers awake
+    }
+    // Smoothed over a few samples: one reading is a moment's count.
+    const int others = std::max(0, runnable - std::max(1, ours));
+    m_othersLoad = 0.5 * m_othersLoad + 0.5 * others;
+    const int free = m_cores - static_cast<int>(m_othersLoad + 0.5);
+    const int floor = std::max(2, m_cores / 4);
+    const int active = std::clamp(free, std::min(floor, m_threadCount), m_threadCount);
+    const int before = m_active.exchange(active, std::memory_order_relaxed);
+    if (active > before) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_idle.notify_all();
+    }
 }
 
 WorkerPool::~WorkerPool()
@@ -57,6 +107,7 @@ WorkerPool::~WorkerPool()
         m_stop = true;
     }
     m_wake.notify_all();
+    m_idle.notify_all();
     for (std::thread& t : m_threads) t.join();
 }
 
@@ -65,6 +116,8 @@ void WorkerPool::Work(int worker, uint32_t generation)
     for (;;) {
         uint64_t ticket = m_ticket.load(std::memory_order_acquire);
         if (GenerationOf(ticket) != generation) return;
+        // Read after the ticket: the caller sets the count before it publishes a run.
+        if (worker >= m_active.load(std::memory_order_relaxed)) return;
         const int item = NextOf(ticket);
         if (item >= CountOf(ticket)) return;
         // Read before the claim: a claim that succeeds proves the run is still this one.
@@ -85,14 +138,22 @@ void WorkerPool::Loop(int worker)
     uint32_t prepared = m_prepared.load(std::memory_order_relaxed);
     int rounds = kSpinRounds;
     for (;;) {
+        if (worker >= m_active.load(std::memory_order_relaxed)) {
+            std::unique_lock<std::mutex> lock(m_lock);
+            ++m_idlers;
+            m_idle.wait(lock, [&] { return m_stop || worker < m_active.load(std::memory_order_relaxed); });
+            --m_idlers;
+            if (m_stop) return;
+        }
         // Draws come in quick succession: spin a little before sleeping so the next one
         // starts without a wake-up.
         uint32_t now = GenerationOf(m_ticket.load(std::memory_order_acquire));
-        for (int spin = 0; spin < rounds && now == seen; ++spin) {
+        for (int spin = 0; spin < rounds && now == seen && worker < m_active.load(std::memory_order_relaxed); ++spin) {
             CpuRelax();
             now = GenerationOf(m_ticket.load(std::memory_order_acquire));
         }
         rounds = kSpinRounds;
+        if (worker >= m_active.load(std::memory_order_relaxed)) continue;
         if (now == seen) {
             std::unique_lock<std::mutex> lock(m_lock);
             ++m_sleepers;
@@ -131,6 +192,7 @@ void WorkerPool::Run(int count, const std::function<void(int, int)>& job)
         for (int i = 0; i < count; ++i) job(0, i);
         return;
     }
+    Adapt();
     m_job.store(&job, std::memory_order_relaxed);
     m_remaining.store(count, std::memory_order_relaxed);
     const uint32_t generation = (GenerationOf(m_ticket.load(std::memory_order_relaxed)) + 1) & 0xFFFFFFu;

@@ -1,5 +1,7 @@
 // A fixed set of threads that run the tiles of a draw. Each tile is drawn by exactly one
 // thread, in primitive order, so the pixels do not depend on how the work is shared.
+// Unless D3D8_REF_THREADS fixes the count, fewer of the threads take part while the rest of
+// the machine keeps the cores busy: a worker that waits for a core holds up the whole run.
 #pragma once
 
 #include <atomic>
@@ -17,12 +19,17 @@ public:
     // D3D8_REF_THREADS overrides the count; 1 runs everything on the calling thread.
     static int DefaultThreadCount();
 
-    explicit WorkerPool(int threads);
+    // Counts the machine's runnable threads (all processes), or -1 when it cannot tell.
+    using LoadProbe = int (*)();
+    // A null probe reads the system's; threads the calling thread counts as one.
+    explicit WorkerPool(int threads, bool adaptive = false, LoadProbe probe = nullptr);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     int ThreadCount() const { return m_threadCount; }
+    // Threads that currently take part, the caller included.
+    int ActiveCount() const { return m_active.load(std::memory_order_relaxed); }
     // Calls job(worker, item) for every item in [0, count); worker is in [0, ThreadCount()).
     // Returns when every item is done; it does not wait for workers that found none.
     void Run(int count, const std::function<void(int worker, int item)>& job);
@@ -33,6 +40,7 @@ public:
 private:
     void Loop(int worker);
     void Work(int worker, uint32_t generation);
+    void Adapt();
 
     int m_threadCount;
     std::vector<std::thread> m_threads;
@@ -45,8 +53,17 @@ private:
     std::atomic<int> m_remaining{0};
     std::atomic<uint32_t> m_prepared{0};  // counts Prepare calls
     int m_sleepers = 0;    // guarded by m_lock
+    int m_idlers = 0;      // workers waiting on m_idle; guarded by m_lock
     bool m_waiting = false;  // the caller sleeps on m_done; guarded by m_lock
     bool m_stop = false;
+    // Adapting to the machine's load; only the calling thread touches these but m_active.
+    bool m_adaptive = false;
+    LoadProbe m_probe = nullptr;
+    int m_cores = 1;
+    double m_othersLoad = 0.0;
+    int64_t m_nextSampleNs = 0;
+    std::atomic<int> m_active{1};
+    std::condition_variable m_idle;  // workers past m_active wait here
 };
 
 }  // namespace d3d8ref

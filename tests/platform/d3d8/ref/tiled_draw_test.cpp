@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "raster_test_support.h"
@@ -85,4 +86,124 @@ TEST(TiledDraw, WireframeIsTheSameOnAnyThreadCount)
     }
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(drawn, kW * kH / 10);
+}
+
+namespace {
+
+// A floor of n x n cells under an eye that stands inside it, so that the near plane cuts
+// the cells at its feet and clipping makes new vertices in the middle of the draw.
+std::vector<uint32_t> RenderFloor(const char* threads, DWORD fill, DWORD shade, int n = 48)
+{
+    setenv("D3D8_REF_THREADS", threads, 1);
+    TestTarget t(kW, kH);
+    t.RenderState(D3DRS_LIGHTING) = FALSE;
+    t.RenderState(D3DRS_CULLMODE) = D3DCULL_NONE;
+    t.RenderState(D3DRS_FILLMODE) = fill;
+    t.RenderState(D3DRS_SHADEMODE) = shade;
+    t.State().view = LookAtLH({0.f, 1.f, 0.f}, {0.f, -0.5f, 10.f}, {0.f, 1.f, 0.f});
+    t.State().projection = PerspectiveFovLH(1.2f, float(kW) / kH, 0.5f, 100.f);
+    EXPECT_EQ(t.Clear(0xFF000000u), S_OK);
+    std::vector<ColorVertex> v;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            v.push_back({(i - n / 2) * 48.f / n, 0.f, (j - n / 6) * 48.f / n,
+                         0xFF000000u | static_cast<DWORD>((i * 37 + j * 11) % 256) << 16 | static_cast<DWORD>((i * 5 + j * 53) % 256) << 8});
+    std::vector<uint16_t> indices;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const uint16_t a = static_cast<uint16_t>(j * (n + 1) + i), b = static_cast<uint16_t>(a + 1);
+            const uint16_t c = static_cast<uint16_t>(a + n + 1), d = static_cast<uint16_t>(c + 1);
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    EXPECT_EQ(t.Draw(D3DPT_TRIANGLELIST, static_cast<UINT>(indices.size() / 3), v.data(), sizeof(ColorVertex),
+                     kColorVertexFvf, static_cast<UINT>(v.size()), indices.data()),
+              S_OK);
+    std::vector<uint32_t> image;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) image.push_back(t.Pixel(x, y));
+    unsetenv("D3D8_REF_THREADS");
+    return image;
+}
+
+}  // namespace
+
+// Flat shading and clipping add vertices while the primitives are assembled, which large
+// draws do in chunks on the workers: every chunk must keep its own vertices. The smaller
+// floor is binned on the calling thread and its tiles go to the workers.
+TEST(TiledDraw, ClippedAndFlatShadedMeshIsTheSameOnAnyThreadCount)
+{
+    const struct {
+        DWORD fill, shade;
+        int cells;
+    } cases[] = {{D3DFILL_SOLID, D3DSHADE_GOURAUD, 48}, {D3DFILL_SOLID, D3DSHADE_FLAT, 48},
+                 {D3DFILL_WIREFRAME, D3DSHADE_GOURAUD, 48}, {D3DFILL_WIREFRAME, D3DSHADE_FLAT, 48},
+                 {D3DFILL_SOLID, D3DSHADE_GOURAUD, 12}, {D3DFILL_WIREFRAME, D3DSHADE_FLAT, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fill " << c.fill << " shade " << c.shade << " cells " << c.cells);
+        const std::vector<uint32_t> one = RenderFloor("1", c.fill, c.shade, c.cells);
+        for (const char* threads : {"3", "8"}) {
+            const std::vector<uint32_t> many = RenderFloor(threads, c.fill, c.shade, c.cells);
+            int mismatches = 0;
+            for (size_t i = 0; i < one.size(); ++i) mismatches += one[i] != many[i];
+            EXPECT_EQ(mismatches, 0) << threads << " threads";
+        }
+        // The floor reaches the bottom corners (cut by the near plane) and the horizon.
+        int drawn = 0;
+        for (uint32_t p : one) drawn += p != 0xFF000000u;
+        EXPECT_GT(drawn, c.fill == D3DFILL_SOLID ? kW * kH / 3 : kW * kH / 20);
+        if (c.fill == D3DFILL_SOLID) {
+            EXPECT_NE(one[static_cast<size_t>(kH - 1) * kW], 0xFF000000u);
+            EXPECT_NE(one[static_cast<size_t>(kH - 1) * kW + kW - 1], 0xFF000000u);
+        }
+    }
+}
+
+// A few large triangles: blended on top of each other, pre-transformed (screen-linear rows)
+// and in perspective (the per-fragment path). Smaller draws that cover much of the target
+// are drawn in bands of rows on the workers.
+TEST(TiledDraw, FewLargeTrianglesAreTheSameOnAnyThreadCount)
+{
+    auto overlapping = [](const char* threads) {
+        setenv("D3D8_REF_THREADS", threads, 1);
+        TestTarget t(kW, kH);
+        t.RenderState(D3DRS_ZENABLE) = FALSE;
+        t.RenderState(D3DRS_CULLMODE) = D3DCULL_NONE;
+        t.RenderState(D3DRS_ALPHABLENDENABLE) = TRUE;
+        t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_ONE;
+        t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_ONE;
+        EXPECT_EQ(t.Clear(0xFF000000u), S_OK);
+        const std::vector<TLVertex> v = {
+            {-20.3f, -10.6f, 0.5f, 1.f, 0xFF302010u, 0.f, 0.f}, {330.7f, 15.2f, 0.5f, 1.f, 0xFF102030u, 0.f, 0.f},
+            {40.1f, 230.9f, 0.5f, 1.f, 0xFF203010u, 0.f, 0.f},  {299.5f, -3.3f, 0.5f, 1.f, 0xFF051525u, 0.f, 0.f},
+            {310.2f, 205.4f, 0.5f, 1.f, 0xFF251505u, 0.f, 0.f}, {-9.8f, 120.6f, 0.5f, 1.f, 0xFF152505u, 0.f, 0.f},
+            {150.5f, 0.5f, 0.5f, 1.f, 0xFF404040u, 0.f, 0.f},   {0.5f, 199.5f, 0.5f, 1.f, 0xFF000000u, 0.f, 0.f},
+            {299.5f, 199.5f, 0.5f, 1.f, 0xFF808080u, 0.f, 0.f}};
+        EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, 3, v, kTLVertexFvf), S_OK);
+        std::vector<uint32_t> image;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) image.push_back(t.Pixel(x, y));
+        unsetenv("D3D8_REF_THREADS");
+        return image;
+    };
+    const struct {
+        const char* name;
+        std::function<std::vector<uint32_t>(const char*)> render;
+    } cases[] = {
+        {"pre-transformed, blended", overlapping},
+        {"perspective, Gouraud", [](const char* th) { return RenderFloor(th, D3DFILL_SOLID, D3DSHADE_GOURAUD, 4); }},
+        {"perspective, flat", [](const char* th) { return RenderFloor(th, D3DFILL_SOLID, D3DSHADE_FLAT, 4); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> one = c.render("1");
+        int drawn = 0;
+        for (uint32_t p : one) drawn += p != 0xFF000000u;
+        EXPECT_GT(drawn, kW * kH / 3);
+        for (const char* threads : {"2", "7"}) {
+            const std::vector<uint32_t> many = c.render(threads);
+            int mismatches = 0;
+            for (size_t i = 0; i < one.size(); ++i) mismatches += one[i] != many[i];
+            EXPECT_EQ(mismatches, 0) << threads << " threads";
+        }
+    }
 }

@@ -1,0 +1,87 @@
+// The pool behind large draws: every item runs exactly once on a valid worker, run after
+// run, and an adapting pool lets fewer workers take part while the machine is busy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "worker_pool.h"
+
+using d3d8ref::WorkerPool;
+
+namespace {
+
+std::atomic<int> g_runnable{0};
+int FakeRunnable() { return g_runnable.load(); }
+
+// Runs count items; returns the highest worker index seen, or -1 on a miscount.
+int RunAndCheck(WorkerPool& pool, int count)
+{
+    std::vector<std::atomic<int>> hits(static_cast<size_t>(count));
+    std::atomic<int> highest{-1}, badWorker{0};
+    pool.Run(count, [&](int worker, int item) {
+        if (worker < 0 || worker >= pool.ThreadCount()) badWorker.fetch_add(1);
+        hits[static_cast<size_t>(item)].fetch_add(1);
+        int seen = highest.load();
+        while (worker > seen && !highest.compare_exchange_weak(seen, worker)) {
+        }
+    });
+    EXPECT_EQ(badWorker.load(), 0);
+    for (int i = 0; i < count; ++i)
+        if (hits[static_cast<size_t>(i)].load() != 1) {
+            ADD_FAILURE() << "item " << i << " of " << count << " ran " << hits[static_cast<size_t>(i)].load() << " times";
+            return -1;
+        }
+    return highest.load();
+}
+
+}  // namespace
+
+TEST(WorkerPool, EveryItemRunsOnceRunAfterRun)
+{
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        WorkerPool pool(threads);
+        for (int round = 0; round < 20; ++round)
+            for (int count : {0, 1, 2, 7, 130, 5000}) RunAndCheck(pool, count);
+        EXPECT_EQ(pool.ActiveCount(), threads);
+    }
+}
+
+TEST(WorkerPool, BusyMachineLeavesWorkersOutAndAnIdleOneTakesThemBack)
+{
+    const int threads = 8;
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (std::max(2, cores / 4) >= threads) GTEST_SKIP() << "so many cores that a busy machine still gets every worker";
+    auto sampleAgain = [] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); };
+
+    // Twice the cores runnable elsewhere: no core is free.
+    g_runnable = 2 * cores + threads;
+    WorkerPool fixed(threads, false, FakeRunnable);
+    WorkerPool pool(threads, true, FakeRunnable);
+    RunAndCheck(fixed, 64);
+    RunAndCheck(pool, 64);
+    EXPECT_EQ(fixed.ActiveCount(), threads);
+    const int busy = pool.ActiveCount();
+    EXPECT_GE(busy, 2);
+    EXPECT_LT(busy, threads);
+    for (int round = 0; round < 50; ++round) {
+        const int highest = RunAndCheck(pool, 300);
+        ASSERT_GE(highest, 0);
+        EXPECT_LT(highest, busy) << "a left-out worker ran an item";
+    }
+
+    g_runnable = 0;
+    for (int i = 0; i < 30 && pool.ActiveCount() < threads; ++i) {
+        sampleAgain();
+        ASSERT_GE(RunAndCheck(pool, 64), 0);
+    }
+    EXPECT_EQ(pool.ActiveCount(), threads);
+    // Woken again, the workers that were left out take items once more.
+    int highest = 0;
+    for (int round = 0; round < 200 && highest < busy; ++round) highest = std::max(highest, RunAndCheck(pool, 2000));
+    EXPECT_GE(highest, busy);
+}
