@@ -37,73 +37,93 @@ inline int64_t FloorDiv64(int64_t a, int64_t b)
     return q;
 }
 
-// One edge's bound on each row, stepped from row to row without dividing: the bound is
-// a quotient kept with its remainder.
-struct EdgeStepper {
-    int kind;  // -1 bounds the row on the left, +1 on the right, 0 horizontal
+// One edge's bound on each row, stepped from row to row without dividing or branching:
+// the bound is a quotient q kept with a remainder in [0, denom) that carries into q.
+struct EdgeBound {
     int64_t q, rem, denom, stepQ, stepRem;
-    int64_t y0, dx, threshold;  // for horizontal edges
-
-    EdgeStepper(int64_t x0, int64_t y0_, int64_t x1, int64_t y1, int firstRow)
-    {
-        const int64_t dx_ = x1 - x0, dy = y1 - y0_;
-        const bool topLeft = dy < 0 || (dy == 0 && dx_ > 0);
-        threshold = topLeft ? 0 : 1;
-        y0 = y0_;
-        dx = dx_;
-        const int64_t Y = int64_t(firstRow) * kOne;
-        if (dy < 0) {
-            // Inside where x * kOne * k >= r: the left bound is ceil(r / denom).
-            kind = -1;
-            const int64_t k = -dy;
-            denom = k * kOne;
-            const int64_t r = threshold - (Y - y0) * dx + x0 * k;
-            q = -FloorDiv64(-r, denom);
-            rem = q * denom - r;
-            const int64_t delta = -kOne * dx;
-            stepQ = FloorDiv64(delta, denom);
-            stepRem = delta - stepQ * denom;
-        } else if (dy > 0) {
-            // Inside where x * kOne * dy <= r: the right bound is floor(r / denom).
-            kind = 1;
-            denom = dy * kOne;
-            const int64_t r = (Y - y0) * dx + x0 * dy - threshold;
-            q = FloorDiv64(r, denom);
-            rem = r - q * denom;
-            const int64_t delta = kOne * dx;
-            stepQ = FloorDiv64(delta, denom);
-            stepRem = delta - stepQ * denom;
-        } else {
-            kind = 0;
-            q = rem = denom = stepQ = stepRem = 0;
-        }
-    }
-
-    void Apply(int row, int64_t& left, int64_t& right) const
-    {
-        if (kind < 0) left = std::max(left, q);
-        else if (kind > 0) right = std::min(right, q);
-        else if ((int64_t(row) * kOne - y0) * dx < threshold) right = left - 1;
-    }
 
     void Next()
     {
-        if (kind < 0) {
-            q += stepQ;
-            rem -= stepRem;
-            if (rem < 0) {
-                rem += denom;
-                ++q;
-            }
-        } else if (kind > 0) {
-            q += stepQ;
-            rem += stepRem;
-            if (rem >= denom) {
-                rem -= denom;
-                ++q;
+        q += stepQ;
+        rem += stepRem;
+        const int64_t carry = -static_cast<int64_t>(rem >= denom);
+        rem -= denom & carry;
+        q -= carry;
+    }
+};
+
+// Every row's [left, right] of a triangle: the left bound is the largest of its left
+// edges' bounds, the right the smallest of its right edges'. Horizontal edges only ever
+// drop the row they lie on, so they narrow the rows instead.
+class RowWalker {
+public:
+    // False when no row is left.
+    bool Setup(const int64_t* X, const int64_t* Y, int minX, int maxX, int* minY, int* maxY)
+    {
+        int lefts = 0, rights = 0;
+        for (int i = 0; i < 3; ++i) {
+            const int j = i == 2 ? 0 : i + 1;
+            const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+            if (dy == 0) {
+                // Inside where (row * kOne - y) * dx >= threshold; the top-left rule keeps the row of a top edge.
+                if (dx > 0) *minY = std::max(*minY, CeilDiv(Y[i], kOne));
+                else *maxY = std::min(*maxY, CeilDiv(Y[i], kOne) - 1);
             }
         }
+        if (*minY > *maxY) return false;
+        const int64_t Yr = int64_t(*minY) * kOne;
+        for (int i = 0; i < 3; ++i) {
+            const int j = i == 2 ? 0 : i + 1;
+            const int64_t x0 = X[i], y0 = Y[i], dx = X[j] - X[i], dy = Y[j] - Y[i];
+            if (dy < 0) {
+                // Inside where x * kOne * k >= r: the left bound is ceil(r / denom). Its remainder
+                // counts down; kept as denom - 1 - remainder it counts up like a right edge's.
+                EdgeBound& e = m_left[lefts++];
+                const int64_t k = -dy;
+                e.denom = k * kOne;
+                const int64_t r = -(Yr - y0) * dx + x0 * k;  // threshold 0: top-left
+                e.q = -FloorDiv64(-r, e.denom);
+                e.rem = e.denom - 1 - (e.q * e.denom - r);
+                const int64_t delta = -kOne * dx;
+                e.stepQ = FloorDiv64(delta, e.denom);
+                e.stepRem = delta - e.stepQ * e.denom;
+            } else if (dy > 0) {
+                // Inside where x * kOne * dy <= r: the right bound is floor(r / denom).
+                EdgeBound& e = m_right[rights++];
+                e.denom = dy * kOne;
+                const int64_t r = (Yr - y0) * dx + x0 * dy - 1;  // threshold 1
+                e.q = FloorDiv64(r, e.denom);
+                e.rem = r - e.q * e.denom;
+                const int64_t delta = kOne * dx;
+                e.stepQ = FloorDiv64(delta, e.denom);
+                e.stepRem = delta - e.stepQ * e.denom;
+            }
+        }
+        // Unused slots hold the bounding box, which never moves.
+        for (; lefts < 2; ++lefts) m_left[lefts] = {minX, 0, 1, 0, 0};
+        for (; rights < 2; ++rights) m_right[rights] = {maxX, 0, 1, 0, 0};
+        m_minX = minX;
+        m_maxX = maxX;
+        return true;
     }
+
+    // This row's bounds, then on to the next row. An empty row has right < left; both stay
+    // within one pixel of the bounding box so that they fit an int.
+    void Row(int* left, int* right)
+    {
+        const int64_t l = std::max({m_left[0].q, m_left[1].q, m_minX});
+        const int64_t r = std::min({m_right[0].q, m_right[1].q, m_maxX});
+        *left = static_cast<int>(std::min(l, m_maxX + 1));
+        *right = static_cast<int>(std::max(r, m_minX - 1));
+        m_left[0].Next();
+        m_left[1].Next();
+        m_right[0].Next();
+        m_right[1].Next();
+    }
+
+private:
+    EdgeBound m_left[2], m_right[2];
+    int64_t m_minX = 0, m_maxX = 0;
 };
 
 }  // namespace
@@ -170,8 +190,8 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
     maxY = std::min(maxY, clip.bottom - 1);
     if (minX > maxX || minY > maxY) return;
 
-    EdgeStepper edges[3] = {EdgeStepper(X[0], Y[0], X[1], Y[1], minY), EdgeStepper(X[1], Y[1], X[2], Y[2], minY),
-                            EdgeStepper(X[2], Y[2], X[0], Y[0], minY)};
+    RowWalker walker;
+    if (!walker.Setup(X, Y, minX, maxX, &minY, &maxY)) return;
 
     // Attribute planes from the snapped positions, in double: setup is per triangle.
     const double x0 = double(X[0]) / kOne, y0 = double(Y[0]) / kOne;
@@ -235,12 +255,9 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
         RowRange rows[kBatchSize];
         int count = 0;
         for (int y = minY; y <= maxY; ++y) {
-            int64_t left64 = minX, right64 = maxX;
-            for (EdgeStepper& e : edges) {
-                e.Apply(y, left64, right64);
-                e.Next();
-            }
-            rows[count++] = {y, static_cast<int>(left64), static_cast<int>(right64)};
+            RowRange& row = rows[count++];
+            row.y = y;
+            walker.Row(&row.left, &row.right);
             if (count == kBatchSize) {
                 pixels.DrawRows(p, rows, count);
                 count = 0;
@@ -275,12 +292,8 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
     }
 
     for (int y = minY; y <= maxY; ++y) {
-        int64_t left64 = minX, right64 = maxX;
-        for (EdgeStepper& e : edges) {
-            e.Apply(y, left64, right64);
-            e.Next();
-        }
-        const int left = static_cast<int>(left64), right = static_cast<int>(right64);
+        int left, right;
+        walker.Row(&left, &right);
         const float ry = static_cast<float>(y - y0);
         for (int x = left; x <= right; x += kBatchSize) {
             const int n = std::min(kBatchSize, right - x + 1);
