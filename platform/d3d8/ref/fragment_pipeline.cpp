@@ -339,6 +339,7 @@ double FragmentPipeline::DepthScale() const
 
 void FragmentPipeline::DrawRows(const FixedPlanes& planes, const RowRange* rows, int count)
 {
+    m_fastTarget->clipRight = m_clip.right;
     m_fastRows(*m_fastTarget, planes, rows, count);
 }
 

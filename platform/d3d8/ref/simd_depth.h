@@ -35,6 +35,13 @@ public:
     template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
     __m128i Test(uint8_t* dp)
     {
+        return Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(dp, _mm_set1_epi32(-1));
+    }
+
+    // The same where only the `live` lanes are fragments: the others fail and keep their depth.
+    template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
+    __m128i Test(uint8_t* dp, __m128i live)
+    {
         __m128i z = _mm_add_epi32(m_whole, _mm_srli_epi32(m_fraction, 16));
         z = _mm_andnot_si128(_mm_cmplt_epi32(z, _mm_setzero_si128()), z);
         z = Select(_mm_cmpgt_epi32(z, m_max), m_max, z);
@@ -46,8 +53,8 @@ public:
         else
             old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
         const __m128i stored = _mm_srli_epi32(old, kDepthShift);
-        const __m128i pass =
-            kLessEqual ? _mm_xor_si128(_mm_cmpgt_epi32(z, stored), _mm_set1_epi32(-1)) : _mm_cmplt_epi32(z, stored);
+        const __m128i pass = _mm_and_si128(
+            live, kLessEqual ? _mm_xor_si128(_mm_cmpgt_epi32(z, stored), _mm_set1_epi32(-1)) : _mm_cmplt_epi32(z, stored));
         if constexpr (kZWrite) {
             const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(m_keep << kDepthShift | ((1u << kDepthShift) - 1)));
             const __m128i out = Select(pass, _mm_or_si128(_mm_and_si128(old, keep), _mm_slli_epi32(z, kDepthShift)), old);

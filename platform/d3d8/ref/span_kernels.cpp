@@ -90,13 +90,15 @@ inline __m128i BlendClassic4(__m128i src, __m128i dst)
     return _mm_packus_epi16(lo, hi);
 }
 
-// The first n & ~3 pixels of a row, four at a time; returns how many it drew (0 when the
-// row's depth does not fit 32-bit lanes, and the scalar loop draws it all).
+// The first n & ~3 pixels of a row, four at a time, or all n when `whole` says the pixels up
+// to the next multiple of four may be read and rewritten; returns how many it drew (0 when
+// the row's depth does not fit 32-bit lanes, and the scalar loop draws it all).
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t c[4], const int32_t dc[4], int64_t zf,
-            int64_t dz)
+            int64_t dz, bool whole = false)
 {
-    const int groups = n >> 2;
+    const int full = n >> 2;
+    const int groups = whole ? (n + 3) >> 2 : full;
     if (groups == 0) return 0;
     DepthLanes depth;
     if constexpr (kDepthBytes != 0)
@@ -111,9 +113,11 @@ int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t
         const __m128i color = _mm_or_si128(
             _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(a, 16), 24), _mm_slli_epi32(_mm_srai_epi32(r, 16), 16)),
             _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(g, 16), 8), _mm_srai_epi32(b, 16)));
-        __m128i pass = _mm_set1_epi32(-1);
+        // Lanes past the row's end in the last group keep what they hold.
+        const __m128i live = k < full ? _mm_set1_epi32(-1) : _mm_cmpgt_epi32(_mm_set1_epi32(n & 3), _mm_setr_epi32(0, 1, 2, 3));
+        __m128i pass = live;
         if constexpr (kDepthBytes != 0) {
-            pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(dp);
+            pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(dp, live);
             dp += 4 * kDepthBytes;
         }
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
@@ -124,7 +128,7 @@ int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t
         px += 4;
         r = _mm_add_epi32(r, dr), g = _mm_add_epi32(g, dg), b = _mm_add_epi32(b, db), a = _mm_add_epi32(a, da);
     }
-    return groups * 4;
+    return std::min(n, groups * 4);
 }
 
 // Whole triangles: rows from the rasteriser, start values from fixed-point planes, so a
@@ -152,8 +156,9 @@ void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows,
         if constexpr (kDepthBytes != 0)
             dp = t.depth + static_cast<ptrdiff_t>(row.y) * t.depthPitch + static_cast<ptrdiff_t>(row.left) * kDepthBytes;
         int done = 0;
+        const bool whole = row.left + ((n + 3) & ~3) <= t.clipRight;
         if constexpr (kHasSimdRows<kDepthBytes, kDepthShift>)
-            if (simd) done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, n, c, dc, zf, p.depthDx);
+            if (simd) done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, n, c, dc, zf, p.depthDx, whole);
         // The scalar loop carries on where the four-pixel loop stopped, with the same sums.
         uint32_t r = static_cast<uint32_t>(c[0]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[0]);
         uint32_t g = static_cast<uint32_t>(c[1]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[1]);
