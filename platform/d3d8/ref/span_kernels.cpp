@@ -390,9 +390,15 @@ void TexturedKernel(const FastTarget& t, const Interpolants& in, const FragmentR
     uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(run.y0) * t.colorPitch) + run.x0;
     int32_t c[4], dc[4];
     for (int k = 0; k < 4; ++k) {
-        c[k] = static_cast<int32_t>(Clamp255(in.a0[kAttrDiffuse + k]) * 256.f);  // 8.8
+        const float start = Clamp255(in.a0[kAttrDiffuse + k]) * 256.f;
+        c[k] = static_cast<int32_t>(start);  // 8.8
+        // A flat channel (the font's) steps by less than one over the run: no division needed.
+        if (n <= 1 || in.da[kAttrDiffuse + k] == 0.f) {
+            dc[k] = 0;
+            continue;
+        }
         const float e = Clamp255(in.a0[kAttrDiffuse + k] + in.da[kAttrDiffuse + k] * static_cast<float>(n - 1)) * 256.f;
-        dc[k] = n > 1 ? static_cast<int32_t>((e - static_cast<float>(c[k])) / static_cast<float>(n - 1)) : 0;
+        dc[k] = static_cast<int32_t>((e - static_cast<float>(c[k])) / static_cast<float>(n - 1));
     }
     const float u0 = in.a0[kAttrTex0], du = in.da[kAttrTex0], v0 = in.a0[kAttrTex0 + 1], dv = in.da[kAttrTex0 + 1];
     constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
