@@ -52,15 +52,45 @@ struct EdgeBound {
     }
 };
 
-// Every row's [left, right] of a triangle: the left bound is the largest of its left
-// edges' bounds, the right the smallest of its right edges'. Horizontal edges only ever
-// drop the row they lie on, so they narrow the rows instead.
+// An edge's bound from row `row` on. Left edges (dy < 0) are inside where
+// x * kOne * k >= r, so the bound is ceil(r / denom); its remainder counts down, and is kept
+// as denom - 1 - remainder so that it counts up like a right edge's. Right edges (dy > 0) are
+// inside where x * kOne * dy <= r - 1 (the top-left rule), so the bound is floor.
+EdgeBound BoundFrom(int64_t x0, int64_t y0, int64_t dx, int64_t dy, int row)
+{
+    EdgeBound e;
+    const int64_t Yr = int64_t(row) * kOne;
+    if (dy < 0) {
+        const int64_t k = -dy;
+        e.denom = k * kOne;
+        const int64_t r = -(Yr - y0) * dx + x0 * k;
+        e.q = -FloorDiv64(-r, e.denom);
+        e.rem = e.denom - 1 - (e.q * e.denom - r);
+        const int64_t delta = -kOne * dx;
+        e.stepQ = FloorDiv64(delta, e.denom);
+        e.stepRem = delta - e.stepQ * e.denom;
+    } else {
+        e.denom = dy * kOne;
+        const int64_t r = (Yr - y0) * dx + x0 * dy - 1;
+        e.q = FloorDiv64(r, e.denom);
+        e.rem = r - e.q * e.denom;
+        const int64_t delta = kOne * dx;
+        e.stepQ = FloorDiv64(delta, e.denom);
+        e.stepRem = delta - e.stepQ * e.denom;
+    }
+    return e;
+}
+
+// Every row's [left, right] of a triangle. On a side with two edges, the edge whose rows
+// these are binds: above the vertex they share the other edge's line lies further out (the
+// triangle is convex), so one left and one right bound are stepped per row, and the side
+// with two edges changes over at the first row at or below that vertex. Horizontal edges
+// only ever drop the row they lie on, so they narrow the rows instead.
 class RowWalker {
 public:
     // False when no row is left.
     bool Setup(const int64_t* X, const int64_t* Y, int minX, int maxX, int* minY, int* maxY)
     {
-        int lefts = 0, rights = 0;
         for (int i = 0; i < 3; ++i) {
             const int j = i == 2 ? 0 : i + 1;
             const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
@@ -71,37 +101,44 @@ public:
             }
         }
         if (*minY > *maxY) return false;
-        const int64_t Yr = int64_t(*minY) * kOne;
+        int lefts[2], rights[2], nl = 0, nr = 0;
         for (int i = 0; i < 3; ++i) {
             const int j = i == 2 ? 0 : i + 1;
-            const int64_t x0 = X[i], y0 = Y[i], dx = X[j] - X[i], dy = Y[j] - Y[i];
-            if (dy < 0) {
-                // Inside where x * kOne * k >= r: the left bound is ceil(r / denom). Its remainder
-                // counts down; kept as denom - 1 - remainder it counts up like a right edge's.
-                EdgeBound& e = m_left[lefts++];
-                const int64_t k = -dy;
-                e.denom = k * kOne;
-                const int64_t r = -(Yr - y0) * dx + x0 * k;  // threshold 0: top-left
-                e.q = -FloorDiv64(-r, e.denom);
-                e.rem = e.denom - 1 - (e.q * e.denom - r);
-                const int64_t delta = -kOne * dx;
-                e.stepQ = FloorDiv64(delta, e.denom);
-                e.stepRem = delta - e.stepQ * e.denom;
-            } else if (dy > 0) {
-                // Inside where x * kOne * dy <= r: the right bound is floor(r / denom).
-                EdgeBound& e = m_right[rights++];
-                e.denom = dy * kOne;
-                const int64_t r = (Yr - y0) * dx + x0 * dy - 1;  // threshold 1
-                e.q = FloorDiv64(r, e.denom);
-                e.rem = r - e.q * e.denom;
-                const int64_t delta = kOne * dx;
-                e.stepQ = FloorDiv64(delta, e.denom);
-                e.stepRem = delta - e.stepQ * e.denom;
-            }
+            const int64_t dy = Y[j] - Y[i];
+            if (dy < 0) lefts[nl++] = i;
+            else if (dy > 0) rights[nr++] = i;
         }
-        // Unused slots hold the bounding box, which never moves.
-        for (; lefts < 2; ++lefts) m_left[lefts] = {minX, 0, 1, 0, 0};
-        for (; rights < 2; ++rights) m_right[rights] = {maxX, 0, 1, 0, 0};
+        // Both sides have an edge: the triangle has area and spans rows.
+        auto bound = [&](int i, int row) {
+            const int j = i == 2 ? 0 : i + 1;
+            return BoundFrom(X[i], Y[i], X[j] - X[i], Y[j] - Y[i], row);
+        };
+        auto top = [&](int i) { return std::min(Y[i], Y[i == 2 ? 0 : i + 1]); };
+        m_switchRow = *maxY + 1;
+        m_switching = nullptr;
+        if (nl == 2 || nr == 2) {
+            const int* pair = nl == 2 ? lefts : rights;
+            const int upper = top(pair[0]) <= top(pair[1]) ? pair[0] : pair[1];
+            const int lower = upper == pair[0] ? pair[1] : pair[0];
+            const int split = CeilDiv(top(lower), kOne);  // first row at or below the shared vertex
+            EdgeBound& side = nl == 2 ? m_left : m_right;
+            if (split <= *minY) {
+                side = bound(lower, *minY);
+            } else {
+                side = bound(upper, *minY);
+                if (split <= *maxY) {
+                    m_next = bound(lower, split);
+                    m_switchRow = split;
+                    m_switching = &side;
+                }
+            }
+            if (nl == 2) m_right = bound(rights[0], *minY);
+            else m_left = bound(lefts[0], *minY);
+        } else {
+            m_left = bound(lefts[0], *minY);
+            m_right = bound(rights[0], *minY);
+        }
+        m_row = *minY;
         m_minX = minX;
         m_maxX = maxX;
         return true;
@@ -111,18 +148,18 @@ public:
     // within one pixel of the bounding box so that they fit an int.
     void Row(int* left, int* right)
     {
-        const int64_t l = std::max({m_left[0].q, m_left[1].q, m_minX});
-        const int64_t r = std::min({m_right[0].q, m_right[1].q, m_maxX});
+        if (m_row++ == m_switchRow) *m_switching = m_next;
+        const int64_t l = std::max(m_left.q, m_minX), r = std::min(m_right.q, m_maxX);
         *left = static_cast<int>(std::min(l, m_maxX + 1));
         *right = static_cast<int>(std::max(r, m_minX - 1));
-        m_left[0].Next();
-        m_left[1].Next();
-        m_right[0].Next();
-        m_right[1].Next();
+        m_left.Next();
+        m_right.Next();
     }
 
 private:
-    EdgeBound m_left[2], m_right[2];
+    EdgeBound m_left, m_right, m_next;
+    EdgeBound* m_switching = nullptr;
+    int m_row = 0, m_switchRow = 0;
     int64_t m_minX = 0, m_maxX = 0;
 };
 
