@@ -20,9 +20,27 @@ public:
     {
         const int64_t z0 = zf >> 16, f0 = zf & 0xFFFF, dzw = dz >> 16, dzf = dz & 0xFFFF;
         constexpr int64_t kBound = int64_t(1) << 28;
-        if (n <= 0 || n > 4096 || z0 < -kBound || z0 > kBound || dzw < -kBound / n || dzw > kBound / n) return false;
+        // |dzw| <= kBound / n without dividing: a row's start should not cost a division.
+        if (n <= 0 || n > 4096 || z0 < -kBound || z0 > kBound || dzw * n < -kBound || dzw * n > kBound) return false;
         m_whole = Ramp(static_cast<int32_t>(z0), static_cast<int32_t>(dzw));
         m_fraction = Ramp(static_cast<int32_t>(f0), static_cast<int32_t>(dzf));
+        m_wholeStep = _mm_set1_epi32(static_cast<int32_t>(4 * dzw));
+        m_fractionStep = _mm_set1_epi32(static_cast<int32_t>(4 * dzf));
+        m_max = _mm_set1_epi32(static_cast<int32_t>(maxDepth));
+        m_keep = ~maxDepth;
+        return true;
+    }
+
+    // The same from ramps made once for a whole triangle: wholeRamp and fractionRamp hold
+    // i * (dz >> 16) and i * (dz & 0xFFFF) for i = 0..3, which only the start offsets.
+    bool Start(int64_t zf, int64_t dz, int n, uint32_t maxDepth, __m128i wholeRamp, __m128i fractionRamp)
+    {
+        const int64_t z0 = zf >> 16, f0 = zf & 0xFFFF, dzw = dz >> 16, dzf = dz & 0xFFFF;
+        constexpr int64_t kBound = int64_t(1) << 28;
+        // |dzw| <= kBound / n without dividing: a row's start should not cost a division.
+        if (n <= 0 || n > 4096 || z0 < -kBound || z0 > kBound || dzw * n < -kBound || dzw * n > kBound) return false;
+        m_whole = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(z0)), wholeRamp);
+        m_fraction = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(f0)), fractionRamp);
         m_wholeStep = _mm_set1_epi32(static_cast<int32_t>(4 * dzw));
         m_fractionStep = _mm_set1_epi32(static_cast<int32_t>(4 * dzf));
         m_max = _mm_set1_epi32(static_cast<int32_t>(maxDepth));

@@ -90,21 +90,34 @@ inline __m128i BlendClassic4(__m128i src, __m128i dst)
     return _mm_packus_epi16(lo, hi);
 }
 
+// What a triangle's rows share: each colour's and the depth's i * step for i = 0..3, so a
+// row only adds its start values.
+struct RowRamps {
+    __m128i color[4];
+    __m128i whole, fraction;
+    RowRamps(const int32_t dc[4], int64_t dz)
+    {
+        for (int ch = 0; ch < 4; ++ch) color[ch] = DepthLanes::Ramp(0, dc[ch]);
+        whole = DepthLanes::Ramp(0, static_cast<int32_t>(dz >> 16));
+        fraction = DepthLanes::Ramp(0, static_cast<int32_t>(dz & 0xFFFF));
+    }
+};
+
 // The first n & ~3 pixels of a row, four at a time, or all n when `whole` says the pixels up
 // to the next multiple of four may be read and rewritten; returns how many it drew (0 when
 // the row's depth does not fit 32-bit lanes, and the scalar loop draws it all).
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t c[4], const int32_t dc[4], int64_t zf,
-            int64_t dz, bool whole = false)
+            int64_t dz, const RowRamps& ramps, bool whole = false)
 {
     const int full = n >> 2;
     const int groups = whole ? (n + 3) >> 2 : full;
     if (groups == 0) return 0;
     DepthLanes depth;
     if constexpr (kDepthBytes != 0)
-        if (!depth.Start(zf, dz, n, t.depthLayout.maxDepth)) return 0;
-    __m128i r = DepthLanes::Ramp(c[0], dc[0]), g = DepthLanes::Ramp(c[1], dc[1]);
-    __m128i b = DepthLanes::Ramp(c[2], dc[2]), a = DepthLanes::Ramp(c[3], dc[3]);
+        if (!depth.Start(zf, dz, n, t.depthLayout.maxDepth, ramps.whole, ramps.fraction)) return 0;
+    auto start = [&](int ch) { return _mm_add_epi32(_mm_set1_epi32(c[ch]), ramps.color[ch]); };
+    __m128i r = start(0), g = start(1), b = start(2), a = start(3);
     const __m128i dr = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[0])));
     const __m128i dg = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[1])));
     const __m128i db = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[2])));
@@ -137,6 +150,9 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
 void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows, int count)
 {
     const bool simd = s_simdKernels.load(std::memory_order_relaxed);
+    const int32_t dc[4] = {static_cast<int32_t>(p.colorDx[0]), static_cast<int32_t>(p.colorDx[1]),
+                           static_cast<int32_t>(p.colorDx[2]), static_cast<int32_t>(p.colorDx[3])};
+    const RowRamps ramps(dc, p.depthDx);
     for (int k = 0; k < count; ++k) {
         const RowRange& row = rows[k];
         const int n = row.right - row.left + 1;
@@ -147,8 +163,6 @@ void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows,
             const int64_t v = p.color[ch] + p.colorDx[ch] * dx + p.colorDy[ch] * dy;
             c[ch] = static_cast<int32_t>(std::clamp<int64_t>(v, 0x8000, (255 << 16) + 0x7FFF));
         }
-        const int32_t dc[4] = {static_cast<int32_t>(p.colorDx[0]), static_cast<int32_t>(p.colorDx[1]),
-                               static_cast<int32_t>(p.colorDx[2]), static_cast<int32_t>(p.colorDx[3])};
         int64_t zf = p.depth + p.depthDx * dx + p.depthDy * dy;
         const uint32_t maxDepth = t.depthLayout.maxDepth;
         uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(row.y) * t.colorPitch) + row.left;
@@ -158,7 +172,7 @@ void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows,
         int done = 0;
         const bool whole = row.left + ((n + 3) & ~3) <= t.clipRight;
         if constexpr (kHasSimdRows<kDepthBytes, kDepthShift>)
-            if (simd) done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, n, c, dc, zf, p.depthDx, whole);
+            if (simd) done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, n, c, dc, zf, p.depthDx, ramps, whole);
         // The scalar loop carries on where the four-pixel loop stopped, with the same sums.
         uint32_t r = static_cast<uint32_t>(c[0]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[0]);
         uint32_t g = static_cast<uint32_t>(c[1]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[1]);
@@ -264,7 +278,7 @@ void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
                 const int32_t c[4] = {r, g, b, a}, dc[4] = {dr, dg, db, da};
                 uint8_t* dps = kDepthBytes != 0 ? depthRow + s * kDepthBytes : nullptr;
                 const int done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(
-                    t, colorRow + s, dps, m, c, dc, depth.start + depth.step * s, depth.step);
+                    t, colorRow + s, dps, m, c, dc, depth.start + depth.step * s, depth.step, RowRamps(dc, depth.step));
                 first = s + done;
                 auto advance = [done](int32_t v, int32_t d) {
                     return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(done) * static_cast<uint32_t>(d));
