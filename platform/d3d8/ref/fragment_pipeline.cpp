@@ -359,6 +359,7 @@ void FragmentPipeline::PrepareSteps(Interpolants& in) const
 
 void FragmentPipeline::Span(int x, int y, int n, const Interpolants& in)
 {
+    m_fastTarget->clipRight = m_clip.right;
     if (m_fastTexturedSpan && !in.perspective) {
         const FragmentRun run{n, x, y, nullptr, nullptr, nullptr};
         m_fastTexturedSpan(*m_fastTarget, in, run);

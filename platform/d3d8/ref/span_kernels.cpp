@@ -327,11 +327,12 @@ FastKernel Pick(const FastKernelKey& k)
 }
 
 // A textured run four pixels at a time, with the scalar loop's float coordinates, flooring
-// and rounding; power-of-two textures only. The last one to three pixels go through a
+// and rounding; power-of-two textures only. The last one to three pixels are a masked group
+// when the `room` pixels from px may be read and rewritten that far, else they go through a
 // local copy, so nothing past the run is read or written. Returns how many it drew.
 template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
 int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], const int32_t dc[4], float u0, float du,
-                 float v0, float dv)
+                 float v0, float dv, int room)
 {
     constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
     const int groups = (n + 3) >> 2;
@@ -353,15 +354,8 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
         diffuse[ch] = _mm_setr_epi32(c[ch], c[ch] + dc[ch], c[ch] + 2 * dc[ch], c[ch] + 3 * dc[ch]);
         diffuseStep[ch] = _mm_set1_epi32(4 * dc[ch]);
     }
-    for (int k = 0; k < groups; ++k, fi = _mm_add_ps(fi, _mm_set1_ps(4.f))) {
-        const int i0 = 4 * k;
-        alignas(16) int xs[4], ys[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs), texel(_mm_add_ps(_mm_set1_ps(u0), _mm_mul_ps(_mm_set1_ps(du), fi)), w, wrapX));
-        _mm_store_si128(reinterpret_cast<__m128i*>(ys), texel(_mm_add_ps(_mm_set1_ps(v0), _mm_mul_ps(_mm_set1_ps(dv), fi)), h, wrapY));
-        alignas(16) uint32_t texels[4];
-        for (int j = 0; j < 4; ++j)
-            texels[j] = DecodePixel<F>(tex.bits + static_cast<ptrdiff_t>(ys[j]) * tex.pitch + xs[j] * kBytes);
-        // Diffuse per channel rounded to 8 bits, then one byte per channel as the texel is laid out.
+    // Diffuse per channel rounded to 8 bits, then one byte per channel as the texel is laid out.
+    auto diffuseBytes = [&] {
         __m128i d8 = zero;
         for (int ch = 0; ch < 4; ++ch) {
             __m128i d;
@@ -375,14 +369,43 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
             const int shift = ch == 3 ? 24 : 16 - 8 * ch;  // r g b a
             d8 = _mm_or_si128(d8, _mm_slli_epi32(d, shift));
         }
+        return d8;
+    };
+    // A flat diffuse colour (the font's) is the same bytes all along the run.
+    const bool flat = (dc[0] | dc[1] | dc[2] | (kAlphaModulate ? dc[3] : 0)) == 0;
+    const __m128i flatBytes = flat ? diffuseBytes() : zero;
+    const __m128i flatLo = _mm_unpacklo_epi8(flatBytes, zero), flatHi = _mm_unpackhi_epi8(flatBytes, zero);
+    for (int k = 0; k < groups; ++k, fi = _mm_add_ps(fi, _mm_set1_ps(4.f))) {
+        const int i0 = 4 * k;
+        alignas(16) int xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), texel(_mm_add_ps(_mm_set1_ps(u0), _mm_mul_ps(_mm_set1_ps(du), fi)), w, wrapX));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), texel(_mm_add_ps(_mm_set1_ps(v0), _mm_mul_ps(_mm_set1_ps(dv), fi)), h, wrapY));
+        alignas(16) uint32_t texels[4];
+        for (int j = 0; j < 4; ++j)
+            texels[j] = DecodePixel<F>(tex.bits + static_cast<ptrdiff_t>(ys[j]) * tex.pitch + xs[j] * kBytes);
+        __m128i dLo = flatLo, dHi = flatHi;
+        if (!flat) {
+            const __m128i d8 = diffuseBytes();
+            dLo = _mm_unpacklo_epi8(d8, zero);
+            dHi = _mm_unpackhi_epi8(d8, zero);
+        }
         const __m128i t4 = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
         auto modulate = [&](__m128i t16, __m128i d16) {
             const __m128i x = _mm_add_epi16(_mm_mullo_epi16(t16, d16), half);
             return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
         };
-        const __m128i color = _mm_packus_epi16(modulate(_mm_unpacklo_epi8(t4, zero), _mm_unpacklo_epi8(d8, zero)),
-                                               modulate(_mm_unpackhi_epi8(t4, zero), _mm_unpackhi_epi8(d8, zero)));
+        const __m128i color =
+            _mm_packus_epi16(modulate(_mm_unpacklo_epi8(t4, zero), dLo), modulate(_mm_unpackhi_epi8(t4, zero), dHi));
         const int m = std::min(4, n - i0);
+        if (m < 4 && i0 + 4 <= room) {
+            // Lanes past the run keep what they hold.
+            __m128i* dst = reinterpret_cast<__m128i*>(px + i0);
+            const __m128i old = _mm_loadu_si128(dst);
+            const __m128i live = _mm_cmpgt_epi32(_mm_set1_epi32(m), _mm_setr_epi32(0, 1, 2, 3));
+            if constexpr (kBlend) _mm_storeu_si128(dst, Select(live, BlendClassic4(color, old), old));
+            else _mm_storeu_si128(dst, Select(live, color, old));
+            continue;
+        }
         alignas(16) uint32_t tail[4] = {};
         uint32_t* out = m == 4 ? px + i0 : tail;
         if (m < 4) std::copy(px + i0, px + i0 + m, tail);
@@ -417,7 +440,8 @@ void TexturedKernel(const FastTarget& t, const Interpolants& in, const FragmentR
     const float u0 = in.a0[kAttrTex0], du = in.da[kAttrTex0], v0 = in.a0[kAttrTex0 + 1], dv = in.da[kAttrTex0 + 1];
     constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
     int first = 0;
-    if (pow2 && s_simdKernels.load(std::memory_order_relaxed)) first = TexturedSimd<F, kBlend, kAlphaModulate>(tex, px, n, c, dc, u0, du, v0, dv);
+    if (pow2 && s_simdKernels.load(std::memory_order_relaxed))
+        first = TexturedSimd<F, kBlend, kAlphaModulate>(tex, px, n, c, dc, u0, du, v0, dv, t.clipRight - run.x0);
     for (int i = first; i < n; ++i) {
         const float fu = (u0 + du * static_cast<float>(i)) * w, fv = (v0 + dv * static_cast<float>(i)) * h;
         int x = static_cast<int>(fu > -1.0e8f && fu < 1.0e8f ? fu : 0.f);
