@@ -381,8 +381,20 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
         _mm_store_si128(reinterpret_cast<__m128i*>(xs), texel(_mm_add_ps(_mm_set1_ps(u0), _mm_mul_ps(_mm_set1_ps(du), fi)), w, wrapX));
         _mm_store_si128(reinterpret_cast<__m128i*>(ys), texel(_mm_add_ps(_mm_set1_ps(v0), _mm_mul_ps(_mm_set1_ps(dv), fi)), h, wrapY));
         alignas(16) uint32_t texels[4];
-        for (int j = 0; j < 4; ++j)
-            texels[j] = DecodePixel<F>(tex.bits + static_cast<ptrdiff_t>(ys[j]) * tex.pitch + xs[j] * kBytes);
+        if constexpr (F == D3DFMT_A4R4G4B4) {
+            // Each nibble to the low half of its own byte, then n * 17 = n << 4 | n for all at once.
+            for (int j = 0; j < 4; ++j)
+                texels[j] = *reinterpret_cast<const uint16_t*>(tex.bits + static_cast<ptrdiff_t>(ys[j]) * tex.pitch + xs[j] * 2);
+            const __m128i raw = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+            __m128i spread = _mm_and_si128(raw, _mm_set1_epi32(0x000F));
+            spread = _mm_or_si128(spread, _mm_slli_epi32(_mm_and_si128(raw, _mm_set1_epi32(0x00F0)), 4));
+            spread = _mm_or_si128(spread, _mm_slli_epi32(_mm_and_si128(raw, _mm_set1_epi32(0x0F00)), 8));
+            spread = _mm_or_si128(spread, _mm_slli_epi32(_mm_and_si128(raw, _mm_set1_epi32(0xF000)), 12));
+            _mm_store_si128(reinterpret_cast<__m128i*>(texels), _mm_or_si128(spread, _mm_slli_epi32(spread, 4)));
+        } else {
+            for (int j = 0; j < 4; ++j)
+                texels[j] = DecodePixel<F>(tex.bits + static_cast<ptrdiff_t>(ys[j]) * tex.pitch + xs[j] * kBytes);
+        }
         __m128i dLo = flatLo, dHi = flatHi;
         if (!flat) {
             const __m128i d8 = diffuseBytes();
