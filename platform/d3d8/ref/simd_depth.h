@@ -10,6 +10,10 @@ namespace d3d8ref {
 
 inline __m128i Select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
 
+// (x + (x >> 8)) >> 8 per 16-bit lane in one multiply: x * 257 >> 16 is the same for every
+// 16-bit x. With x = product + 128 this is the rounded product / 255 of the scalar loops.
+inline __m128i DivideBy255(__m128i x) { return _mm_mulhi_epu16(x, _mm_set1_epi16(257)); }
+
 // Depth along a run in 16.16 fixed point of the integer depth, zf + i dz, as 32-bit lanes:
 // (Z0 + i DZ) + ((F0 + i DF) >> 16) is floor((zf + i dz) / 65536) exactly while the whole
 // parts stay far inside 32 bits.

@@ -83,7 +83,7 @@ inline __m128i BlendClassic4(__m128i src, __m128i dst)
     auto half4 = [&](__m128i s, __m128i d) {
         __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);  // each pixel's alpha in its lanes
         __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))), half);
-        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        return DivideBy255(x);
     };
     const __m128i lo = half4(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
     const __m128i hi = half4(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
@@ -404,7 +404,7 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
         const __m128i t4 = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
         auto modulate = [&](__m128i t16, __m128i d16) {
             const __m128i x = _mm_add_epi16(_mm_mullo_epi16(t16, d16), half);
-            return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+            return DivideBy255(x);
         };
         const __m128i color =
             _mm_packus_epi16(modulate(_mm_unpacklo_epi8(t4, zero), dLo), modulate(_mm_unpackhi_epi8(t4, zero), dHi));
