@@ -56,7 +56,7 @@ inline __m128i BlendOneInvSrcAlpha4(__m128i src, __m128i dst)
     auto scale = [&](__m128i s, __m128i d) {
         const __m128i ia = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF));
         const __m128i x = _mm_add_epi16(_mm_mullo_epi16(d, ia), half);
-        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        return DivideBy255(x);
     };
     const __m128i lo = scale(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
     const __m128i hi = scale(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));

@@ -339,6 +339,7 @@ double FragmentPipeline::DepthScale() const
 
 void FragmentPipeline::DrawRows(const FixedPlanes& planes, const RowRange* rows, int count)
 {
+    m_fastTarget->clipRight = m_clip.right;
     m_fastRows(*m_fastTarget, planes, rows, count);
 }
 
@@ -358,6 +359,7 @@ void FragmentPipeline::PrepareSteps(Interpolants& in) const
 
 void FragmentPipeline::Span(int x, int y, int n, const Interpolants& in)
 {
+    m_fastTarget->clipRight = m_clip.right;
     if (m_fastTexturedSpan && !in.perspective) {
         const FragmentRun run{n, x, y, nullptr, nullptr, nullptr};
         m_fastTexturedSpan(*m_fastTarget, in, run);

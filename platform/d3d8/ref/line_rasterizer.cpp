@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <xmmintrin.h>
+
 #include "span_kernels.h"
 #include "triangle_rasterizer.h"
 
@@ -98,6 +100,12 @@ void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool
         grad[i] = (fb - fa) * inv;
         in.da[i] = grad[i] * dir;
     }
+    // The diffuse steps again, the same products in one register: PrepareSteps reads the four
+    // at once, and a load that spans four separate stores waits for them to reach the cache.
+    const __m128 fa = _mm_mul_ps(_mm_loadu_ps(a.attr + kAttrDiffuse), _mm_set1_ps(qa));
+    const __m128 fb = _mm_mul_ps(_mm_loadu_ps(b.attr + kAttrDiffuse), _mm_set1_ps(qb));
+    _mm_storeu_ps(in.da + kAttrDiffuse,
+                  _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(fb, fa), _mm_set1_ps(inv)), _mm_set1_ps(static_cast<float>(dir))));
     const float zGrad = (b.z - a.z) * inv, qGrad = (qb - qa) * inv;
     in.dz = zGrad * dir;
     in.dq = qGrad * dir;

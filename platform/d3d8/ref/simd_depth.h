@@ -10,6 +10,10 @@ namespace d3d8ref {
 
 inline __m128i Select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
 
+// (x + (x >> 8)) >> 8 per 16-bit lane in one multiply: x * 257 >> 16 is the same for every
+// 16-bit x. With x = product + 128 this is the rounded product / 255 of the scalar loops.
+inline __m128i DivideBy255(__m128i x) { return _mm_mulhi_epu16(x, _mm_set1_epi16(257)); }
+
 // Depth along a run in 16.16 fixed point of the integer depth, zf + i dz, as 32-bit lanes:
 // (Z0 + i DZ) + ((F0 + i DF) >> 16) is floor((zf + i dz) / 65536) exactly while the whole
 // parts stay far inside 32 bits.
@@ -20,9 +24,27 @@ public:
     {
         const int64_t z0 = zf >> 16, f0 = zf & 0xFFFF, dzw = dz >> 16, dzf = dz & 0xFFFF;
         constexpr int64_t kBound = int64_t(1) << 28;
-        if (n <= 0 || n > 4096 || z0 < -kBound || z0 > kBound || dzw < -kBound / n || dzw > kBound / n) return false;
+        // |dzw| <= kBound / n without dividing: a row's start should not cost a division.
+        if (n <= 0 || n > 4096 || z0 < -kBound || z0 > kBound || dzw * n < -kBound || dzw * n > kBound) return false;
         m_whole = Ramp(static_cast<int32_t>(z0), static_cast<int32_t>(dzw));
         m_fraction = Ramp(static_cast<int32_t>(f0), static_cast<int32_t>(dzf));
+        m_wholeStep = _mm_set1_epi32(static_cast<int32_t>(4 * dzw));
+        m_fractionStep = _mm_set1_epi32(static_cast<int32_t>(4 * dzf));
+        m_max = _mm_set1_epi32(static_cast<int32_t>(maxDepth));
+        m_keep = ~maxDepth;
+        return true;
+    }
+
+    // The same from ramps made once for a whole triangle: wholeRamp and fractionRamp hold
+    // i * (dz >> 16) and i * (dz & 0xFFFF) for i = 0..3, which only the start offsets.
+    bool Start(int64_t zf, int64_t dz, int n, uint32_t maxDepth, __m128i wholeRamp, __m128i fractionRamp)
+    {
+        const int64_t z0 = zf >> 16, f0 = zf & 0xFFFF, dzw = dz >> 16, dzf = dz & 0xFFFF;
+        constexpr int64_t kBound = int64_t(1) << 28;
+        // |dzw| <= kBound / n without dividing: a row's start should not cost a division.
+        if (n <= 0 || n > 4096 || z0 < -kBound || z0 > kBound || dzw * n < -kBound || dzw * n > kBound) return false;
+        m_whole = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(z0)), wholeRamp);
+        m_fraction = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(f0)), fractionRamp);
         m_wholeStep = _mm_set1_epi32(static_cast<int32_t>(4 * dzw));
         m_fractionStep = _mm_set1_epi32(static_cast<int32_t>(4 * dzf));
         m_max = _mm_set1_epi32(static_cast<int32_t>(maxDepth));
@@ -35,6 +57,13 @@ public:
     template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
     __m128i Test(uint8_t* dp)
     {
+        return Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(dp, _mm_set1_epi32(-1));
+    }
+
+    // The same where only the `live` lanes are fragments: the others fail and keep their depth.
+    template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
+    __m128i Test(uint8_t* dp, __m128i live)
+    {
         __m128i z = _mm_add_epi32(m_whole, _mm_srli_epi32(m_fraction, 16));
         z = _mm_andnot_si128(_mm_cmplt_epi32(z, _mm_setzero_si128()), z);
         z = Select(_mm_cmpgt_epi32(z, m_max), m_max, z);
@@ -46,8 +75,8 @@ public:
         else
             old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
         const __m128i stored = _mm_srli_epi32(old, kDepthShift);
-        const __m128i pass =
-            kLessEqual ? _mm_xor_si128(_mm_cmpgt_epi32(z, stored), _mm_set1_epi32(-1)) : _mm_cmplt_epi32(z, stored);
+        const __m128i pass = _mm_and_si128(
+            live, kLessEqual ? _mm_xor_si128(_mm_cmpgt_epi32(z, stored), _mm_set1_epi32(-1)) : _mm_cmplt_epi32(z, stored));
         if constexpr (kZWrite) {
             const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(m_keep << kDepthShift | ((1u << kDepthShift) - 1)));
             const __m128i out = Select(pass, _mm_or_si128(_mm_and_si128(old, keep), _mm_slli_epi32(z, kDepthShift)), old);

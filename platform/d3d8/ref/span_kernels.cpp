@@ -83,26 +83,41 @@ inline __m128i BlendClassic4(__m128i src, __m128i dst)
     auto half4 = [&](__m128i s, __m128i d) {
         __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);  // each pixel's alpha in its lanes
         __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))), half);
-        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        return DivideBy255(x);
     };
     const __m128i lo = half4(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
     const __m128i hi = half4(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
     return _mm_packus_epi16(lo, hi);
 }
 
-// The first n & ~3 pixels of a row, four at a time; returns how many it drew (0 when the
-// row's depth does not fit 32-bit lanes, and the scalar loop draws it all).
+// What a triangle's rows share: each colour's and the depth's i * step for i = 0..3, so a
+// row only adds its start values.
+struct RowRamps {
+    __m128i color[4];
+    __m128i whole, fraction;
+    RowRamps(const int32_t dc[4], int64_t dz)
+    {
+        for (int ch = 0; ch < 4; ++ch) color[ch] = DepthLanes::Ramp(0, dc[ch]);
+        whole = DepthLanes::Ramp(0, static_cast<int32_t>(dz >> 16));
+        fraction = DepthLanes::Ramp(0, static_cast<int32_t>(dz & 0xFFFF));
+    }
+};
+
+// The first n & ~3 pixels of a row, four at a time, or all n when `whole` says the pixels up
+// to the next multiple of four may be read and rewritten; returns how many it drew (0 when
+// the row's depth does not fit 32-bit lanes, and the scalar loop draws it all).
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t c[4], const int32_t dc[4], int64_t zf,
-            int64_t dz)
+            int64_t dz, const RowRamps& ramps, bool whole = false)
 {
-    const int groups = n >> 2;
+    const int full = n >> 2;
+    const int groups = whole ? (n + 3) >> 2 : full;
     if (groups == 0) return 0;
     DepthLanes depth;
     if constexpr (kDepthBytes != 0)
-        if (!depth.Start(zf, dz, n, t.depthLayout.maxDepth)) return 0;
-    __m128i r = DepthLanes::Ramp(c[0], dc[0]), g = DepthLanes::Ramp(c[1], dc[1]);
-    __m128i b = DepthLanes::Ramp(c[2], dc[2]), a = DepthLanes::Ramp(c[3], dc[3]);
+        if (!depth.Start(zf, dz, n, t.depthLayout.maxDepth, ramps.whole, ramps.fraction)) return 0;
+    auto start = [&](int ch) { return _mm_add_epi32(_mm_set1_epi32(c[ch]), ramps.color[ch]); };
+    __m128i r = start(0), g = start(1), b = start(2), a = start(3);
     const __m128i dr = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[0])));
     const __m128i dg = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[1])));
     const __m128i db = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[2])));
@@ -111,9 +126,11 @@ int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t
         const __m128i color = _mm_or_si128(
             _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(a, 16), 24), _mm_slli_epi32(_mm_srai_epi32(r, 16), 16)),
             _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(g, 16), 8), _mm_srai_epi32(b, 16)));
-        __m128i pass = _mm_set1_epi32(-1);
+        // Lanes past the row's end in the last group keep what they hold.
+        const __m128i live = k < full ? _mm_set1_epi32(-1) : _mm_cmpgt_epi32(_mm_set1_epi32(n & 3), _mm_setr_epi32(0, 1, 2, 3));
+        __m128i pass = live;
         if constexpr (kDepthBytes != 0) {
-            pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(dp);
+            pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(dp, live);
             dp += 4 * kDepthBytes;
         }
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
@@ -124,7 +141,7 @@ int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t
         px += 4;
         r = _mm_add_epi32(r, dr), g = _mm_add_epi32(g, dg), b = _mm_add_epi32(b, db), a = _mm_add_epi32(a, da);
     }
-    return groups * 4;
+    return std::min(n, groups * 4);
 }
 
 // Whole triangles: rows from the rasteriser, start values from fixed-point planes, so a
@@ -133,6 +150,9 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
 void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows, int count)
 {
     const bool simd = s_simdKernels.load(std::memory_order_relaxed);
+    const int32_t dc[4] = {static_cast<int32_t>(p.colorDx[0]), static_cast<int32_t>(p.colorDx[1]),
+                           static_cast<int32_t>(p.colorDx[2]), static_cast<int32_t>(p.colorDx[3])};
+    const RowRamps ramps(dc, p.depthDx);
     for (int k = 0; k < count; ++k) {
         const RowRange& row = rows[k];
         const int n = row.right - row.left + 1;
@@ -143,8 +163,6 @@ void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows,
             const int64_t v = p.color[ch] + p.colorDx[ch] * dx + p.colorDy[ch] * dy;
             c[ch] = static_cast<int32_t>(std::clamp<int64_t>(v, 0x8000, (255 << 16) + 0x7FFF));
         }
-        const int32_t dc[4] = {static_cast<int32_t>(p.colorDx[0]), static_cast<int32_t>(p.colorDx[1]),
-                               static_cast<int32_t>(p.colorDx[2]), static_cast<int32_t>(p.colorDx[3])};
         int64_t zf = p.depth + p.depthDx * dx + p.depthDy * dy;
         const uint32_t maxDepth = t.depthLayout.maxDepth;
         uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(row.y) * t.colorPitch) + row.left;
@@ -152,8 +170,9 @@ void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows,
         if constexpr (kDepthBytes != 0)
             dp = t.depth + static_cast<ptrdiff_t>(row.y) * t.depthPitch + static_cast<ptrdiff_t>(row.left) * kDepthBytes;
         int done = 0;
+        const bool whole = row.left + ((n + 3) & ~3) <= t.clipRight;
         if constexpr (kHasSimdRows<kDepthBytes, kDepthShift>)
-            if (simd) done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, n, c, dc, zf, p.depthDx);
+            if (simd) done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, n, c, dc, zf, p.depthDx, ramps, whole);
         // The scalar loop carries on where the four-pixel loop stopped, with the same sums.
         uint32_t r = static_cast<uint32_t>(c[0]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[0]);
         uint32_t g = static_cast<uint32_t>(c[1]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[1]);
@@ -259,7 +278,7 @@ void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
                 const int32_t c[4] = {r, g, b, a}, dc[4] = {dr, dg, db, da};
                 uint8_t* dps = kDepthBytes != 0 ? depthRow + s * kDepthBytes : nullptr;
                 const int done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(
-                    t, colorRow + s, dps, m, c, dc, depth.start + depth.step * s, depth.step);
+                    t, colorRow + s, dps, m, c, dc, depth.start + depth.step * s, depth.step, RowRamps(dc, depth.step));
                 first = s + done;
                 auto advance = [done](int32_t v, int32_t d) {
                     return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(done) * static_cast<uint32_t>(d));
@@ -308,11 +327,12 @@ FastKernel Pick(const FastKernelKey& k)
 }
 
 // A textured run four pixels at a time, with the scalar loop's float coordinates, flooring
-// and rounding; power-of-two textures only. The last one to three pixels go through a
+// and rounding; power-of-two textures only. The last one to three pixels are a masked group
+// when the `room` pixels from px may be read and rewritten that far, else they go through a
 // local copy, so nothing past the run is read or written. Returns how many it drew.
 template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
 int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], const int32_t dc[4], float u0, float du,
-                 float v0, float dv)
+                 float v0, float dv, int room)
 {
     constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
     const int groups = (n + 3) >> 2;
@@ -334,15 +354,8 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
         diffuse[ch] = _mm_setr_epi32(c[ch], c[ch] + dc[ch], c[ch] + 2 * dc[ch], c[ch] + 3 * dc[ch]);
         diffuseStep[ch] = _mm_set1_epi32(4 * dc[ch]);
     }
-    for (int k = 0; k < groups; ++k, fi = _mm_add_ps(fi, _mm_set1_ps(4.f))) {
-        const int i0 = 4 * k;
-        alignas(16) int xs[4], ys[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs), texel(_mm_add_ps(_mm_set1_ps(u0), _mm_mul_ps(_mm_set1_ps(du), fi)), w, wrapX));
-        _mm_store_si128(reinterpret_cast<__m128i*>(ys), texel(_mm_add_ps(_mm_set1_ps(v0), _mm_mul_ps(_mm_set1_ps(dv), fi)), h, wrapY));
-        alignas(16) uint32_t texels[4];
-        for (int j = 0; j < 4; ++j)
-            texels[j] = DecodePixel<F>(tex.bits + static_cast<ptrdiff_t>(ys[j]) * tex.pitch + xs[j] * kBytes);
-        // Diffuse per channel rounded to 8 bits, then one byte per channel as the texel is laid out.
+    // Diffuse per channel rounded to 8 bits, then one byte per channel as the texel is laid out.
+    auto diffuseBytes = [&] {
         __m128i d8 = zero;
         for (int ch = 0; ch < 4; ++ch) {
             __m128i d;
@@ -356,14 +369,55 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
             const int shift = ch == 3 ? 24 : 16 - 8 * ch;  // r g b a
             d8 = _mm_or_si128(d8, _mm_slli_epi32(d, shift));
         }
+        return d8;
+    };
+    // A flat diffuse colour (the font's) is the same bytes all along the run.
+    const bool flat = (dc[0] | dc[1] | dc[2] | (kAlphaModulate ? dc[3] : 0)) == 0;
+    const __m128i flatBytes = flat ? diffuseBytes() : zero;
+    const __m128i flatLo = _mm_unpacklo_epi8(flatBytes, zero), flatHi = _mm_unpackhi_epi8(flatBytes, zero);
+    for (int k = 0; k < groups; ++k, fi = _mm_add_ps(fi, _mm_set1_ps(4.f))) {
+        const int i0 = 4 * k;
+        alignas(16) int xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), texel(_mm_add_ps(_mm_set1_ps(u0), _mm_mul_ps(_mm_set1_ps(du), fi)), w, wrapX));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), texel(_mm_add_ps(_mm_set1_ps(v0), _mm_mul_ps(_mm_set1_ps(dv), fi)), h, wrapY));
+        alignas(16) uint32_t texels[4];
+        if constexpr (F == D3DFMT_A4R4G4B4) {
+            // Each nibble to the low half of its own byte, then n * 17 = n << 4 | n for all at once.
+            for (int j = 0; j < 4; ++j)
+                texels[j] = *reinterpret_cast<const uint16_t*>(tex.bits + static_cast<ptrdiff_t>(ys[j]) * tex.pitch + xs[j] * 2);
+            const __m128i raw = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+            __m128i spread = _mm_and_si128(raw, _mm_set1_epi32(0x000F));
+            spread = _mm_or_si128(spread, _mm_slli_epi32(_mm_and_si128(raw, _mm_set1_epi32(0x00F0)), 4));
+            spread = _mm_or_si128(spread, _mm_slli_epi32(_mm_and_si128(raw, _mm_set1_epi32(0x0F00)), 8));
+            spread = _mm_or_si128(spread, _mm_slli_epi32(_mm_and_si128(raw, _mm_set1_epi32(0xF000)), 12));
+            _mm_store_si128(reinterpret_cast<__m128i*>(texels), _mm_or_si128(spread, _mm_slli_epi32(spread, 4)));
+        } else {
+            for (int j = 0; j < 4; ++j)
+                texels[j] = DecodePixel<F>(tex.bits + static_cast<ptrdiff_t>(ys[j]) * tex.pitch + xs[j] * kBytes);
+        }
+        __m128i dLo = flatLo, dHi = flatHi;
+        if (!flat) {
+            const __m128i d8 = diffuseBytes();
+            dLo = _mm_unpacklo_epi8(d8, zero);
+            dHi = _mm_unpackhi_epi8(d8, zero);
+        }
         const __m128i t4 = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
         auto modulate = [&](__m128i t16, __m128i d16) {
             const __m128i x = _mm_add_epi16(_mm_mullo_epi16(t16, d16), half);
-            return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+            return DivideBy255(x);
         };
-        const __m128i color = _mm_packus_epi16(modulate(_mm_unpacklo_epi8(t4, zero), _mm_unpacklo_epi8(d8, zero)),
-                                               modulate(_mm_unpackhi_epi8(t4, zero), _mm_unpackhi_epi8(d8, zero)));
+        const __m128i color =
+            _mm_packus_epi16(modulate(_mm_unpacklo_epi8(t4, zero), dLo), modulate(_mm_unpackhi_epi8(t4, zero), dHi));
         const int m = std::min(4, n - i0);
+        if (m < 4 && i0 + 4 <= room) {
+            // Lanes past the run keep what they hold.
+            __m128i* dst = reinterpret_cast<__m128i*>(px + i0);
+            const __m128i old = _mm_loadu_si128(dst);
+            const __m128i live = _mm_cmpgt_epi32(_mm_set1_epi32(m), _mm_setr_epi32(0, 1, 2, 3));
+            if constexpr (kBlend) _mm_storeu_si128(dst, Select(live, BlendClassic4(color, old), old));
+            else _mm_storeu_si128(dst, Select(live, color, old));
+            continue;
+        }
         alignas(16) uint32_t tail[4] = {};
         uint32_t* out = m == 4 ? px + i0 : tail;
         if (m < 4) std::copy(px + i0, px + i0 + m, tail);
@@ -385,14 +439,21 @@ void TexturedKernel(const FastTarget& t, const Interpolants& in, const FragmentR
     uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(run.y0) * t.colorPitch) + run.x0;
     int32_t c[4], dc[4];
     for (int k = 0; k < 4; ++k) {
-        c[k] = static_cast<int32_t>(Clamp255(in.a0[kAttrDiffuse + k]) * 256.f);  // 8.8
+        const float start = Clamp255(in.a0[kAttrDiffuse + k]) * 256.f;
+        c[k] = static_cast<int32_t>(start);  // 8.8
+        // A flat channel (the font's) steps by less than one over the run: no division needed.
+        if (n <= 1 || in.da[kAttrDiffuse + k] == 0.f) {
+            dc[k] = 0;
+            continue;
+        }
         const float e = Clamp255(in.a0[kAttrDiffuse + k] + in.da[kAttrDiffuse + k] * static_cast<float>(n - 1)) * 256.f;
-        dc[k] = n > 1 ? static_cast<int32_t>((e - static_cast<float>(c[k])) / static_cast<float>(n - 1)) : 0;
+        dc[k] = static_cast<int32_t>((e - static_cast<float>(c[k])) / static_cast<float>(n - 1));
     }
     const float u0 = in.a0[kAttrTex0], du = in.da[kAttrTex0], v0 = in.a0[kAttrTex0 + 1], dv = in.da[kAttrTex0 + 1];
     constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
     int first = 0;
-    if (pow2 && s_simdKernels.load(std::memory_order_relaxed)) first = TexturedSimd<F, kBlend, kAlphaModulate>(tex, px, n, c, dc, u0, du, v0, dv);
+    if (pow2 && s_simdKernels.load(std::memory_order_relaxed))
+        first = TexturedSimd<F, kBlend, kAlphaModulate>(tex, px, n, c, dc, u0, du, v0, dv, t.clipRight - run.x0);
     for (int i = first; i < n; ++i) {
         const float fu = (u0 + du * static_cast<float>(i)) * w, fv = (v0 + dv * static_cast<float>(i)) * h;
         int x = static_cast<int>(fu > -1.0e8f && fu < 1.0e8f ? fu : 0.f);

@@ -22,6 +22,9 @@ struct FastTarget {
     uint32_t destAlpha = 0;            // ORed into what is read back: 0xFF000000 where the target has no alpha
     DWORD alphaFunc = D3DCMP_ALWAYS;   // for the modulated spans
     uint32_t alphaRef = 0;
+    // Right edge of the pixels this thread may touch (the tile's), for the rows loops' last
+    // group of four, which rewrites pixels past the row's end unchanged.
+    int clipRight = 0;
 };
 
 // The fragments of a call: a contiguous span (xs null) or a list of pixels.

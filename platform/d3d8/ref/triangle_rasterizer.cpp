@@ -37,80 +37,169 @@ inline int64_t FloorDiv64(int64_t a, int64_t b)
     return q;
 }
 
-// One edge's bound on each row, stepped from row to row without dividing: the bound is
-// a quotient kept with its remainder.
-struct EdgeStepper {
-    int kind;  // -1 bounds the row on the left, +1 on the right, 0 horizontal
+// One edge's bound on each row, stepped from row to row without dividing or branching:
+// the bound is a quotient q kept with a remainder in [0, denom) that carries into q.
+struct EdgeBound {
     int64_t q, rem, denom, stepQ, stepRem;
-    int64_t y0, dx, threshold;  // for horizontal edges
-
-    EdgeStepper(int64_t x0, int64_t y0_, int64_t x1, int64_t y1, int firstRow)
-    {
-        const int64_t dx_ = x1 - x0, dy = y1 - y0_;
-        const bool topLeft = dy < 0 || (dy == 0 && dx_ > 0);
-        threshold = topLeft ? 0 : 1;
-        y0 = y0_;
-        dx = dx_;
-        const int64_t Y = int64_t(firstRow) * kOne;
-        if (dy < 0) {
-            // Inside where x * kOne * k >= r: the left bound is ceil(r / denom).
-            kind = -1;
-            const int64_t k = -dy;
-            denom = k * kOne;
-            const int64_t r = threshold - (Y - y0) * dx + x0 * k;
-            q = -FloorDiv64(-r, denom);
-            rem = q * denom - r;
-            const int64_t delta = -kOne * dx;
-            stepQ = FloorDiv64(delta, denom);
-            stepRem = delta - stepQ * denom;
-        } else if (dy > 0) {
-            // Inside where x * kOne * dy <= r: the right bound is floor(r / denom).
-            kind = 1;
-            denom = dy * kOne;
-            const int64_t r = (Y - y0) * dx + x0 * dy - threshold;
-            q = FloorDiv64(r, denom);
-            rem = r - q * denom;
-            const int64_t delta = kOne * dx;
-            stepQ = FloorDiv64(delta, denom);
-            stepRem = delta - stepQ * denom;
-        } else {
-            kind = 0;
-            q = rem = denom = stepQ = stepRem = 0;
-        }
-    }
-
-    void Apply(int row, int64_t& left, int64_t& right) const
-    {
-        if (kind < 0) left = std::max(left, q);
-        else if (kind > 0) right = std::min(right, q);
-        else if ((int64_t(row) * kOne - y0) * dx < threshold) right = left - 1;
-    }
 
     void Next()
     {
-        if (kind < 0) {
-            q += stepQ;
-            rem -= stepRem;
-            if (rem < 0) {
-                rem += denom;
-                ++q;
-            }
-        } else if (kind > 0) {
-            q += stepQ;
-            rem += stepRem;
-            if (rem >= denom) {
-                rem -= denom;
-                ++q;
-            }
-        }
+        q += stepQ;
+        rem += stepRem;
+        const int64_t carry = -static_cast<int64_t>(rem >= denom);
+        rem -= denom & carry;
+        q -= carry;
     }
 };
+
+// An edge's bound from row `row` on. Left edges (dy < 0) are inside where
+// x * kOne * k >= r, so the bound is ceil(r / denom); its remainder counts down, and is kept
+// as denom - 1 - remainder so that it counts up like a right edge's. Right edges (dy > 0) are
+// inside where x * kOne * dy <= r - 1 (the top-left rule), so the bound is floor.
+EdgeBound BoundFrom(int64_t x0, int64_t y0, int64_t dx, int64_t dy, int row)
+{
+    EdgeBound e;
+    const int64_t Yr = int64_t(row) * kOne;
+    if (dy < 0) {
+        const int64_t k = -dy;
+        e.denom = k * kOne;
+        const int64_t r = -(Yr - y0) * dx + x0 * k;
+        e.q = -FloorDiv64(-r, e.denom);
+        e.rem = e.denom - 1 - (e.q * e.denom - r);
+        const int64_t delta = -kOne * dx;
+        e.stepQ = FloorDiv64(delta, e.denom);
+        e.stepRem = delta - e.stepQ * e.denom;
+    } else {
+        e.denom = dy * kOne;
+        const int64_t r = (Yr - y0) * dx + x0 * dy - 1;
+        e.q = FloorDiv64(r, e.denom);
+        e.rem = r - e.q * e.denom;
+        const int64_t delta = kOne * dx;
+        e.stepQ = FloorDiv64(delta, e.denom);
+        e.stepRem = delta - e.stepQ * e.denom;
+    }
+    return e;
+}
+
+// Every row's [left, right] of a triangle. On a side with two edges, the edge whose rows
+// these are binds: above the vertex they share the other edge's line lies further out (the
+// triangle is convex), so one left and one right bound are stepped per row, and the side
+// with two edges changes over at the first row at or below that vertex. Horizontal edges
+// only ever drop the row they lie on, so they narrow the rows instead.
+class RowWalker {
+public:
+    // False when no row is left.
+    bool Setup(const int64_t* X, const int64_t* Y, int minX, int maxX, int* minY, int* maxY)
+    {
+        for (int i = 0; i < 3; ++i) {
+            const int j = i == 2 ? 0 : i + 1;
+            const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+            if (dy == 0) {
+                // Inside where (row * kOne - y) * dx >= threshold; the top-left rule keeps the row of a top edge.
+                if (dx > 0) *minY = std::max(*minY, CeilDiv(Y[i], kOne));
+                else *maxY = std::min(*maxY, CeilDiv(Y[i], kOne) - 1);
+            }
+        }
+        if (*minY > *maxY) return false;
+        int lefts[2], rights[2], nl = 0, nr = 0;
+        for (int i = 0; i < 3; ++i) {
+            const int j = i == 2 ? 0 : i + 1;
+            const int64_t dy = Y[j] - Y[i];
+            if (dy < 0) lefts[nl++] = i;
+            else if (dy > 0) rights[nr++] = i;
+        }
+        // Both sides have an edge: the triangle has area and spans rows.
+        auto bound = [&](int i, int row) {
+            const int j = i == 2 ? 0 : i + 1;
+            return BoundFrom(X[i], Y[i], X[j] - X[i], Y[j] - Y[i], row);
+        };
+        auto top = [&](int i) { return std::min(Y[i], Y[i == 2 ? 0 : i + 1]); };
+        m_switchRow = *maxY + 1;
+        m_switching = nullptr;
+        if (nl == 2 || nr == 2) {
+            const int* pair = nl == 2 ? lefts : rights;
+            const int upper = top(pair[0]) <= top(pair[1]) ? pair[0] : pair[1];
+            const int lower = upper == pair[0] ? pair[1] : pair[0];
+            const int split = CeilDiv(top(lower), kOne);  // first row at or below the shared vertex
+            EdgeBound& side = nl == 2 ? m_left : m_right;
+            if (split <= *minY) {
+                side = bound(lower, *minY);
+            } else {
+                side = bound(upper, *minY);
+                if (split <= *maxY) {
+                    m_next = bound(lower, split);
+                    m_switchRow = split;
+                    m_switching = &side;
+                }
+            }
+            if (nl == 2) m_right = bound(rights[0], *minY);
+            else m_left = bound(lefts[0], *minY);
+        } else {
+            m_left = bound(lefts[0], *minY);
+            m_right = bound(rights[0], *minY);
+        }
+        m_row = *minY;
+        m_minX = minX;
+        m_maxX = maxX;
+        return true;
+    }
+
+    // This row's bounds, then on to the next row. An empty row has right < left; both stay
+    // within one pixel of the bounding box so that they fit an int.
+    void Row(int* left, int* right)
+    {
+        if (m_row++ == m_switchRow) *m_switching = m_next;
+        const int64_t l = std::max(m_left.q, m_minX), r = std::min(m_right.q, m_maxX);
+        *left = static_cast<int>(std::min(l, m_maxX + 1));
+        *right = static_cast<int>(std::max(r, m_minX - 1));
+        m_left.Next();
+        m_right.Next();
+    }
+
+private:
+    EdgeBound m_left, m_right, m_next;
+    EdgeBound* m_switching = nullptr;
+    int m_row = 0, m_switchRow = 0;
+    int64_t m_minX = 0, m_maxX = 0;
+};
+
+}  // namespace
+
+namespace {
+
+// The vertex count fixed, so the loops over vertices unroll for triangles and lines.
+template <int kCount>
+bool NeedsPerspectiveOf(const ScreenVertex* const* v, const int* attrs, int attrCount, float texWidth, float texHeight)
+{
+    float lo = v[0]->rhw, hi = v[0]->rhw;
+    for (int i = 1; i < kCount; ++i) {
+        lo = std::min(lo, v[i]->rhw);
+        hi = std::max(hi, v[i]->rhw);
+    }
+    if (!(lo > 0.f)) return true;
+    const float ratio = hi / lo - 1.f;
+    if (ratio <= 1e-6f) return false;
+    for (int k = 0; k < attrCount; ++k) {
+        const int a = attrs[k];
+        float amin = v[0]->attr[a], amax = v[0]->attr[a];
+        for (int i = 1; i < kCount; ++i) {
+            amin = std::min(amin, v[i]->attr[a]);
+            amax = std::max(amax, v[i]->attr[a]);
+        }
+        const bool tex = a >= kAttrTex0;
+        const float scale = tex ? ((a - kAttrTex0) % 2 == 0 ? texWidth : texHeight) * 4.f : 1.f;
+        if (!(ratio * (amax - amin) * scale <= 1.f)) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
 bool NeedsPerspective(const ScreenVertex* const* v, int count, const int* attrs, int attrCount, float texWidth,
                       float texHeight)
 {
+    if (count == 3) return NeedsPerspectiveOf<3>(v, attrs, attrCount, texWidth, texHeight);
+    if (count == 2) return NeedsPerspectiveOf<2>(v, attrs, attrCount, texWidth, texHeight);
     float lo = v[0]->rhw, hi = v[0]->rhw;
     for (int i = 1; i < count; ++i) {
         lo = std::min(lo, v[i]->rhw);
@@ -170,8 +259,8 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
     maxY = std::min(maxY, clip.bottom - 1);
     if (minX > maxX || minY > maxY) return;
 
-    EdgeStepper edges[3] = {EdgeStepper(X[0], Y[0], X[1], Y[1], minY), EdgeStepper(X[1], Y[1], X[2], Y[2], minY),
-                            EdgeStepper(X[2], Y[2], X[0], Y[0], minY)};
+    RowWalker walker;
+    if (!walker.Setup(X, Y, minX, maxX, &minY, &maxY)) return;
 
     // Attribute planes from the snapped positions, in double: setup is per triangle.
     const double x0 = double(X[0]) / kOne, y0 = double(Y[0]) / kOne;
@@ -235,12 +324,9 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
         RowRange rows[kBatchSize];
         int count = 0;
         for (int y = minY; y <= maxY; ++y) {
-            int64_t left64 = minX, right64 = maxX;
-            for (EdgeStepper& e : edges) {
-                e.Apply(y, left64, right64);
-                e.Next();
-            }
-            rows[count++] = {y, static_cast<int>(left64), static_cast<int>(right64)};
+            RowRange& row = rows[count++];
+            row.y = y;
+            walker.Row(&row.left, &row.right);
             if (count == kBatchSize) {
                 pixels.DrawRows(p, rows, count);
                 count = 0;
@@ -275,12 +361,8 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
     }
 
     for (int y = minY; y <= maxY; ++y) {
-        int64_t left64 = minX, right64 = maxX;
-        for (EdgeStepper& e : edges) {
-            e.Apply(y, left64, right64);
-            e.Next();
-        }
-        const int left = static_cast<int>(left64), right = static_cast<int>(right64);
+        int left, right;
+        walker.Row(&left, &right);
         const float ry = static_cast<float>(y - y0);
         for (int x = left; x <= right; x += kBatchSize) {
             const int n = std::min(kBatchSize, right - x + 1);

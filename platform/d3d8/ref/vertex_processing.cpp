@@ -120,7 +120,8 @@ LightingResult Light(const VertexProgram& prog, const float pos[3], const float 
     float diffuse[3] = {0.f, 0.f, 0.f};
     float specular[3] = {0.f, 0.f, 0.f};
     float toEye[3] = {0.f, 0.f, -1.f};
-    if (prog.localViewer) {
+    // Only the specular half-vector needs the direction to the eye.
+    if (prog.localViewer && prog.specularEnable) {
         toEye[0] = -pos[0]; toEye[1] = -pos[1]; toEye[2] = -pos[2];
         Normalize3(toEye);
     }

@@ -139,3 +139,59 @@ TEST(Culling, FollowsWindingOnScreen)
         EXPECT_EQ(t.Pixel(7, 5) == 0xFFFFFFFFu, c.drawn) << "cull " << c.cull << " clockwise " << c.clockwise;
     }
 }
+
+// Random triangles, snapped to the rasteriser's 1/256 pixel, against the definition: a pixel
+// is covered when its centre passes all three edge functions, an edge's own points counting
+// only on top and left edges. Flat tops and bottoms, vertices on pixel centres, slivers and
+// triangles reaching past the target all occur; each is drawn alone, both windings.
+TEST(Coverage, RandomTrianglesMatchTheEdgeFunctions)
+{
+    constexpr int kW = 48, kH = 40;
+    constexpr int64_t kOne = 256;
+    uint32_t seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+    };
+    TestTarget t(kW, kH);
+    UseAdditiveBlend(t);
+    int covered = 0;
+    for (int n = 0; n < 600; ++n) {
+        int64_t X[3], Y[3];
+        for (int i = 0; i < 3; ++i) {
+            X[i] = next((kW + 8) * kOne) - 4 * kOne;
+            Y[i] = next((kH + 8) * kOne) - 4 * kOne;
+            if (n % 4 == 1) X[i] &= ~(kOne - 1), Y[i] &= ~(kOne - 1);  // on pixel centres
+        }
+        if (n % 3 == 0) Y[1] = Y[n % 2 == 0 ? 0 : 2];  // a horizontal edge
+        if (n % 7 == 0) X[2] = X[0] + next(3) - 1;     // a near-vertical sliver
+        std::vector<TLVertex> v;
+        for (int i = 0; i < 3; ++i) v.push_back(At(static_cast<double>(X[i]) / kOne, static_cast<double>(Y[i]) / kOne));
+        if (n % 2) std::swap(v[1], v[2]);
+        ASSERT_EQ(t.Clear(kBlack), S_OK);
+        ASSERT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, 1, v, kTLVertexFvf), S_OK);
+
+        int64_t area = (Y[2] - Y[0]) * (X[1] - X[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+        if (area < 0) {
+            std::swap(X[1], X[2]);
+            std::swap(Y[1], Y[2]);
+            area = -area;
+        }
+        for (int py = 0; py < kH; ++py)
+            for (int px = 0; px < kW; ++px) {
+                bool inside = area != 0;
+                for (int i = 0; i < 3 && inside; ++i) {
+                    const int j = (i + 1) % 3;
+                    const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+                    const int64_t e = (py * kOne - Y[i]) * dx - (px * kOne - X[i]) * dy;
+                    const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+                    inside = e > 0 || (e == 0 && topLeft);
+                }
+                covered += inside;
+                ASSERT_EQ(Channel(t.Pixel(px, py), 16), inside ? 0x40 : 0)
+                    << "triangle " << n << " (" << X[0] << "," << Y[0] << ") (" << X[1] << "," << Y[1] << ") (" << X[2]
+                    << "," << Y[2] << ") pixel " << px << "," << py;
+            }
+    }
+    EXPECT_GT(covered, 600 * 50);
+}
