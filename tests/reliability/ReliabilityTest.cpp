@@ -145,16 +145,12 @@ TEST(Soak, DrivingFlippingRestartingAndSteppingStaysFiniteAndFlat)
     const long frames = EnvironmentCount("RELIABILITY_SOAK_FRAMES", 3000);
     const StormScript script = SoakScript(frames);
     ScratchDirectory dir;
-    // Warm-up: the first tenth of the ticks a run can get, at least ten. In it the reference
-    // device's tile lists, which otherwise keep growing with every new view of the terrain
-    // up to a ceiling far above the limit, are brought to that ceiling at once.
+    // Warm-up: the first tenth of the ticks a run can get, at least ten.
     const long warmup = std::max(10L, frames / 60 / 4 / 10);
-    const ProgramResult run = RunHeadless(
-        BinPath("reliability_viewer"), dir, script.text,
-        {"RELIABILITY_WARMUP_TICKS=" + std::to_string(warmup), "RELIABILITY_FILL_TILE_LISTS=1"}, Timeout());
+    const ProgramResult run = RunHeadless(BinPath("reliability_viewer"), dir, script.text,
+                                          {"RELIABILITY_WARMUP_TICKS=" + std::to_string(warmup)}, Timeout());
     const auto final = FinalLine(run.out);
     ExpectCleanWatchedRun(run, final);
-    EXPECT_EQ(final.at("tile_fills"), 1) << run.out;
     // A tick a second of a 60 Hz clock at most; timers that come due together fire once, so
     // fewer arrive, but a run cut short has far fewer.
     EXPECT_GE(final.at("ticks"), frames / 60 / 4);

@@ -47,9 +47,6 @@ struct Watch {
     long nHeapRoundFirstKb = 0;
     long nHeapRoundLastKb = 0;
     long nWarmupTicks = 20;
-    bool bFillTileLists = false;
-    IDirect3DDevice8* pFilledDevice = NULL;  // compared only, never used
-    long nTileFills = 0;
     long nResizeEvery = 0;  // ticks; 0 never
     long nLoseEvery = 0;    // ticks; 0 never
     long nFrameLooks = 0;
@@ -72,7 +69,6 @@ struct ShellPeek : CShellApp {
     static float CShellApp::*FrameDelta() { return &ShellPeek::m_frameDelta; }
     static D3DSURFACE_DESC CShellApp::*BackBufferDesc() { return &ShellPeek::m_backBufferDesc; }
     static D3DPRESENT_PARAMETERS CShellApp::*Presentation() { return &ShellPeek::m_presentation; }
-    static IDirect3DDevice8* CShellApp::*Device() { return &ShellPeek::m_device; }
 };
 
 SIZE BackBufferSize()
@@ -155,47 +151,6 @@ long CheckBodies()
     return nBodies;
 }
 
-// The reference device keeps each screen tile's list of primitives (one list per worker's
-// share of a draw) at the longest it has ever been. How long depends on where the camera has
-// looked, so left alone the lists grow for as long as the vehicle finds new views, by steps
-// ever further apart. One draw of lines that each cross every tile, more than twice as many
-// as the terrain has triangles, brings every list to the length no draw of this scene can
-// pass; the heap measured after it is what the program itself keeps.
-void FillTileLists(IDirect3DDevice8* pDevice)
-{
-    const UINT kLines = 16384;
-    struct Vertex {
-        float x, y, z, rhw;
-        DWORD color;
-    };
-    D3DVIEWPORT8 viewport;
-    if (FAILED(pDevice->TestCooperativeLevel()) || FAILED(pDevice->GetViewport(&viewport)))
-        return;
-    static Vertex s_vertices[2 * kLines];
-    for (UINT i = 0; i < kLines; ++i) {
-        s_vertices[2 * i] = {(float)viewport.X, (float)viewport.Y, 0.5f, 1.0f, 0xFF000000};
-        s_vertices[2 * i + 1] = {(float)(viewport.X + viewport.Width - 1), (float)(viewport.Y + viewport.Height - 1),
-                                 0.5f, 1.0f, 0xFF000000};
-    }
-    DWORD dwState = 0;
-    if (FAILED(pDevice->CreateStateBlock(D3DSBT_ALL, &dwState)))
-        return;
-    if (SUCCEEDED(pDevice->BeginScene())) {
-        pDevice->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
-        pDevice->SetTexture(0, NULL);
-        pDevice->SetRenderState(D3DRS_ZENABLE, FALSE);
-        pDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-        if (FAILED(pDevice->DrawPrimitiveUP(D3DPT_LINELIST, kLines, s_vertices, sizeof(Vertex))))
-            printf("filling the tile lists failed\n");
-        else
-            ++s_watch.nTileFills;
-        pDevice->EndScene();
-    }
-    pDevice->ApplyStateBlock(dwState);
-    pDevice->DeleteStateBlock(dwState);
-    s_watch.pFilledDevice = pDevice;
-}
-
 bool IsFullScreen(HWND hMain)
 {
     return (GetWindowLongA(hMain, GWL_STYLE) & WS_CAPTION) != WS_CAPTION;
@@ -242,10 +197,6 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     Watch& w = s_watch;
     ++w.nTicks;
     w.nBodies = CheckBodies();
-    // Before the warm-up ends, and again for a device made since.
-    IDirect3DDevice8* pDevice = g_shellApp ? g_shellApp->*ShellPeek::Device() : NULL;
-    if (w.bFillTileLists && pDevice && pDevice != w.pFilledDevice && w.nTicks < w.nWarmupTicks)
-        FillTileLists(pDevice);
     const long nRss = ResidentKb();
     const long nHeap = HeapInUseKb();
     if (w.nTicks == 1)
@@ -343,21 +294,20 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevious, LPSTR pszCommandLin
     s_watch.nLoseEvery = Setting("RELIABILITY_LOSE_EVERY", 0);
     s_watch.nResetTarget = Setting("RELIABILITY_RESET_TARGET", 0);
     s_watch.bReactivate = Setting("RELIABILITY_REACTIVATE", 0) != 0;
-    s_watch.bFillTileLists = Setting("RELIABILITY_FILL_TILE_LISTS", 0) != 0;
     SetTimer(NULL, 0, (UINT)Setting("RELIABILITY_TICK_MS", 1000), Tick);
     SetTimer(NULL, 0, 1, FrameLook);
     const int nExitCode = RunViewer(hInstance, hPrevious, pszCommandLine, nShowCommand);
     printf("final ticks=%ld bodies=%ld nonfinite=%ld resizes=%ld resets=%ld lost_cycles=%ld reactivations=%ld rss_first_kb=%ld rss_warm_kb=%ld "
            "rss_max_after_warm_kb=%ld heap_warm_kb=%ld heap_max_after_warm_kb=%ld heap_rounds=%ld "
            "heap_round_first_kb=%ld heap_round_last_kb=%ld frame_looks=%ld max_frame_delta_ms=%ld min_frame_delta_ms=%ld "
-           "max_sim_step_ms=%d min_sim_step_ms=%d tile_fills=%ld exit=%d\n",
+           "max_sim_step_ms=%d min_sim_step_ms=%d exit=%d\n",
            s_watch.nTicks, s_watch.nBodies, s_watch.nNonFinite, s_watch.nResizes, s_watch.nResets, s_watch.nLostCycles,
            s_watch.nReactivations,
            s_watch.nRssFirstKb, s_watch.nRssWarmKb, s_watch.nRssMaxAfterWarmKb, s_watch.nHeapWarmKb,
            s_watch.nHeapMaxAfterWarmKb, s_watch.nHeapRounds, s_watch.nHeapRoundFirstKb, s_watch.nHeapRoundLastKb,
            s_watch.nFrameLooks,
            std::lround(s_watch.fMaxFrameDelta * 1000.0f), std::lround(s_watch.fMinFrameDelta * 1000.0f),
-           s_watch.nMaxSimStepMs, s_watch.nMinSimStepMs, s_watch.nTileFills, nExitCode);
+           s_watch.nMaxSimStepMs, s_watch.nMinSimStepMs, nExitCode);
     fflush(stdout);
     return nExitCode;
 }

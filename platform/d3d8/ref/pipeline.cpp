@@ -93,11 +93,21 @@ struct PrimitiveChunk {
     }
 };
 
-// Primitives [begin, end) of one chunk sorted into tiles: lists of indices into the chunk.
+// Primitives [begin, end) of one chunk sorted into tiles: tile t's indices into the chunk
+// are refs[first[t], first[t + 1]). One flat list, counted before it is filled, holds only
+// what the current draw needs; a list per tile would keep the longest it ever was.
 struct BinGroup {
     size_t chunk = 0, begin = 0, end = 0;
-    std::vector<std::vector<uint32_t>> bins;
+    std::vector<uint32_t> first;  // tile count + 1 offsets into refs
+    std::vector<uint32_t> refs;
+    std::vector<uint32_t> cursor;  // scratch: the next free place of each tile
+    struct TileSpan {
+        int x0, x1, y0, y1;  // x0 > x1: outside the viewport
+    };
+    std::vector<TileSpan> spans;  // scratch: each primitive's tiles
     int64_t area = 0;  // pixels of the primitives' bounding boxes, within the viewport
+
+    bool Empty(size_t tile) const { return first[tile] == first[tile + 1]; }
 };
 
 struct WorkerContext {
@@ -354,13 +364,16 @@ void PipelineImpl::Rasterize(WorkerContext& w, const PrimitiveChunk& chunk, cons
 void PipelineImpl::BinPrimitives(BinGroup& group, const PixelRect& view, int tilesX) const
 {
     const PrimitiveChunk& chunk = m_chunks[group.chunk];
-    std::vector<std::vector<uint32_t>>& bins = group.bins;
+    std::vector<uint32_t>& first = group.first;
+    group.spans.resize(group.end - group.begin);
     int64_t area = 0;
     for (size_t i = group.begin; i < group.end; ++i) {
+        BinGroup::TileSpan& span = group.spans[i - group.begin];
+        span = {1, 0, 1, 0};
         const Primitive& p = chunk.prims[i];
         const int count = p.kind == Primitive::kTriangle ? 3 : (p.kind == Primitive::kLine ? 2 : 1);
-        const ScreenVertex& first = VertexOf(chunk, p.v[0]);
-        float x0 = first.x, x1 = x0, y0 = first.y, y1 = y0;
+        const ScreenVertex& v0 = VertexOf(chunk, p.v[0]);
+        float x0 = v0.x, x1 = x0, y0 = v0.y, y1 = y0;
         for (int k = 1; k < count; ++k) {
             const ScreenVertex& v = VertexOf(chunk, p.v[k]);
             x0 = std::min(x0, v.x);
@@ -373,10 +386,20 @@ void PipelineImpl::BinPrimitives(BinGroup& group, const PixelRect& view, int til
         const float ft = std::max(y0 - 1.f, static_cast<float>(view.top)), fb = std::min(y1 + 1.f, static_cast<float>(view.bottom - 1));
         if (!(fl <= fr && ft <= fb)) continue;
         area += static_cast<int64_t>((fr - fl + 1.f) * (fb - ft + 1.f));
-        const int tx0 = (static_cast<int>(fl) - view.left) / kTileSize, tx1 = (static_cast<int>(fr) - view.left) / kTileSize;
-        const int ty0 = (static_cast<int>(ft) - view.top) / kTileSize, ty1 = (static_cast<int>(fb) - view.top) / kTileSize;
-        for (int ty = ty0; ty <= ty1; ++ty)
-            for (int tx = tx0; tx <= tx1; ++tx) bins[static_cast<size_t>(ty) * tilesX + tx].push_back(static_cast<uint32_t>(i));
+        span = {(static_cast<int>(fl) - view.left) / kTileSize, (static_cast<int>(fr) - view.left) / kTileSize,
+                (static_cast<int>(ft) - view.top) / kTileSize, (static_cast<int>(fb) - view.top) / kTileSize};
+        for (int ty = span.y0; ty <= span.y1; ++ty)
+            for (int tx = span.x0; tx <= span.x1; ++tx) ++first[static_cast<size_t>(ty) * tilesX + tx + 1];
+    }
+    const size_t tileCount = first.size() - 1;
+    for (size_t t = 0; t < tileCount; ++t) first[t + 1] += first[t];
+    group.refs.resize(first[tileCount]);
+    group.cursor.assign(first.begin(), first.end() - 1);
+    for (size_t i = group.begin; i < group.end; ++i) {
+        const BinGroup::TileSpan& span = group.spans[i - group.begin];
+        for (int ty = span.y0; ty <= span.y1; ++ty)
+            for (int tx = span.x0; tx <= span.x1; ++tx)
+                group.refs[group.cursor[static_cast<size_t>(ty) * tilesX + tx]++] = static_cast<uint32_t>(i);
     }
     group.area = area;
 }
@@ -392,8 +415,7 @@ bool PipelineImpl::TileGrid(PixelRect* view, int* tilesX, size_t* tileCount) con
 
 void PipelineImpl::PrepareBins(BinGroup& group, size_t tileCount)
 {
-    if (group.bins.size() < tileCount) group.bins.resize(tileCount);
-    for (size_t t = 0; t < tileCount; ++t) group.bins[t].clear();
+    group.first.assign(tileCount + 1, 0);
 }
 
 void PipelineImpl::Assemble(PrimitiveChunk& out, D3DPRIMITIVETYPE type, UINT begin, UINT end) const
@@ -573,7 +595,7 @@ void PipelineImpl::Execute(const DrawState& state, bool binned)
         size_t busyTiles = 0;
         for (size_t t = 0; t < tileCount && busyTiles < kMinParallelTiles; ++t)
             for (size_t g = 0; g < m_groupCount; ++g)
-                if (!m_groups[g].bins[t].empty()) {
+                if (!m_groups[g].Empty(t)) {
                     ++busyTiles;
                     break;
                 }
@@ -589,8 +611,8 @@ void PipelineImpl::Execute(const DrawState& state, bool binned)
         bool started = false;
         for (size_t g = 0; g < m_groupCount; ++g) {
             const BinGroup& group = m_groups[g];
-            const std::vector<uint32_t>& bin = group.bins[static_cast<size_t>(tile)];
-            if (bin.empty()) continue;
+            const size_t t = static_cast<size_t>(tile);
+            if (group.Empty(t)) continue;
             if (!started) {
                 const int tx = tile % tilesX, ty = tile / tilesX;
                 w.pixels.SetTile(PixelRect{view.left + tx * kTileSize, view.top + ty * kTileSize,
@@ -598,7 +620,7 @@ void PipelineImpl::Execute(const DrawState& state, bool binned)
                 started = true;
             }
             const PrimitiveChunk& chunk = m_chunks[group.chunk];
-            for (uint32_t index : bin) Rasterize(w, chunk, chunk.prims[index]);
+            for (uint32_t r = group.first[t]; r < group.first[t + 1]; ++r) Rasterize(w, chunk, chunk.prims[group.refs[r]]);
         }
     });
     for (auto& w : m_workers) w->pixels.SetTile(view);

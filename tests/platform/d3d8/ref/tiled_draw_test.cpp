@@ -2,6 +2,8 @@
 // one a single thread draws, and tile borders must neither drop nor repeat a pixel.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -206,4 +208,38 @@ TEST(TiledDraw, FewLargeTrianglesAreTheSameOnAnyThreadCount)
             EXPECT_EQ(mismatches, 0) << threads << " threads";
         }
     }
+}
+
+// What the tiles' primitive lists keep follows the largest draw, not every tile's busiest
+// draw ever: a run that looks at new parts of a scene must not keep growing.
+TEST(TiledDraw, TileListsKeepNoMoreThanTheLargestDrawNeeds)
+{
+    setenv("D3D8_REF_THREADS", "1", 1);
+    constexpr int kSide = 512, kTile = 64, kLines = 4096;
+    TestTarget t(kSide, kSide);
+    t.RenderState(D3DRS_ZENABLE) = FALSE;
+    // Every line of a draw inside one tile; draw after draw, tile after tile.
+    auto drawInTile = [&](int tx, int ty) {
+        std::vector<TLVertex> v;
+        for (int i = 0; i < kLines; ++i) {
+            const float x = tx * kTile + 8.f + i % 40, y = ty * kTile + 8.f + (i / 40) % 40;
+            v.push_back({x, y, 0.5f, 1.f, 0xFFFFFFFFu, 0.f, 0.f});
+            v.push_back({x + 4.f, y + 3.f, 0.5f, 1.f, 0xFFFFFFFFu, 0.f, 0.f});
+        }
+        EXPECT_EQ(t.DrawUP(D3DPT_LINELIST, kLines, v, kTLVertexFvf), S_OK);
+    };
+    drawInTile(0, 0);
+    const size_t before = mallinfo2().uordblks;
+    if (before == 0) {
+        unsetenv("D3D8_REF_THREADS");
+        GTEST_SKIP() << "the allocator does not report the heap in use";
+    }
+    for (int ty = 0; ty < kSide / kTile; ++ty)
+        for (int tx = 0; tx < kSide / kTile; ++tx) drawInTile(tx, ty);
+    const size_t after = mallinfo2().uordblks;
+    unsetenv("D3D8_REF_THREADS");
+    // A list per tile kept at its longest would hold 64 x 4096 indices, 1 MiB.
+    EXPECT_LT(after, before + 128 * 1024) << "heap in use " << before << " -> " << after;
+    EXPECT_EQ(t.Pixel(0 * kTile + 8, 0 * kTile + 8), 0xFFFFFFFFu);
+    EXPECT_EQ(t.Pixel(7 * kTile + 8, 7 * kTile + 8), 0xFFFFFFFFu);
 }
