@@ -1,122 +1,17 @@
 #include "ViewerRun.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
 #include <sstream>
-#include <thread>
-
-extern char** environ;
-
-namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string NameOf(const std::string& setting)
-{
-    return setting.substr(0, setting.find('='));
-}
-
-}  // namespace
-
-RunDirectory::RunDirectory()
-{
-    char pattern[] = "/tmp/viewer_e2e_XXXXXX";
-    if (mkdtemp(pattern))
-        m_path = pattern;
-}
-
-RunDirectory::~RunDirectory()
-{
-    if (m_path.empty())
-        return;
-    if (DIR* dir = opendir(m_path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                std::remove(Path(entry->d_name).c_str());
-        }
-        closedir(dir);
-    }
-    rmdir(m_path.c_str());
-}
 
 ViewerResult RunProgram(const std::string& program, const RunDirectory& directory, const std::string& script,
                         const std::vector<std::string>& settings, int timeoutSeconds)
 {
-    ViewerResult result;
-    const char* binDir = std::getenv("PV_BIN_DIR");
-    if (!binDir || directory.path().empty())
-        return result;
-    const std::string path = std::string(binDir) + "/" + program;
-    const std::string scriptPath = directory.Path("script.txt");
-    std::ofstream(scriptPath) << script;
-
-    std::vector<std::string> environment = {"WIN32_HOST=headless", "WIN32_HOST_SCRIPT=" + scriptPath,
-                                            "WIN32_HOST_CLOCK=fixed:16.666667"};
-    for (const std::string& setting : settings)
-        environment.push_back(setting);
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool overridden = false;
-        for (const std::string& mine : environment)
-            overridden = overridden || NameOf(mine) == NameOf(entry);
-        if (!overridden && entry.rfind("WIN32_HOST", 0) != 0)
-            environment.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        if (entry.back() != '=')
-            envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    const std::string outPath = directory.Path("out.txt"), errPath = directory.Path("err.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string programArg = path;
-    char* argv[] = {programArg.data(), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return result;
-
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (done < 0)
-            return result;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadAll(outPath);
-    result.err = ReadAll(errPath);
-    return result;
+    if (!std::getenv("PV_BIN_DIR"))
+        return ViewerResult{};
+    return RunHeadless(BinPath(program), directory, script, settings, timeoutSeconds);
 }
 
 bool ReadPng(const std::string& path, Image* image)

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-struct ViewerResult {
-    int exitCode = -1;  // -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
+#include "HeadlessRun.h"
+
+using ViewerResult = ProgramResult;
 
 struct Image {
     int width = 0;
@@ -44,18 +42,6 @@ struct ProbeState {
     int dialog[4] = {0, 0, 0, 0};
     std::string menu;               // first item of the main window's menu bar
     std::vector<ProbeText> texts;   // the overlay's texts at this sample
-};
-
-// A fresh directory per run; removed with its files when the object goes.
-class RunDirectory {
-public:
-    RunDirectory();
-    ~RunDirectory();
-    std::string Path(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
 };
 
 // Runs $PV_BIN_DIR/<program> with WIN32_HOST=headless, the script (written into the run

@@ -112,7 +112,7 @@ TEST(BadHeightmap, EachIsOneLineAndTheViewerRunsOnWithoutGround)
     const fs::path lib = fs::path(BinPath("")).parent_path().parent_path() / "lib";
     for (const BadHeightmap& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDirectory dir;
+        RunDirectory dir;
         fs::create_directories(dir.Path("bin/Data/Terrain"));
         fs::copy_file(BinPath("viewer"), dir.Path("bin/viewer"));
         fs::create_directory_symlink(lib, dir.Path("lib"));
@@ -120,7 +120,7 @@ TEST(BadHeightmap, EachIsOneLineAndTheViewerRunsOnWithoutGround)
         if (c.present)
             std::ofstream(heightmap, std::ios::binary) << c.bytes;
 
-        const ProgramResult run = RunHeadless(dir.Path("bin/viewer"), dir, "", {"WIN32_HOST_FRAMES=90"}, Timeout());
+        const ProgramResult run = RunOnReference(dir.Path("bin/viewer"), dir, "", {"WIN32_HOST_FRAMES=90"}, Timeout());
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -144,11 +144,11 @@ TEST(Soak, DrivingFlippingRestartingAndSteppingStaysFiniteAndFlat)
 {
     const long frames = EnvironmentCount("RELIABILITY_SOAK_FRAMES", 3000);
     const StormScript script = SoakScript(frames);
-    ScratchDirectory dir;
+    RunDirectory dir;
     // Warm-up: the first tenth of the ticks a run can get, at least ten.
     const long warmup = std::max(10L, frames / 60 / 4 / 10);
-    const ProgramResult run = RunHeadless(BinPath("reliability_viewer"), dir, script.text,
-                                          {"RELIABILITY_WARMUP_TICKS=" + std::to_string(warmup)}, Timeout());
+    const ProgramResult run = RunOnReference(BinPath("reliability_viewer"), dir, script.text,
+                                             {"RELIABILITY_WARMUP_TICKS=" + std::to_string(warmup)}, Timeout());
     const auto final = FinalLine(run.out);
     ExpectCleanWatchedRun(run, final);
     // A tick a second of a 60 Hz clock at most; timers that come due together fire once, so
@@ -173,12 +173,12 @@ TEST(DeviceChurn, ResizesDialogChangesModeSwitchesAndLostDevicesLeakNothing)
     // script's close waits until the resizes have reset the device `resizes` times.
     const long framesBetween = std::max(60L, resizes * 6 / std::max(1L, sessions + switches) + 12);
     const StormScript script = ChurnScript(sessions, switches, framesBetween);
-    ScratchDirectory dir;
+    RunDirectory dir;
     const ProgramResult run =
-        RunHeadless(BinPath("reliability_viewer"), dir, script.text,
-                    {"RELIABILITY_TICK_MS=100", "RELIABILITY_RESIZE_EVERY=1", "RELIABILITY_LOSE_EVERY=4",
-                     "RELIABILITY_WARMUP_TICKS=50", "RELIABILITY_RESET_TARGET=" + std::to_string(resizes)},
-                    Timeout());
+        RunOnReference(BinPath("reliability_viewer"), dir, script.text,
+                       {"RELIABILITY_TICK_MS=100", "RELIABILITY_RESIZE_EVERY=1", "RELIABILITY_LOSE_EVERY=4",
+                        "RELIABILITY_WARMUP_TICKS=50", "RELIABILITY_RESET_TARGET=" + std::to_string(resizes)},
+                       Timeout());
     const auto final = FinalLine(run.out);
     ExpectCleanWatchedRun(run, final);
     std::printf("churn: %ld resizes (%ld device resets), %ld dialog sessions, %ld mode switches, %ld lost/reset "
@@ -212,9 +212,9 @@ TEST(InputStorm, RandomKeysMouseMenusAndDialogsThenACleanClose)
     for (long seed = 1; seed <= seeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const StormScript script = InputStormScript(events, uint32_t(seed));
-        ScratchDirectory dir;
+        RunDirectory dir;
         const ProgramResult run =
-            RunHeadless(BinPath("reliability_viewer"), dir, script.text, {"RELIABILITY_REACTIVATE=1"}, Timeout());
+            RunOnReference(BinPath("reliability_viewer"), dir, script.text, {"RELIABILITY_REACTIVATE=1"}, Timeout());
         const auto final = FinalLine(run.out);
         ExpectCleanWatchedRun(run, final);
         std::printf("storm seed %ld: %ld events over %ld frames, %ld ticks\n", seed, script.events,
