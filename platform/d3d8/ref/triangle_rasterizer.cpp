@@ -167,12 +167,15 @@ private:
 
 namespace {
 
-// The vertex count fixed, so the loops over vertices unroll for triangles and lines.
+// kCount > 0 fixes the vertex count, so the loops unroll for triangles and lines; 0 reads it
+// from `count`.
 template <int kCount>
-bool NeedsPerspectiveOf(const ScreenVertex* const* v, const int* attrs, int attrCount, float texWidth, float texHeight)
+bool NeedsPerspectiveOf(const ScreenVertex* const* v, int count, const int* attrs, int attrCount, float texWidth,
+                        float texHeight)
 {
+    const int n = kCount > 0 ? kCount : count;
     float lo = v[0]->rhw, hi = v[0]->rhw;
-    for (int i = 1; i < kCount; ++i) {
+    for (int i = 1; i < n; ++i) {
         lo = std::min(lo, v[i]->rhw);
         hi = std::max(hi, v[i]->rhw);
     }
@@ -182,7 +185,7 @@ bool NeedsPerspectiveOf(const ScreenVertex* const* v, const int* attrs, int attr
     for (int k = 0; k < attrCount; ++k) {
         const int a = attrs[k];
         float amin = v[0]->attr[a], amax = v[0]->attr[a];
-        for (int i = 1; i < kCount; ++i) {
+        for (int i = 1; i < n; ++i) {
             amin = std::min(amin, v[i]->attr[a]);
             amax = std::max(amax, v[i]->attr[a]);
         }
@@ -198,28 +201,9 @@ bool NeedsPerspectiveOf(const ScreenVertex* const* v, const int* attrs, int attr
 bool NeedsPerspective(const ScreenVertex* const* v, int count, const int* attrs, int attrCount, float texWidth,
                       float texHeight)
 {
-    if (count == 3) return NeedsPerspectiveOf<3>(v, attrs, attrCount, texWidth, texHeight);
-    if (count == 2) return NeedsPerspectiveOf<2>(v, attrs, attrCount, texWidth, texHeight);
-    float lo = v[0]->rhw, hi = v[0]->rhw;
-    for (int i = 1; i < count; ++i) {
-        lo = std::min(lo, v[i]->rhw);
-        hi = std::max(hi, v[i]->rhw);
-    }
-    if (!(lo > 0.f)) return true;
-    const float ratio = hi / lo - 1.f;
-    if (ratio <= 1e-6f) return false;
-    for (int k = 0; k < attrCount; ++k) {
-        const int a = attrs[k];
-        float amin = v[0]->attr[a], amax = v[0]->attr[a];
-        for (int i = 1; i < count; ++i) {
-            amin = std::min(amin, v[i]->attr[a]);
-            amax = std::max(amax, v[i]->attr[a]);
-        }
-        const bool tex = a >= kAttrTex0;
-        const float scale = tex ? ((a - kAttrTex0) % 2 == 0 ? texWidth : texHeight) * 4.f : 1.f;
-        if (!(ratio * (amax - amin) * scale <= 1.f)) return true;
-    }
-    return false;
+    if (count == 3) return NeedsPerspectiveOf<3>(v, count, attrs, attrCount, texWidth, texHeight);
+    if (count == 2) return NeedsPerspectiveOf<2>(v, count, attrs, attrCount, texWidth, texHeight);
+    return NeedsPerspectiveOf<0>(v, count, attrs, attrCount, texWidth, texHeight);
 }
 
 int64_t FixedArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
