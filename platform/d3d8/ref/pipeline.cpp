@@ -170,6 +170,7 @@ private:
     void StartWorkers(const DrawState& state);
     void BinPrimitives(BinGroup& group, const PixelRect& view, int tilesX) const;
     void PrepareBins(BinGroup& group, size_t tileCount);
+    void OrderTiles(size_t tileCount);
     void TransformVertices(const DrawCall& call, UINT first, UINT count);
     void Rasterize(WorkerContext& w, const PrimitiveChunk& chunk, const Primitive& p) const;
     bool TileGrid(PixelRect* view, int* tilesX, size_t* tileCount) const;
@@ -187,6 +188,8 @@ private:
     size_t m_primCount = 0;  // primitives made, over all chunks
     std::vector<BinGroup> m_groups;
     size_t m_groupCount = 0;
+    std::vector<uint32_t> m_tileOrder;  // busy tiles, most primitives first
+    std::vector<uint32_t> m_tileLoad;   // scratch: primitives per tile
     const void* m_indices = nullptr;
     bool m_indices32 = false;
     UINT m_base = 0;  // first vertex processed
@@ -496,6 +499,24 @@ void PipelineImpl::AssembleChunks(const DrawCall& call, bool parallel)
     for (size_t c = 0; c < chunks; ++c) m_primCount += m_chunks[c].prims.size();
 }
 
+void PipelineImpl::OrderTiles(size_t tileCount)
+{
+    // The busiest tile (the horizon's many small triangles) can take as long as all the
+    // others shared out; begun last, it alone would hold up the draw. Tiles cover
+    // different pixels, so the order they are taken in changes none.
+    m_tileLoad.assign(tileCount, 0);
+    for (size_t g = 0; g < m_groupCount; ++g) {
+        const BinGroup& group = m_groups[g];
+        for (size_t t = 0; t < tileCount; ++t) m_tileLoad[t] += group.first[t + 1] - group.first[t];
+    }
+    m_tileOrder.clear();
+    for (size_t t = 0; t < tileCount; ++t)
+        if (m_tileLoad[t] != 0) m_tileOrder.push_back(static_cast<uint32_t>(t));
+    std::sort(m_tileOrder.begin(), m_tileOrder.end(), [&](uint32_t a, uint32_t b) {
+        return m_tileLoad[a] != m_tileLoad[b] ? m_tileLoad[a] > m_tileLoad[b] : a < b;
+    });
+}
+
 void PipelineImpl::StartWorkers(const DrawState& state)
 {
     if (!m_pool) m_pool = MakePool();
@@ -601,12 +622,7 @@ void PipelineImpl::Execute(const DrawState& state, bool binned)
                 }
         parallelTiles = area >= kBandArea && busyTiles >= kMinParallelTiles;
     }
-    auto runTiles = [&](int count, const std::function<void(int, int)>& job) {
-        if (parallelTiles) m_pool->Run(count, job);
-        else
-            for (int i = 0; i < count; ++i) job(0, i);
-    };
-    runTiles(static_cast<int>(tileCount), [&](int worker, int tile) {
+    auto drawTile = [&](int worker, int tile) {
         WorkerContext& w = *m_workers[static_cast<size_t>(worker)];
         bool started = false;
         for (size_t g = 0; g < m_groupCount; ++g) {
@@ -622,7 +638,14 @@ void PipelineImpl::Execute(const DrawState& state, bool binned)
             const PrimitiveChunk& chunk = m_chunks[group.chunk];
             for (uint32_t r = group.first[t]; r < group.first[t + 1]; ++r) Rasterize(w, chunk, chunk.prims[group.refs[r]]);
         }
-    });
+    };
+    if (parallelTiles) {
+        OrderTiles(tileCount);
+        m_pool->Run(static_cast<int>(m_tileOrder.size()),
+                    [&](int worker, int item) { drawTile(worker, static_cast<int>(m_tileOrder[static_cast<size_t>(item)])); });
+    } else {
+        for (int t = 0; t < static_cast<int>(tileCount); ++t) drawTile(0, t);
+    }
     for (auto& w : m_workers) w->pixels.SetTile(view);
 }
 
