@@ -147,6 +147,36 @@ public:
         return ok;
     }
 
+    // The frame's boxes (12 triangles each) only, drawn `draws` times over with the world
+    // and material set between draws, as the viewer draws its bodies: the fixed cost of a draw.
+    bool RenderSmall(int draws)
+    {
+        Device& d = m_device;
+        d3d8ref::DrawState& st = d.state;
+        st.textures[0] = nullptr;
+        d.rs[D3DRS_LIGHTING] = TRUE;
+        d.rs[D3DRS_ZENABLE] = TRUE;
+        d.rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
+        d.rs[D3DRS_ALPHABLENDENABLE] = FALSE;
+        bool ok = true;
+        std::vector<const refbench::SceneObject*> boxes;
+        for (const refbench::SceneObject& o : m_scene.objects)
+            if (o.mesh == &m_scene.box) boxes.push_back(&o);
+        for (int i = 0; i < draws; ++i) {
+            const refbench::SceneObject& o = *boxes[static_cast<size_t>(i) % boxes.size()];
+            st.world = ToD3D(o.world);
+            st.material = {};
+            st.material.Diffuse = {o.diffuse[0], o.diffuse[1], o.diffuse[2], o.diffuse[3]};
+            st.material.Ambient = st.material.Diffuse;
+            const refbench::Mesh& m = *o.mesh;
+            ok &= SUCCEEDED(d.Draw(D3DPT_TRIANGLELIST, m.TriangleCount(), m.vertices.data(), sizeof(refbench::MeshVertex),
+                                   D3DFVF_XYZ | D3DFVF_NORMAL, static_cast<UINT>(m.vertices.size()), m.indices.data()));
+        }
+        return ok;
+    }
+
+    int SmallTriangles(int draws) const { return draws * m_scene.box.TriangleCount(); }
+
     int Triangles() const
     {
         int n = 0;
@@ -199,6 +229,22 @@ void BM_ViewerFrame(benchmark::State& state)
     state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(frame.Triangles()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ViewerFrame)->Arg(D3DFMT_D24S8)->Arg(D3DFMT_D16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 100 draws of the frame's small lit meshes after one whole frame (which starts the
+// workers, as the viewer's terrain does): what each draw costs besides its pixels.
+void BM_SmallDraws(benchmark::State& state)
+{
+    constexpr int kDraws = 100;
+    FrameRenderer frame(D3DFMT_D24S8);
+    if (!frame.Render()) {
+        state.SkipWithError("a draw failed");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(frame.RenderSmall(kDraws));
+    state.counters["draws/s"] = benchmark::Counter(kDraws, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["triangles"] = frame.SmallTriangles(kDraws);
+}
+BENCHMARK(BM_SmallDraws)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same frame with terrain grids from 16 x 16 to 74 x 74 vertices (the most 16-bit
 // indices of a grid hold), to show how the cost grows with the triangles.

@@ -180,9 +180,15 @@ void WorkerPool::Loop(int worker)
 void WorkerPool::Prepare()
 {
     if (m_threads.empty()) return;
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_prepared.fetch_add(1, std::memory_order_relaxed);
-    if (m_sleepers > 0) m_wake.notify_all();
+    bool sleepers;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_prepared.fetch_add(1, std::memory_order_relaxed);
+        sleepers = m_sleepers > 0;
+    }
+    // Outside the lock: woken workers would only block on it again, and the caller would
+    // pay for waking them a second time when it lets go.
+    if (sleepers) m_wake.notify_all();
 }
 
 void WorkerPool::Run(int count, const std::function<void(int, int)>& job)
@@ -196,12 +202,14 @@ void WorkerPool::Run(int count, const std::function<void(int, int)>& job)
     m_job.store(&job, std::memory_order_relaxed);
     m_remaining.store(count, std::memory_order_relaxed);
     const uint32_t generation = (GenerationOf(m_ticket.load(std::memory_order_relaxed)) + 1) & 0xFFFFFFu;
+    bool sleepers;
     {
         // Under the lock, so a worker between its check and its sleep cannot miss the wake.
         std::lock_guard<std::mutex> guard(m_lock);
         m_ticket.store(MakeTicket(generation, count), std::memory_order_release);
-        if (m_sleepers > 0) m_wake.notify_all();
+        sleepers = m_sleepers > 0;
     }
+    if (sleepers) m_wake.notify_all();
     Work(0, generation);
     for (int spin = 0; spin < kSpinRounds && m_remaining.load(std::memory_order_acquire) != 0; ++spin) CpuRelax();
     if (m_remaining.load(std::memory_order_acquire) != 0) {

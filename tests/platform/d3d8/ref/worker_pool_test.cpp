@@ -51,6 +51,23 @@ TEST(WorkerPool, EveryItemRunsOnceRunAfterRun)
     }
 }
 
+TEST(WorkerPool, EveryWorkerAsleepWakesForALongRun)
+{
+    // The caller wakes only one sleeper; the wake must still reach every worker.
+    const int threads = 8;
+    WorkerPool pool(threads);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past every worker's polling
+        std::vector<std::atomic<int>> ran(threads);
+        pool.Run(16 * threads, [&](int worker, int) {
+            ran[static_cast<size_t>(worker)].fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        for (int w = 0; w < threads; ++w) EXPECT_GT(ran[static_cast<size_t>(w)].load(), 0) << "worker " << w << " slept through";
+    }
+}
+
 TEST(WorkerPool, BusyMachineLeavesWorkersOutAndAnIdleOneTakesThemBack)
 {
     const int threads = 8;
