@@ -727,9 +727,12 @@ void PipelineImpl::TransformVertices(const DrawCall& call, UINT first, UINT coun
 template <class Fn>
 void PipelineImpl::ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn)
 {
-    // Large clears are split into bands over the worker threads; rows do not overlap.
+    // Large clears are split into bands over the worker threads; rows do not overlap. One
+    // thread fills memory well below the machine's bandwidth, so a whole 800 x 600 target
+    // and its depth already gain from the workers.
     constexpr int64_t kBand = 32;
-    if ((y1 - y0) * width < 2048 * 1024 || y1 - y0 < 2 * kBand) {
+    constexpr int64_t kParallelClearPixels = 256 * 1024;
+    if ((y1 - y0) * width < kParallelClearPixels || y1 - y0 < 2 * kBand) {
         for (int64_t y = y0; y < y1; ++y) fn(y);
         return;
     }

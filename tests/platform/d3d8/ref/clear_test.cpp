@@ -44,3 +44,42 @@ TEST(Clear, DepthAndStencilClearOnlyTheirOwnBits)
         EXPECT_EQ(t.DepthAt(5, 5), c.depthMask);
     }
 }
+
+TEST(Clear, LargeClearsFillExactlyTheirRectangleOnEveryRow)
+{
+    // Big enough that the rows are shared out in bands over the workers; the rectangles
+    // start and end off the band edges.
+    const struct {
+        D3DFORMAT depth;
+        D3DRECT rect;
+        DWORD flags;
+    } cases[] = {
+        {D3DFMT_D24S8, {0, 0, 800, 600}, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER},
+        {D3DFMT_D24S8, {3, 33, 797, 571}, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER},  // stencil kept
+        {D3DFMT_D16, {1, 31, 799, 599}, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER},
+        {D3DFMT_D16, {0, 17, 800, 583}, D3DCLEAR_TARGET},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.depth << " rect " << c.rect.x1 << "," << c.rect.y1 << " "
+                                        << c.rect.x2 << "," << c.rect.y2);
+        TestTarget t(800, 600, D3DFMT_X8R8G8B8, c.depth);
+        d3d8ref::Pipeline pipeline;
+        const DWORD all = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (c.depth == D3DFMT_D24S8 ? D3DCLEAR_STENCIL : 0);
+        ASSERT_EQ(pipeline.Clear(t.State(), 0, nullptr, all, 0xFF000000u, 1.f, 0x5Au), S_OK);
+        const uint32_t before = t.DepthAt(0, 0);
+        ASSERT_EQ(pipeline.Clear(t.State(), 1, &c.rect, c.flags, 0xFF123456u, 0.f, 0), S_OK);
+        const uint32_t cleared = c.depth == D3DFMT_D24S8 ? 0x5Au : 0u;  // depth 0, stencil left
+        int wrong = 0;
+        for (int y = 0; y < 600 && wrong < 5; ++y)
+            for (int x = 0; x < 800 && wrong < 5; ++x) {
+                const bool inside = x >= c.rect.x1 && x < c.rect.x2 && y >= c.rect.y1 && y < c.rect.y2;
+                const uint32_t pixel = inside ? 0xFF123456u : 0xFF000000u;
+                const uint32_t depth = inside && (c.flags & D3DCLEAR_ZBUFFER) ? cleared : before;
+                if (t.Pixel(x, y) != pixel || t.DepthAt(x, y) != depth) {
+                    ADD_FAILURE() << "at " << x << "," << y << " pixel " << std::hex << t.Pixel(x, y) << " depth "
+                                  << t.DepthAt(x, y);
+                    ++wrong;
+                }
+            }
+    }
+}
