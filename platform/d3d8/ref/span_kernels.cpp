@@ -526,8 +526,15 @@ FastLineKernel PickLine(const FastKernelKey& k)
 
 }  // namespace
 
+namespace {
+std::atomic<bool> s_fastLines{true};
+}  // namespace
+
+void SetFastLinesEnabled(bool enabled) { s_fastLines.store(enabled, std::memory_order_relaxed); }
+
 FastLineKernel FindFastLineKernel(const FastKernelKey& key)
 {
+    if (!s_fastLines.load(std::memory_order_relaxed)) return nullptr;
     if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
     return key.blend ? PickLine<true>(key) : PickLine<false>(key);
 }
