@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "span_kernels.h"
 #include "triangle_rasterizer.h"
@@ -79,6 +79,10 @@ void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool
         last = std::max(last, lo);
         if (first < last) return;
     }
+
+    if (pixels.HasLinePath() && !pixels.UsesSpecular() && !pixels.UsesTexture(0) &&
+        DrawScreenLinear(a, b, xMajor, major0, minor0, dMajor, slope, dir, first, last, pixels))
+        return;
 
     int attrs[kAttrCount];
     int attrCount = 0;
@@ -167,6 +171,61 @@ void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool
         batch.count = n;
         if (alive) pixels.Process(in, batch);
     }
+}
+
+// The set-up of the general path below for the common case (diffuse colour only, no
+// perspective), each value computed with the same operations in the same order so that the
+// pixels match bit for bit, four colours to a register. False when the line needs
+// perspective.
+bool LineRasterizer::DrawScreenLinear(const ScreenVertex& a, const ScreenVertex& b, bool xMajor, float major0, float minor0,
+                                      float dMajor, float slope, int dir, int first, int last, FragmentPipeline& pixels)
+{
+    const __m128 ca = _mm_loadu_ps(a.attr + kAttrDiffuse), cb = _mm_loadu_ps(b.attr + kAttrDiffuse);
+    const float lo = std::min(a.rhw, b.rhw), hi = std::max(a.rhw, b.rhw);
+    if (!(lo > 0.f)) return false;
+    const float ratio = hi / lo - 1.f;
+    if (!(ratio <= 1e-6f)) {
+        // std::min(x, y) is y < x ? y : x, which is minps(y, x); likewise for max.
+        const __m128 range = _mm_sub_ps(_mm_max_ps(cb, ca), _mm_min_ps(cb, ca));
+        const __m128 ok = _mm_cmple_ps(_mm_mul_ps(_mm_set1_ps(ratio), range), _mm_set1_ps(1.f));
+        if (_mm_movemask_ps(ok) != 0xF) return false;
+    }
+    const float inv = 1.f / dMajor;
+    const float t = static_cast<float>(first) - major0;
+    const __m128 grad = _mm_mul_ps(_mm_sub_ps(cb, ca), _mm_set1_ps(inv));
+    const __m128 step = _mm_mul_ps(_mm_mul_ps(grad, _mm_set1_ps(static_cast<float>(dir))), _mm_set1_ps(65536.f));
+    // NaN and steps out of range become 0, as in PrepareSteps.
+    const __m128 stepOk = _mm_and_ps(_mm_cmpgt_ps(step, _mm_set1_ps(-1.6e7f)), _mm_cmplt_ps(step, _mm_set1_ps(1.6e7f)));
+    // max then min: v > 0 ? (v < 255 ? v : 255) : 0, NaN to 0.
+    const __m128 v = _mm_add_ps(ca, _mm_mul_ps(grad, _mm_set1_ps(t)));
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.f));
+
+    LineRun run;
+    run.count = (last - first) * dir + 1;
+    run.xMajor = xMajor;
+    run.major0 = first;
+    run.dir = dir;
+    const double minorStart = (minor0 + (static_cast<double>(first) - major0) * slope + 0.5) * 65536.0;
+    run.minor = static_cast<int64_t>(minorStart);
+    run.minor -= static_cast<double>(run.minor) > minorStart;
+    run.minorStep = static_cast<int64_t>(static_cast<double>(slope) * dir * 65536.0);
+    const PixelRect clip = pixels.ClipRect();
+    run.minorLo = xMajor ? clip.top : clip.left;
+    run.minorHi = (xMajor ? clip.bottom : clip.right) - 1;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(run.color),
+                     _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(65536.f))), _mm_set1_epi32(0x8000)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(run.colorStep),
+                     _mm_and_si128(_mm_cvttps_epi32(step), _mm_castps_si128(stepOk)));
+    const float zGrad = (b.z - a.z) * inv;
+    const float dz = zGrad * dir;
+    const double dzc = dz > -4.f && dz < 4.f ? dz : (dz >= 4.f ? 4.0 : -4.0);
+    const double depthScale = pixels.DepthScale();
+    run.depthStep = static_cast<int64_t>(dzc * depthScale * 65536.0);
+    const double z = static_cast<double>(a.z) + static_cast<double>(zGrad) * t;
+    const double zc = z > -4.0 && z < 4.0 ? z : (z >= 4.0 ? 4.0 : -4.0);
+    run.depth = static_cast<int64_t>(zc * (depthScale * 65536.0) + 32768.0);
+    pixels.DrawLineRun(run);
+    return true;
 }
 
 void LineRasterizer::DrawPoint(const ScreenVertex& a, FragmentPipeline& pixels)

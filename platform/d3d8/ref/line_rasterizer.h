@@ -16,6 +16,9 @@ public:
     void DrawPoint(const ScreenVertex& a, FragmentPipeline& pixels);
 
 private:
+    bool DrawScreenLinear(const ScreenVertex& a, const ScreenVertex& b, bool xMajor, float major0, float minor0, float dMajor,
+                          float slope, int dir, int first, int last, FragmentPipeline& pixels);
+
     FragmentBatch m_batch;
 };
 

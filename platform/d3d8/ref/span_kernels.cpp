@@ -193,18 +193,29 @@ void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows,
     }
 }
 
+// Whether every colour of the run stays in [0, 255] whole: then the four channels pack into
+// bytes the way the scalar shifts and ORs combine them.
+inline bool LineColorsInRange(const LineRun& l)
+{
+    for (int c = 0; c < 4; ++c) {
+        const int64_t first = l.color[c], last = first + static_cast<int64_t>(l.count - 1) * l.colorStep[c];
+        if (std::min(first, last) < 0 || std::max(first, last) > 0xFFFFFF) return false;
+    }
+    return true;
+}
+
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 void LineKernel(const FastTarget& t, const LineRun& l)
 {
     const uint32_t maxDepth = t.depthLayout.maxDepth;
     int64_t minor = l.minor, zf = l.depth;
-    int32_t r = l.color[0], g = l.color[1], b = l.color[2], a = l.color[3];
-    for (int i = 0; i < l.count; ++i, minor += l.minorStep, zf += l.depthStep, r += l.colorStep[0],
-             g += l.colorStep[1], b += l.colorStep[2], a += l.colorStep[3]) {
-        const int mi = static_cast<int>(minor >> 16);
-        if (mi < l.minorLo || mi > l.minorHi) continue;
-        const int m = l.major0 + i * l.dir;
-        const int x = l.xMajor ? m : mi, y = l.xMajor ? mi : m;
+    // The run's fields in locals: the pixel stores could alias them and force reloads.
+    const int count = l.count, dir = l.dir, minorLo = l.minorLo, minorHi = l.minorHi;
+    const bool xMajor = l.xMajor;
+    const int64_t minorStep = l.minorStep, depthStep = l.depthStep;
+    auto plot = [&](int i, int mi, uint32_t color) {
+        const int m = l.major0 + i * dir;
+        const int x = xMajor ? m : mi, y = xMajor ? mi : m;
         uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(y) * t.colorPitch) + x;
         uint8_t* dp = nullptr;
         uint32_t z = 0;
@@ -213,9 +224,30 @@ void LineKernel(const FastTarget& t, const LineRun& l)
             const int64_t zi = zf >> 16;
             z = zi < 0 ? 0u : (zi > maxDepth ? maxDepth : static_cast<uint32_t>(zi));
         }
+        ShadePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, z, color);
+    };
+    if (LineColorsInRange(l)) {
+        // b g r a in lanes 0..3, the order of the packed pixel's bytes.
+        const __m128i rgba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.color));
+        const __m128i rgbaStep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.colorStep));
+        __m128i c = _mm_shuffle_epi32(rgba, _MM_SHUFFLE(3, 0, 1, 2));
+        const __m128i dc = _mm_shuffle_epi32(rgbaStep, _MM_SHUFFLE(3, 0, 1, 2));
+        for (int i = 0; i < count; ++i, minor += minorStep, zf += depthStep, c = _mm_add_epi32(c, dc)) {
+            const int mi = static_cast<int>(minor >> 16);
+            if (mi < minorLo || mi > minorHi) continue;
+            const __m128i whole = _mm_packs_epi32(_mm_srli_epi32(c, 16), _mm_setzero_si128());
+            plot(i, mi, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(whole, whole))));
+        }
+        return;
+    }
+    int32_t r = l.color[0], g = l.color[1], b = l.color[2], a = l.color[3];
+    for (int i = 0; i < count; ++i, minor += minorStep, zf += depthStep, r += l.colorStep[0], g += l.colorStep[1],
+             b += l.colorStep[2], a += l.colorStep[3]) {
+        const int mi = static_cast<int>(minor >> 16);
+        if (mi < minorLo || mi > minorHi) continue;
         const uint32_t color = static_cast<uint32_t>(a >> 16) << 24 | static_cast<uint32_t>(r >> 16) << 16 |
                                static_cast<uint32_t>(g >> 16) << 8 | static_cast<uint32_t>(b >> 16);
-        ShadePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, z, color);
+        plot(i, mi, color);
     }
 }
 
@@ -526,8 +558,15 @@ FastLineKernel PickLine(const FastKernelKey& k)
 
 }  // namespace
 
+namespace {
+std::atomic<bool> s_fastLines{true};
+}  // namespace
+
+void SetFastLinesEnabled(bool enabled) { s_fastLines.store(enabled, std::memory_order_relaxed); }
+
 FastLineKernel FindFastLineKernel(const FastKernelKey& key)
 {
+    if (!s_fastLines.load(std::memory_order_relaxed)) return nullptr;
     if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
     return key.blend ? PickLine<true>(key) : PickLine<false>(key);
 }

@@ -79,6 +79,8 @@ struct LineRun {
 };
 using FastLineKernel = void (*)(const FastTarget& target, const LineRun& line);
 FastLineKernel FindFastLineKernel(const FastKernelKey& key);
+// Tests turn the line loop off to compare it with the general per-fragment path.
+void SetFastLinesEnabled(bool enabled);
 
 // Textured loops: stage 0 modulates a point-sampled, wrapped texture of one level with
 // the diffuse colour (alpha modulated or the texture's), no depth test, no alpha test,

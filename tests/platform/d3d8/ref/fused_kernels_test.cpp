@@ -4,6 +4,9 @@
 
 #include <d3d8.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "blend_span_kernels.h"
@@ -155,7 +158,88 @@ Image RenderTextured(const TexturedCase& c, bool simd)
     return image;
 }
 
+struct LinesCase {
+    D3DFORMAT depth;
+    DWORD zFunc;
+    BOOL zWrite, blend, lastPixel;
+};
+
+// Short lines of every octant and length 0 to ~24, some crossing the target's edges (cut by
+// the clip rectangle), rhw constant, slightly varying (screen-linear still) and strongly
+// varying (perspective), depth crossing the cleared depth, each list drawn twice so the
+// depth test's equality case occurs.
+Image RenderLines(const LinesCase& c, bool fast)
+{
+    d3d8ref::SetFastLinesEnabled(fast);
+    TestTarget t(kW, kH, D3DFMT_A8R8G8B8, c.depth);
+    EXPECT_EQ(t.Clear(0x80402010u, 0.5f), S_OK);
+    t.RenderState(D3DRS_ALPHABLENDENABLE) = c.blend;
+    t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_SRCALPHA;
+    t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_INVSRCALPHA;
+    t.RenderState(D3DRS_ZFUNC) = c.zFunc;
+    t.RenderState(D3DRS_ZWRITEENABLE) = c.zWrite;
+    t.RenderState(D3DRS_LASTPIXEL) = c.lastPixel;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto unit = [&next] { return static_cast<float>(next() & 0xFFFF) / 65535.f; };
+    std::vector<TLVertex> lines;
+    for (int i = 0; i < 600; ++i) {
+        const float cx = -8.f + unit() * (kW + 16), cy = -8.f + unit() * (kH + 16);
+        const float angle = unit() * 6.2831853f, length = unit() * 24.f;
+        const float ex = cx + std::cos(angle) * length, ey = cy + std::sin(angle) * length;
+        const int kind = i % 3;
+        const float rhw0 = kind == 2 ? 0.05f : 1.f;
+        const float rhw1 = kind == 0 ? 1.f : (kind == 1 ? 1.f + 1e-7f * static_cast<float>(next() % 5) : 1.f);
+        lines.push_back({cx, cy, unit(), rhw0, next() | 0x10000000u, 0, 0});
+        lines.push_back({ex, ey, unit(), rhw1, next(), 0, 0});
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(t.DrawUP(D3DPT_LINELIST, static_cast<UINT>(lines.size() / 2), lines, kTLVertexFvf), S_OK);
+    Image image;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            image.color.push_back(t.Pixel(x, y));
+            if (c.depth != D3DFMT_UNKNOWN) image.depth.push_back(t.DepthAt(x, y));
+        }
+    d3d8ref::SetFastLinesEnabled(true);
+    return image;
+}
+
 }  // namespace
+
+TEST(FastLines, SameBytesAsTheGeneralPixelStage)
+{
+    const LinesCase cases[] = {
+        {D3DFMT_D24S8, D3DCMP_LESSEQUAL, TRUE, FALSE, TRUE},  {D3DFMT_D24S8, D3DCMP_LESS, TRUE, TRUE, FALSE},
+        {D3DFMT_D24X8, D3DCMP_LESSEQUAL, FALSE, TRUE, TRUE},  {D3DFMT_D16, D3DCMP_LESSEQUAL, TRUE, FALSE, TRUE},
+        {D3DFMT_D16, D3DCMP_LESS, FALSE, TRUE, FALSE},        {D3DFMT_D32, D3DCMP_LESSEQUAL, TRUE, TRUE, TRUE},
+        {D3DFMT_UNKNOWN, D3DCMP_LESSEQUAL, TRUE, FALSE, TRUE}, {D3DFMT_UNKNOWN, D3DCMP_LESSEQUAL, TRUE, TRUE, FALSE},
+    };
+    for (const LinesCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << " zfunc " << c.zFunc << " zwrite " << c.zWrite << " blend "
+                                        << c.blend << " last pixel " << c.lastPixel);
+        const Image fast = RenderLines(c, true), general = RenderLines(c, false);
+        ASSERT_EQ(fast.color.size(), general.color.size());
+        int differing = 0, drawn = 0;
+        for (size_t i = 0; i < fast.color.size(); ++i) {
+            differing += fast.color[i] != general.color[i];
+            drawn += general.color[i] != 0x80402010u;
+        }
+        EXPECT_EQ(differing, 0);
+        // The line loop starts its depth from a double, the general path from a float: the
+        // stored depth may differ by one unit of the format (a float's 2^-24 for D32), no more.
+        const int64_t allowed = c.depth == D3DFMT_D16 ? 1 : 256;
+        ASSERT_EQ(fast.depth.size(), general.depth.size());
+        int64_t worst = 0;
+        for (size_t i = 0; i < fast.depth.size(); ++i)
+            worst = std::max<int64_t>(worst, std::llabs(static_cast<int64_t>(fast.depth[i]) - general.depth[i]));
+        EXPECT_LE(worst, allowed);
+        EXPECT_GT(drawn, kW * kH / 8);
+    }
+}
 
 TEST(SimdTextured, SameBytesAsTheOnePixelLoop)
 {
