@@ -39,6 +39,25 @@ inline int CeilToInt(float v)
     return i + (static_cast<float>(i) < v);
 }
 
+// A run from `first` to `last` on the major axis, its 16.16 minor position rounded down
+// exactly: every line path places its pixels with this same arithmetic.
+LineRun StartRun(bool xMajor, float major0, float minor0, float slope, int dir, int first, int last,
+                 const PixelRect& clip)
+{
+    LineRun run;
+    run.count = (last - first) * dir + 1;
+    run.xMajor = xMajor;
+    run.major0 = first;
+    run.dir = dir;
+    const double minorStart = (minor0 + (static_cast<double>(first) - major0) * slope + 0.5) * 65536.0;
+    run.minor = static_cast<int64_t>(minorStart);
+    run.minor -= static_cast<double>(run.minor) > minorStart;
+    run.minorStep = static_cast<int64_t>(static_cast<double>(slope) * dir * 65536.0);
+    run.minorLo = xMajor ? clip.top : clip.left;
+    run.minorHi = (xMajor ? clip.bottom : clip.right) - 1;
+    return run;
+}
+
 }  // namespace
 
 void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, FragmentPipeline& pixels)
@@ -118,17 +137,7 @@ void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool
     const int count = (last - first) * dir + 1;
     if (!perspective && pixels.HasLinePath()) {
         const float t = static_cast<float>(first) - major0;
-        LineRun run;
-        run.count = count;
-        run.xMajor = xMajor;
-        run.major0 = first;
-        run.dir = dir;
-        const double minorStart = (minor0 + (static_cast<double>(first) - major0) * slope + 0.5) * 65536.0;
-        run.minor = static_cast<int64_t>(minorStart);
-        run.minor -= static_cast<double>(run.minor) > minorStart;
-        run.minorStep = static_cast<int64_t>(static_cast<double>(slope) * dir * 65536.0);
-        run.minorLo = minorLo;
-        run.minorHi = minorHi;
+        LineRun run = StartRun(xMajor, major0, minor0, slope, dir, first, last, clip);
         for (int c = 0; c < 4; ++c) {
             const float v = base[kAttrDiffuse + c] + grad[kAttrDiffuse + c] * t;
             const float clamped = v > 0.f ? (v < 255.f ? v : 255.f) : 0.f;
@@ -200,18 +209,7 @@ bool LineRasterizer::DrawScreenLinear(const ScreenVertex& a, const ScreenVertex&
     const __m128 v = _mm_add_ps(ca, _mm_mul_ps(grad, _mm_set1_ps(t)));
     const __m128 clamped = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.f));
 
-    LineRun run;
-    run.count = (last - first) * dir + 1;
-    run.xMajor = xMajor;
-    run.major0 = first;
-    run.dir = dir;
-    const double minorStart = (minor0 + (static_cast<double>(first) - major0) * slope + 0.5) * 65536.0;
-    run.minor = static_cast<int64_t>(minorStart);
-    run.minor -= static_cast<double>(run.minor) > minorStart;
-    run.minorStep = static_cast<int64_t>(static_cast<double>(slope) * dir * 65536.0);
-    const PixelRect clip = pixels.ClipRect();
-    run.minorLo = xMajor ? clip.top : clip.left;
-    run.minorHi = (xMajor ? clip.bottom : clip.right) - 1;
+    LineRun run = StartRun(xMajor, major0, minor0, slope, dir, first, last, pixels.ClipRect());
     _mm_storeu_si128(reinterpret_cast<__m128i*>(run.color),
                      _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(65536.f))), _mm_set1_epi32(0x8000)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(run.colorStep),
