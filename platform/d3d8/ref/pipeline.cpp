@@ -39,31 +39,20 @@ bool IndexCountFor(D3DPRIMITIVETYPE type, UINT primitives, uint64_t* count)
 
 // Clears are most of a frame's stores: 16 bytes at a time, since the compiler leaves a plain
 // fill one pixel per store.
-void FillRow32(uint32_t* p, int64_t count, uint32_t value)
+template <class T>
+void FillRow(T* p, int64_t count, T value)
 {
-    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+    const __m128i v = sizeof(T) == 4 ? _mm_set1_epi32(static_cast<int>(value)) : _mm_set1_epi16(static_cast<short>(value));
+    constexpr int64_t kLanes = 16 / sizeof(T);
     int64_t i = 0;
-    for (; i + 16 <= count; i += 16) {
+    for (; i + 4 * kLanes <= count; i += 4 * kLanes) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 8), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 12), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + kLanes), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 2 * kLanes), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 3 * kLanes), v);
     }
-    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
-    for (; i < count; ++i) p[i] = value;
-}
-
-void FillRow16(uint16_t* p, int64_t count, uint16_t value)
-{
-    const __m128i v = _mm_set1_epi16(static_cast<short>(value));
-    int64_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 8), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 16), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 24), v);
-    }
-    for (; i + 8 <= count; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    for (; i + kLanes <= count; i += kLanes) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
     for (; i < count; ++i) p[i] = value;
 }
 
@@ -800,19 +789,19 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
         ForRows(y0, y1, width, [&](int64_t y) {
             if (colorRows && y >= cy0 && y < cy1) {
                 uint8_t* row = target->bits + y * target->pitch;
-                if (colorBytes == 4) FillRow32(reinterpret_cast<uint32_t*>(row) + cx0, cx1 - cx0, colorValue);
-                else FillRow16(reinterpret_cast<uint16_t*>(row) + cx0, cx1 - cx0, static_cast<uint16_t>(colorValue));
+                if (colorBytes == 4) FillRow(reinterpret_cast<uint32_t*>(row) + cx0, cx1 - cx0, colorValue);
+                else FillRow(reinterpret_cast<uint16_t*>(row) + cx0, cx1 - cx0, static_cast<uint16_t>(colorValue));
             }
             if (depthRows && y >= dy0 && y < dy1) {
                 uint8_t* row = depth->bits + y * depth->pitch;
                 if (layout.bytes == 4) {
                     uint32_t* p = reinterpret_cast<uint32_t*>(row);
-                    if (keep == 0) FillRow32(p + dx0, dx1 - dx0, set);
+                    if (keep == 0) FillRow<uint32_t>(p + dx0, dx1 - dx0, set);
                     else
                         for (int64_t x = dx0; x < dx1; ++x) p[x] = (p[x] & keep) | set;
                 } else {
                     uint16_t* p = reinterpret_cast<uint16_t*>(row);
-                    if ((keep & 0xFFFFu) == 0) FillRow16(p + dx0, dx1 - dx0, static_cast<uint16_t>(set));
+                    if ((keep & 0xFFFFu) == 0) FillRow(p + dx0, dx1 - dx0, static_cast<uint16_t>(set));
                     else
                         for (int64_t x = dx0; x < dx1; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | set);
                 }

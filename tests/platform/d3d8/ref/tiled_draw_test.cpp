@@ -14,6 +14,24 @@ using namespace reftest;
 
 namespace {
 
+// The reference device's thread count while the object lives.
+class ThreadCount {
+public:
+    explicit ThreadCount(const char* threads) { setenv("D3D8_REF_THREADS", threads, 1); }
+    ~ThreadCount() { unsetenv("D3D8_REF_THREADS"); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+};
+
+// Every pixel of the target, row by row.
+std::vector<uint32_t> Pixels(const TestTarget& t)
+{
+    std::vector<uint32_t> image;
+    for (int y = 0; y < t.Height(); ++y)
+        for (int x = 0; x < t.Width(); ++x) image.push_back(t.Pixel(x, y));
+    return image;
+}
+
 constexpr int kW = 300, kH = 200;
 
 // A jittered grid of cells, two triangles each, far more than a tile's width apart.
@@ -36,7 +54,7 @@ std::vector<TLVertex> JitteredGrid(DWORD color)
 
 std::vector<uint32_t> Render(const char* threads, DWORD fill, int repeats = 1)
 {
-    setenv("D3D8_REF_THREADS", threads, 1);
+    const ThreadCount count(threads);
     TestTarget t(kW, kH);
     t.RenderState(D3DRS_ZENABLE) = FALSE;
     t.RenderState(D3DRS_FILLMODE) = fill;
@@ -47,11 +65,7 @@ std::vector<uint32_t> Render(const char* threads, DWORD fill, int repeats = 1)
     const std::vector<TLVertex> v = JitteredGrid(0xFF200000u);
     for (int i = 0; i < repeats; ++i)
         EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, static_cast<UINT>(v.size() / 3), v, kTLVertexFvf), S_OK);
-    std::vector<uint32_t> image;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) image.push_back(t.Pixel(x, y));
-    unsetenv("D3D8_REF_THREADS");
-    return image;
+    return Pixels(t);
 }
 
 }  // namespace
@@ -96,7 +110,7 @@ namespace {
 // the cells at its feet and clipping makes new vertices in the middle of the draw.
 std::vector<uint32_t> RenderFloor(const char* threads, DWORD fill, DWORD shade, int n = 48)
 {
-    setenv("D3D8_REF_THREADS", threads, 1);
+    const ThreadCount count(threads);
     TestTarget t(kW, kH);
     t.RenderState(D3DRS_LIGHTING) = FALSE;
     t.RenderState(D3DRS_CULLMODE) = D3DCULL_NONE;
@@ -120,11 +134,7 @@ std::vector<uint32_t> RenderFloor(const char* threads, DWORD fill, DWORD shade, 
     EXPECT_EQ(t.Draw(D3DPT_TRIANGLELIST, static_cast<UINT>(indices.size() / 3), v.data(), sizeof(ColorVertex),
                      kColorVertexFvf, static_cast<UINT>(v.size()), indices.data()),
               S_OK);
-    std::vector<uint32_t> image;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) image.push_back(t.Pixel(x, y));
-    unsetenv("D3D8_REF_THREADS");
-    return image;
+    return Pixels(t);
 }
 
 }  // namespace
@@ -166,7 +176,7 @@ TEST(TiledDraw, ClippedAndFlatShadedMeshIsTheSameOnAnyThreadCount)
 TEST(TiledDraw, FewLargeTrianglesAreTheSameOnAnyThreadCount)
 {
     auto overlapping = [](const char* threads) {
-        setenv("D3D8_REF_THREADS", threads, 1);
+        const ThreadCount count(threads);
         TestTarget t(kW, kH);
         t.RenderState(D3DRS_ZENABLE) = FALSE;
         t.RenderState(D3DRS_CULLMODE) = D3DCULL_NONE;
@@ -181,11 +191,7 @@ TEST(TiledDraw, FewLargeTrianglesAreTheSameOnAnyThreadCount)
             {150.5f, 0.5f, 0.5f, 1.f, 0xFF404040u, 0.f, 0.f},   {0.5f, 199.5f, 0.5f, 1.f, 0xFF000000u, 0.f, 0.f},
             {299.5f, 199.5f, 0.5f, 1.f, 0xFF808080u, 0.f, 0.f}};
         EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, 3, v, kTLVertexFvf), S_OK);
-        std::vector<uint32_t> image;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) image.push_back(t.Pixel(x, y));
-        unsetenv("D3D8_REF_THREADS");
-        return image;
+        return Pixels(t);
     };
     const struct {
         const char* name;
@@ -214,7 +220,7 @@ TEST(TiledDraw, FewLargeTrianglesAreTheSameOnAnyThreadCount)
 // draw ever: a run that looks at new parts of a scene must not keep growing.
 TEST(TiledDraw, TileListsKeepNoMoreThanTheLargestDrawNeeds)
 {
-    setenv("D3D8_REF_THREADS", "1", 1);
+    const ThreadCount count("1");
     constexpr int kSide = 512, kTile = 64, kLines = 4096;
     TestTarget t(kSide, kSide);
     t.RenderState(D3DRS_ZENABLE) = FALSE;
@@ -230,14 +236,10 @@ TEST(TiledDraw, TileListsKeepNoMoreThanTheLargestDrawNeeds)
     };
     drawInTile(0, 0);
     const size_t before = mallinfo2().uordblks;
-    if (before == 0) {
-        unsetenv("D3D8_REF_THREADS");
-        GTEST_SKIP() << "the allocator does not report the heap in use";
-    }
+    if (before == 0) GTEST_SKIP() << "the allocator does not report the heap in use";
     for (int ty = 0; ty < kSide / kTile; ++ty)
         for (int tx = 0; tx < kSide / kTile; ++tx) drawInTile(tx, ty);
     const size_t after = mallinfo2().uordblks;
-    unsetenv("D3D8_REF_THREADS");
     // A list per tile kept at its longest would hold 64 x 4096 indices, 1 MiB.
     EXPECT_LT(after, before + 128 * 1024) << "heap in use " << before << " -> " << after;
     EXPECT_EQ(t.Pixel(0 * kTile + 8, 0 * kTile + 8), 0xFFFFFFFFu);
