@@ -1,5 +1,8 @@
 #include "vertex_processing.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -46,19 +49,12 @@ void Normalize3(float v[3])
     }
 }
 
-float Dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 void ColorFromDword(DWORD c, float out[4])
 {
     out[0] = ((c >> 16) & 0xFF) / 255.f;
     out[1] = ((c >> 8) & 0xFF) / 255.f;
     out[2] = (c & 0xFF) / 255.f;
     out[3] = (c >> 24) / 255.f;
-}
-
-void CopyValue(const D3DCOLORVALUE& c, float out[4])
-{
-    out[0] = c.r; out[1] = c.g; out[2] = c.b; out[3] = c.a;
 }
 
 ViewLight ToViewSpace(const D3DLIGHT8& light, const float view[4][4])
@@ -83,120 +79,6 @@ ViewLight ToViewSpace(const D3DLIGHT8& light, const float view[4][4])
     v.cosHalfTheta = std::cos(light.Theta * 0.5f);
     v.cosHalfPhi = std::cos(light.Phi * 0.5f);
     return v;
-}
-
-// The material colour a lighting term uses: the material's, or a vertex colour when the
-// colour-vertex state routes one there and the vertex has it.
-void MaterialColor(int source, const D3DCOLORVALUE& material, const float* vertexDiffuse,
-                   const float* vertexSpecular, float out[4])
-{
-    if (source == D3DMCS_COLOR1 && vertexDiffuse) {
-        std::memcpy(out, vertexDiffuse, 4 * sizeof(float));
-    } else if (source == D3DMCS_COLOR2 && vertexSpecular) {
-        std::memcpy(out, vertexSpecular, 4 * sizeof(float));
-    } else {
-        CopyValue(material, out);
-    }
-}
-
-struct LightingResult {
-    float diffuse[4];
-    float specular[3];
-};
-
-LightingResult Light(const VertexProgram& prog, const float pos[3], const float normalIn[3],
-                     const float* vertexDiffuse, const float* vertexSpecular)
-{
-    float md[4], ma[4], ms[4], me[4];
-    MaterialColor(prog.diffuseSource, prog.material.Diffuse, vertexDiffuse, vertexSpecular, md);
-    MaterialColor(prog.ambientSource, prog.material.Ambient, vertexDiffuse, vertexSpecular, ma);
-    MaterialColor(prog.specularSource, prog.material.Specular, vertexDiffuse, vertexSpecular, ms);
-    MaterialColor(prog.emissiveSource, prog.material.Emissive, vertexDiffuse, vertexSpecular, me);
-
-    float n[3] = {normalIn[0], normalIn[1], normalIn[2]};
-    if (prog.normalize) Normalize3(n);
-
-    float ambient[3] = {prog.globalAmbient[0], prog.globalAmbient[1], prog.globalAmbient[2]};
-    float diffuse[3] = {0.f, 0.f, 0.f};
-    float specular[3] = {0.f, 0.f, 0.f};
-    float toEye[3] = {0.f, 0.f, -1.f};
-    // Only the specular half-vector needs the direction to the eye.
-    if (prog.localViewer && prog.specularEnable) {
-        toEye[0] = -pos[0]; toEye[1] = -pos[1]; toEye[2] = -pos[2];
-        Normalize3(toEye);
-    }
-
-    for (int i = 0; i < prog.lightCount; ++i) {
-        const ViewLight& light = prog.lights[i];
-        float l[3];
-        float atten = 1.f;
-        if (light.type == D3DLIGHT_DIRECTIONAL) {
-            l[0] = -light.direction[0]; l[1] = -light.direction[1]; l[2] = -light.direction[2];
-        } else {
-            l[0] = light.position[0] - pos[0];
-            l[1] = light.position[1] - pos[1];
-            l[2] = light.position[2] - pos[2];
-            float dist = std::sqrt(Dot3(l, l));
-            if (dist > light.range) continue;
-            float denom = light.att0 + light.att1 * dist + light.att2 * dist * dist;
-            atten = denom > 0.f ? 1.f / denom : 1.f;
-            if (dist > 0.f) {
-                float inv = 1.f / dist;
-                l[0] *= inv; l[1] *= inv; l[2] *= inv;
-            }
-            if (light.type == D3DLIGHT_SPOT) {
-                float rho = -Dot3(l, light.direction);
-                float spot;
-                if (rho > light.cosHalfTheta) spot = 1.f;
-                else if (rho <= light.cosHalfPhi) spot = 0.f;
-                else {
-                    float t = (rho - light.cosHalfPhi) / (light.cosHalfTheta - light.cosHalfPhi);
-                    spot = light.falloff == 1.f ? t : std::pow(t, light.falloff);
-                }
-                atten *= spot;
-            }
-        }
-        for (int c = 0; c < 3; ++c) ambient[c] += atten * light.ambient[c];
-        float nl = Dot3(n, l);
-        if (nl <= 0.f) continue;
-        for (int c = 0; c < 3; ++c) diffuse[c] += atten * nl * light.diffuse[c];
-        if (prog.specularEnable) {
-            float h[3] = {l[0] + toEye[0], l[1] + toEye[1], l[2] + toEye[2]};
-            Normalize3(h);
-            float nh = Dot3(n, h);
-            if (nh > 0.f) {
-                float s = atten * std::pow(nh, prog.material.Power);
-                for (int c = 0; c < 3; ++c) specular[c] += s * light.specular[c];
-            }
-        }
-    }
-
-    LightingResult r;
-    for (int c = 0; c < 3; ++c) {
-        r.diffuse[c] = Clamp01(me[c] + ma[c] * ambient[c] + md[c] * diffuse[c]);
-        r.specular[c] = Clamp01(ms[c] * specular[c]);
-    }
-    r.diffuse[3] = Clamp01(md[3]);
-    return r;
-}
-
-uint32_t ClipCodeOf(const float p[4], float gx, float gy)
-{
-    const float x = p[0], y = p[1], z = p[2], w = p[3];
-    uint32_t code = 0;
-    if (x < -w) code |= kClipLeft;
-    if (x > w) code |= kClipRight;
-    if (y < -w) code |= kClipBottom;
-    if (y > w) code |= kClipTop;
-    if (z < 0.f) code |= kClipNear;
-    if (z > w) code |= kClipFar;
-    if (x < -gx * w) code |= kGuardLeft;
-    if (x > gx * w) code |= kGuardRight;
-    if (y < -gy * w) code |= kGuardBottom;
-    if (y > gy * w) code |= kGuardTop;
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(w)) code |= kNonFinite;
-    else if (!(w > 0.f)) code |= kClipNear;
-    return code;
 }
 
 uint32_t ScreenCodeOf(const float p[4], float guard)
@@ -314,57 +196,371 @@ bool BuildVertexProgram(const DrawState& state, DWORD fvf, VertexProgram* progra
     return true;
 }
 
+namespace {
+
+// Four vertices at a time, one per lane. Every lane runs exactly the float operations of the
+// one-vertex formulas, in the same order (SSE arithmetic rounds as the scalar instructions
+// do), and per-vertex branches become lane masks, so each vertex comes out bit for bit as if
+// it were processed alone.
+using Lanes = __m128;
+constexpr int kLanes = 4;
+
+struct Vec3 {
+    Lanes c[3];
+};
+
+struct Rgba {
+    Lanes c[4];
+};
+
+Lanes Splat(float f) { return _mm_set1_ps(f); }
+Lanes Add(Lanes a, Lanes b) { return _mm_add_ps(a, b); }
+Lanes Sub(Lanes a, Lanes b) { return _mm_sub_ps(a, b); }
+Lanes Mul(Lanes a, Lanes b) { return _mm_mul_ps(a, b); }
+Lanes Div(Lanes a, Lanes b) { return _mm_div_ps(a, b); }
+Lanes Negate(Lanes a) { return _mm_xor_ps(a, _mm_set1_ps(-0.f)); }
+Lanes Select(Lanes mask, Lanes a, Lanes b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+// Clamp01: v > 0 ? min(v, 1) : 0, NaN to 0; minps keeps v exactly when v < 1.
+Lanes Clamp01(Lanes v) { return _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_min_ps(v, Splat(1.f))); }
+Lanes Dot(const Vec3& a, const Vec3& b) { return Add(Add(Mul(a.c[0], b.c[0]), Mul(a.c[1], b.c[1])), Mul(a.c[2], b.c[2])); }
+
+Vec3 SplatVec(const float v[3]) { return {{Splat(v[0]), Splat(v[1]), Splat(v[2])}}; }
+
+void NormalizeLanes(Vec3& v)
+{
+    const Lanes len = _mm_sqrt_ps(Dot(v, v));
+    const Lanes nonZero = _mm_cmpgt_ps(len, _mm_setzero_ps());
+    const Lanes inv = Div(Splat(1.f), len);
+    for (Lanes& c : v.c) c = Select(nonZero, Mul(c, inv), c);
+}
+
+// Each byte of a colour over 255, as the one-vertex formula computes it, and that value
+// back at 0..255 for the unlit path.
+struct ByteTables {
+    float unit[256];
+    float scaled[256];
+    ByteTables()
+    {
+        for (int i = 0; i < 256; ++i) {
+            unit[i] = static_cast<float>(i) / 255.f;
+            scaled[i] = unit[i] * 255.f;
+        }
+    }
+};
+const ByteTables s_bytes;
+
+// The per-draw constants of the matrices, one register per element.
+struct MatrixLanes {
+    Lanes m[4][4];
+    explicit MatrixLanes(const float (&src)[4][4])
+    {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) m[r][c] = Splat(src[r][c]);
+    }
+    explicit MatrixLanes(const float (&src)[3][3])
+    {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) m[r][c] = r < 3 && c < 3 ? Splat(src[r][c]) : _mm_setzero_ps();
+    }
+    // x*m0c + y*m1c + z*m2c (+ m3c for points), left to right.
+    Lanes Point(const Vec3& p, int c) const
+    {
+        return Add(Add(Add(Mul(p.c[0], m[0][c]), Mul(p.c[1], m[1][c])), Mul(p.c[2], m[2][c])), m[3][c]);
+    }
+    Lanes Direction(const Vec3& p, int c) const
+    {
+        return Add(Add(Mul(p.c[0], m[0][c]), Mul(p.c[1], m[1][c])), Mul(p.c[2], m[2][c]));
+    }
+};
+
+// The vertices of one batch; lanes past the end repeat the last vertex and are not stored.
+struct Batch {
+    const uint8_t* v[kLanes];
+    int count;
+};
+
+Vec3 LoadVec3(const Batch& b, int offset)
+{
+    Vec3 r;
+    for (int c = 0; c < 3; ++c)
+        r.c[c] = _mm_setr_ps(ReadFloat(b.v[0] + offset + 4 * c), ReadFloat(b.v[1] + offset + 4 * c),
+                             ReadFloat(b.v[2] + offset + 4 * c), ReadFloat(b.v[3] + offset + 4 * c));
+    return r;
+}
+
+Rgba LoadColor(const Batch& b, int offset)
+{
+    DWORD d[kLanes];
+    for (int k = 0; k < kLanes; ++k) d[k] = ReadDword(b.v[k] + offset);
+    Rgba r;
+    const int shifts[4] = {16, 8, 0, 24};
+    for (int c = 0; c < 4; ++c)
+        r.c[c] = _mm_setr_ps(s_bytes.unit[(d[0] >> shifts[c]) & 0xFF], s_bytes.unit[(d[1] >> shifts[c]) & 0xFF],
+                             s_bytes.unit[(d[2] >> shifts[c]) & 0xFF], s_bytes.unit[(d[3] >> shifts[c]) & 0xFF]);
+    return r;
+}
+
+Lanes ClipCodes(const Lanes p[4], Lanes guardX, Lanes negGuardX, Lanes guardY, Lanes negGuardY)
+{
+    const Lanes x = p[0], y = p[1], z = p[2], w = p[3];
+    const Lanes zero = _mm_setzero_ps(), negW = Negate(w);
+    auto bit = [](Lanes mask, uint32_t b) { return _mm_and_ps(mask, _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(b)))); };
+    Lanes code = _mm_or_ps(bit(_mm_cmplt_ps(x, negW), kClipLeft), bit(_mm_cmpgt_ps(x, w), kClipRight));
+    code = _mm_or_ps(code, _mm_or_ps(bit(_mm_cmplt_ps(y, negW), kClipBottom), bit(_mm_cmpgt_ps(y, w), kClipTop)));
+    code = _mm_or_ps(code, _mm_or_ps(bit(_mm_cmplt_ps(z, zero), kClipNear), bit(_mm_cmpgt_ps(z, w), kClipFar)));
+    code = _mm_or_ps(code, _mm_or_ps(bit(_mm_cmplt_ps(x, Mul(negGuardX, w)), kGuardLeft),
+                                     bit(_mm_cmpgt_ps(x, Mul(guardX, w)), kGuardRight)));
+    code = _mm_or_ps(code, _mm_or_ps(bit(_mm_cmplt_ps(y, Mul(negGuardY, w)), kGuardBottom),
+                                     bit(_mm_cmpgt_ps(y, Mul(guardY, w)), kGuardTop)));
+    // Finite when the magnitude's bits are below those of infinity.
+    const __m128i absMask = _mm_set1_epi32(0x7FFFFFFF), inf = _mm_set1_epi32(0x7F800000);
+    __m128i finite = _mm_set1_epi32(-1);
+    for (int c = 0; c < 4; ++c)
+        finite = _mm_and_si128(finite, _mm_cmplt_epi32(_mm_and_si128(_mm_castps_si128(p[c]), absMask), inf));
+    const Lanes finiteMask = _mm_castsi128_ps(finite);
+    code = _mm_or_ps(code, _mm_andnot_ps(finiteMask, _mm_castsi128_ps(_mm_set1_epi32(kNonFinite))));
+    code = _mm_or_ps(code, bit(_mm_andnot_ps(_mm_cmpgt_ps(w, zero), finiteMask), kClipNear));
+    return code;
+}
+
+// powf on the lanes selected by mask; the others keep `base`.
+Lanes PowLanes(Lanes base, float exponent, Lanes mask)
+{
+    const int bits = _mm_movemask_ps(mask);
+    if (!bits) return base;
+    alignas(16) float v[kLanes];
+    _mm_store_ps(v, base);
+    for (int k = 0; k < kLanes; ++k)
+        if (bits & (1 << k)) v[k] = std::pow(v[k], exponent);
+    return _mm_load_ps(v);
+}
+
+enum class ColorSource { kMaterial, kDiffuse, kSpecular };
+
+ColorSource SourceOf(int source, const FvfLayout& l)
+{
+    if (source == D3DMCS_COLOR1 && l.diffuse >= 0) return ColorSource::kDiffuse;
+    if (source == D3DMCS_COLOR2 && l.specular >= 0) return ColorSource::kSpecular;
+    return ColorSource::kMaterial;
+}
+
+Rgba MaterialLanes(ColorSource source, const D3DCOLORVALUE& material, const Rgba& vertexDiffuse,
+                   const Rgba& vertexSpecular)
+{
+    if (source == ColorSource::kDiffuse) return vertexDiffuse;
+    if (source == ColorSource::kSpecular) return vertexSpecular;
+    return {{Splat(material.r), Splat(material.g), Splat(material.b), Splat(material.a)}};
+}
+
+struct LitLanes {
+    Rgba diffuse;
+    Vec3 specular;
+};
+
+class BatchProcessor {
+public:
+    explicit BatchProcessor(const VertexProgram& prog)
+        : m_prog(prog), m_wvp(prog.wvp), m_wv(prog.wv), m_normal(prog.normalMatrix),
+          m_guardX(Splat(prog.guardX)), m_negGuardX(Splat(-prog.guardX)), m_guardY(Splat(prog.guardY)),
+          m_negGuardY(Splat(-prog.guardY)), m_diffuseSource(SourceOf(prog.diffuseSource, prog.layout)),
+          m_ambientSource(SourceOf(prog.ambientSource, prog.layout)),
+          m_specularSource(SourceOf(prog.specularSource, prog.layout)),
+          m_emissiveSource(SourceOf(prog.emissiveSource, prog.layout))
+    {
+    }
+
+    void Run(const Batch& b, ClipVertex* out) const;
+
+private:
+    LitLanes Light(const Vec3& pos, Vec3 n, const Rgba& vertexDiffuse, const Rgba& vertexSpecular) const;
+
+    const VertexProgram& m_prog;
+    MatrixLanes m_wvp, m_wv, m_normal;
+    Lanes m_guardX, m_negGuardX, m_guardY, m_negGuardY;
+    ColorSource m_diffuseSource, m_ambientSource, m_specularSource, m_emissiveSource;
+};
+
+LitLanes BatchProcessor::Light(const Vec3& pos, Vec3 n, const Rgba& vd, const Rgba& vs) const
+{
+    const VertexProgram& prog = m_prog;
+    const Lanes zero = _mm_setzero_ps(), one = Splat(1.f);
+    if (prog.normalize) NormalizeLanes(n);
+    Vec3 ambient = SplatVec(prog.globalAmbient);
+    Vec3 diffuse = {{zero, zero, zero}};
+    Vec3 specular = {{zero, zero, zero}};
+    Vec3 toEye = {{zero, zero, Splat(-1.f)}};
+    if (prog.localViewer && prog.specularEnable) {
+        for (int c = 0; c < 3; ++c) toEye.c[c] = Negate(pos.c[c]);
+        NormalizeLanes(toEye);
+    }
+
+    for (int i = 0; i < prog.lightCount; ++i) {
+        const ViewLight& light = prog.lights[i];
+        Vec3 l;
+        Lanes atten = one;
+        Lanes active = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        if (light.type == D3DLIGHT_DIRECTIONAL) {
+            for (int c = 0; c < 3; ++c) l.c[c] = Splat(-light.direction[c]);
+        } else {
+            for (int c = 0; c < 3; ++c) l.c[c] = Sub(Splat(light.position[c]), pos.c[c]);
+            const Lanes dist = _mm_sqrt_ps(Dot(l, l));
+            active = _mm_cmpngt_ps(dist, Splat(light.range));
+            if (!_mm_movemask_ps(active)) continue;
+            const Lanes denom = Add(Add(Splat(light.att0), Mul(Splat(light.att1), dist)), Mul(Mul(Splat(light.att2), dist), dist));
+            atten = Select(_mm_cmpgt_ps(denom, zero), Div(one, denom), one);
+            const Lanes away = _mm_cmpgt_ps(dist, zero);
+            const Lanes inv = Div(one, dist);
+            for (Lanes& c : l.c) c = Select(away, Mul(c, inv), c);
+            if (light.type == D3DLIGHT_SPOT) {
+                const Vec3 dir = SplatVec(light.direction);
+                const Lanes rho = Negate(Dot(l, dir));
+                const Lanes cosTheta = Splat(light.cosHalfTheta), cosPhi = Splat(light.cosHalfPhi);
+                const Lanes inner = _mm_cmpgt_ps(rho, cosTheta), outer = _mm_cmple_ps(rho, cosPhi);
+                Lanes t = Div(Sub(rho, cosPhi), Splat(light.cosHalfTheta - light.cosHalfPhi));
+                if (light.falloff != 1.f) t = PowLanes(t, light.falloff, _mm_andnot_ps(_mm_or_ps(inner, outer), active));
+                atten = Mul(atten, Select(inner, one, Select(outer, zero, t)));
+            }
+        }
+        for (int c = 0; c < 3; ++c)
+            ambient.c[c] = Select(active, Add(ambient.c[c], Mul(atten, Splat(light.ambient[c]))), ambient.c[c]);
+        const Lanes nl = Dot(n, l);
+        const Lanes lit = _mm_and_ps(active, _mm_cmpnle_ps(nl, zero));
+        if (!_mm_movemask_ps(lit)) continue;
+        const Lanes an = Mul(atten, nl);
+        for (int c = 0; c < 3; ++c)
+            diffuse.c[c] = Select(lit, Add(diffuse.c[c], Mul(an, Splat(light.diffuse[c]))), diffuse.c[c]);
+        if (prog.specularEnable) {
+            Vec3 h;
+            for (int c = 0; c < 3; ++c) h.c[c] = Add(l.c[c], toEye.c[c]);
+            NormalizeLanes(h);
+            const Lanes nh = Dot(n, h);
+            const Lanes shiny = _mm_and_ps(lit, _mm_cmpgt_ps(nh, zero));
+            if (_mm_movemask_ps(shiny)) {
+                const Lanes s = Mul(atten, PowLanes(nh, prog.material.Power, shiny));
+                for (int c = 0; c < 3; ++c)
+                    specular.c[c] = Select(shiny, Add(specular.c[c], Mul(s, Splat(light.specular[c]))), specular.c[c]);
+            }
+        }
+    }
+
+    const Rgba md = MaterialLanes(m_diffuseSource, prog.material.Diffuse, vd, vs);
+    const Rgba ma = MaterialLanes(m_ambientSource, prog.material.Ambient, vd, vs);
+    const Rgba ms = MaterialLanes(m_specularSource, prog.material.Specular, vd, vs);
+    const Rgba me = MaterialLanes(m_emissiveSource, prog.material.Emissive, vd, vs);
+    LitLanes r;
+    for (int c = 0; c < 3; ++c) {
+        r.diffuse.c[c] = Clamp01(Add(Add(me.c[c], Mul(ma.c[c], ambient.c[c])), Mul(md.c[c], diffuse.c[c])));
+        r.specular.c[c] = Clamp01(Mul(ms.c[c], specular.c[c]));
+    }
+    r.diffuse.c[3] = Clamp01(md.c[3]);
+    return r;
+}
+
+void BatchProcessor::Run(const Batch& b, ClipVertex* out) const
+{
+    const FvfLayout& l = m_prog.layout;
+    const Vec3 p = LoadVec3(b, 0);
+    Lanes clip[4];
+    for (int c = 0; c < 4; ++c) clip[c] = m_wvp.Point(p, c);
+    alignas(16) uint32_t codes[kLanes];
+    _mm_store_ps(reinterpret_cast<float*>(codes), ClipCodes(clip, m_guardX, m_negGuardX, m_guardY, m_negGuardY));
+    _MM_TRANSPOSE4_PS(clip[0], clip[1], clip[2], clip[3]);
+    for (int k = 0; k < b.count; ++k) {
+        _mm_storeu_ps(out[k].pos, clip[k]);
+        out[k].clipCode = codes[k];
+    }
+
+    if (m_prog.lighting) {
+        const Lanes zero = _mm_setzero_ps(), one = Splat(1.f);
+        Vec3 pv, nv = {{zero, zero, zero}};
+        for (int c = 0; c < 3; ++c) pv.c[c] = m_wv.Point(p, c);
+        if (l.normal >= 0) {
+            const Vec3 n = LoadVec3(b, l.normal);
+            for (int c = 0; c < 3; ++c) nv.c[c] = m_normal.Direction(n, c);
+        }
+        const Rgba vd = l.diffuse >= 0 ? LoadColor(b, l.diffuse) : Rgba{{one, one, one, one}};
+        const Rgba vs = l.specular >= 0 ? LoadColor(b, l.specular) : Rgba{{zero, zero, zero, zero}};
+        LitLanes lit = Light(pv, nv, vd, vs);
+        const Lanes scale = Splat(255.f);
+        Lanes d[4], s[4];
+        for (int c = 0; c < 4; ++c) d[c] = Mul(lit.diffuse.c[c], scale);
+        for (int c = 0; c < 3; ++c) s[c] = Mul(lit.specular.c[c], scale);
+        s[3] = zero;
+        _MM_TRANSPOSE4_PS(d[0], d[1], d[2], d[3]);
+        _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
+        for (int k = 0; k < b.count; ++k) {
+            _mm_storeu_ps(&out[k].attr[kAttrDiffuse], d[k]);
+            _mm_storeu_ps(&out[k].attr[kAttrSpecular], s[k]);
+        }
+    }
+}
+
+// The colours of an unlit vertex: its own, or white and black.
+void CopyColors(const FvfLayout& l, const uint8_t* v, ClipVertex& o)
+{
+    if (l.diffuse >= 0) {
+        const DWORD c = ReadDword(v + l.diffuse);
+        o.attr[kAttrDiffuse + 0] = s_bytes.scaled[(c >> 16) & 0xFF];
+        o.attr[kAttrDiffuse + 1] = s_bytes.scaled[(c >> 8) & 0xFF];
+        o.attr[kAttrDiffuse + 2] = s_bytes.scaled[c & 0xFF];
+        o.attr[kAttrDiffuse + 3] = s_bytes.scaled[c >> 24];
+    } else {
+        for (int c = 0; c < 4; ++c) o.attr[kAttrDiffuse + c] = 255.f;
+    }
+    if (l.specular >= 0) {
+        const DWORD c = ReadDword(v + l.specular);
+        o.attr[kAttrSpecular + 0] = s_bytes.scaled[(c >> 16) & 0xFF];
+        o.attr[kAttrSpecular + 1] = s_bytes.scaled[(c >> 8) & 0xFF];
+        o.attr[kAttrSpecular + 2] = s_bytes.scaled[c & 0xFF];
+    } else {
+        for (int c = 0; c < 3; ++c) o.attr[kAttrSpecular + c] = 0.f;
+    }
+    o.attr[kAttrSpecular + 3] = 0.f;
+}
+
+void CopyTexCoords(const VertexProgram& prog, const uint8_t* v, ClipVertex& o)
+{
+    const FvfLayout& l = prog.layout;
+    for (int s = 0; s < kStageCount; ++s) {
+        float* uv = &o.attr[kAttrTex0 + 2 * s];
+        const int set = prog.texSet[s];
+        if (set < 0) {
+            uv[0] = uv[1] = 0.f;
+            continue;
+        }
+        uv[0] = ReadFloat(v + l.tex[set]);
+        uv[1] = l.texDims[set] > 1 ? ReadFloat(v + l.tex[set] + 4) : 0.f;
+    }
+}
+
+}  // namespace
+
 void ProcessVertices(const VertexProgram& prog, const uint8_t* vertices, UINT stride, UINT first,
                      UINT count, ClipVertex* out)
 {
     const FvfLayout& l = prog.layout;
-    for (UINT i = 0; i < count; ++i) {
-        const uint8_t* v = vertices + static_cast<size_t>(first + i) * stride;
-        ClipVertex& o = out[i];
-        float x = ReadFloat(v), y = ReadFloat(v + 4), z = ReadFloat(v + 8);
-
-        float vd[4] = {1.f, 1.f, 1.f, 1.f};
-        float vs[4] = {0.f, 0.f, 0.f, 0.f};
-        if (l.diffuse >= 0) ColorFromDword(ReadDword(v + l.diffuse), vd);
-        if (l.specular >= 0) ColorFromDword(ReadDword(v + l.specular), vs);
-
-        if (l.pretransformed) {
-            o.pos[0] = x; o.pos[1] = y; o.pos[2] = z; o.pos[3] = ReadFloat(v + 12);
+    auto vertex = [&](UINT i) { return vertices + static_cast<size_t>(first + i) * stride; };
+    if (l.pretransformed) {
+        for (UINT i = 0; i < count; ++i) {
+            const uint8_t* v = vertex(i);
+            ClipVertex& o = out[i];
+            for (int c = 0; c < 4; ++c) o.pos[c] = ReadFloat(v + 4 * c);
             o.clipCode = ScreenCodeOf(o.pos, prog.screenGuard);
-        } else {
-            for (int c = 0; c < 4; ++c)
-                o.pos[c] = x * prog.wvp[0][c] + y * prog.wvp[1][c] + z * prog.wvp[2][c] + prog.wvp[3][c];
-            o.clipCode = ClipCodeOf(o.pos, prog.guardX, prog.guardY);
+            CopyColors(l, v, o);
+            CopyTexCoords(prog, v, o);
         }
-
-        if (prog.lighting) {
-            float pv[3], nv[3] = {0.f, 0.f, 0.f};
-            for (int c = 0; c < 3; ++c)
-                pv[c] = x * prog.wv[0][c] + y * prog.wv[1][c] + z * prog.wv[2][c] + prog.wv[3][c];
-            if (l.normal >= 0) {
-                const float nx = ReadFloat(v + l.normal), ny = ReadFloat(v + l.normal + 4),
-                            nz = ReadFloat(v + l.normal + 8);
-                for (int c = 0; c < 3; ++c)
-                    nv[c] = nx * prog.normalMatrix[0][c] + ny * prog.normalMatrix[1][c] + nz * prog.normalMatrix[2][c];
-            }
-            LightingResult lit = Light(prog, pv, nv, l.diffuse >= 0 ? vd : nullptr, l.specular >= 0 ? vs : nullptr);
-            for (int c = 0; c < 4; ++c) o.attr[kAttrDiffuse + c] = lit.diffuse[c] * 255.f;
-            for (int c = 0; c < 3; ++c) o.attr[kAttrSpecular + c] = lit.specular[c] * 255.f;
-        } else {
-            for (int c = 0; c < 4; ++c) o.attr[kAttrDiffuse + c] = vd[c] * 255.f;
-            for (int c = 0; c < 3; ++c) o.attr[kAttrSpecular + c] = vs[c] * 255.f;
-        }
-        o.attr[kAttrSpecular + 3] = 0.f;
-
-        for (int s = 0; s < kStageCount; ++s) {
-            float* uv = &o.attr[kAttrTex0 + 2 * s];
-            int set = prog.texSet[s];
-            if (set < 0) {
-                uv[0] = uv[1] = 0.f;
-                continue;
-            }
-            uv[0] = ReadFloat(v + l.tex[set]);
-            uv[1] = l.texDims[set] > 1 ? ReadFloat(v + l.tex[set] + 4) : 0.f;
+        return;
+    }
+    const BatchProcessor batches(prog);
+    for (UINT i = 0; i < count; i += kLanes) {
+        Batch b;
+        b.count = static_cast<int>(std::min<UINT>(kLanes, count - i));
+        for (int k = 0; k < kLanes; ++k) b.v[k] = vertex(i + static_cast<UINT>(std::min(k, b.count - 1)));
+        batches.Run(b, out + i);
+        for (int k = 0; k < b.count; ++k) {
+            if (!prog.lighting) CopyColors(l, b.v[k], out[i + k]);
+            else out[i + k].attr[kAttrSpecular + 3] = 0.f;
+            CopyTexCoords(prog, b.v[k], out[i + k]);
         }
     }
 }
