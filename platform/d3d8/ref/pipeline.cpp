@@ -191,24 +191,7 @@ private:
 
 PipelineImpl::PipelineImpl() { m_workers.push_back(std::make_unique<WorkerContext>()); }
 
-ScreenVertex PipelineImpl::Project(const ClipVertex& v) const
-{
-    ScreenVertex s;
-    if (m_program.layout.pretransformed) {
-        s.x = v.pos[0];
-        s.y = v.pos[1];
-        s.z = v.pos[2];
-        s.rhw = v.pos[3] > 0.f ? v.pos[3] : 1.f;
-    } else {
-        const float rhw = 1.f / v.pos[3];
-        s.x = m_viewport.X + (1.f + v.pos[0] * rhw) * (m_viewport.Width * 0.5f);
-        s.y = m_viewport.Y + (1.f - v.pos[1] * rhw) * (m_viewport.Height * 0.5f);
-        s.z = m_viewport.MinZ + v.pos[2] * rhw * (m_viewport.MaxZ - m_viewport.MinZ);
-        s.rhw = rhw;
-    }
-    std::memcpy(s.attr, v.attr, sizeof s.attr);
-    return s;
-}
+ScreenVertex PipelineImpl::Project(const ClipVertex& v) const { return ProjectVertex(m_program, v); }
 
 namespace {
 
@@ -697,9 +680,8 @@ void PipelineImpl::TransformVertices(const DrawCall& call, UINT first, UINT coun
 {
     // Each vertex on its own, so chunks may go to any thread.
     auto chunk = [&](UINT begin, UINT end) {
-        ProcessVertices(m_program, call.vertices, call.stride, first + begin, end - begin, m_clip.data() + begin);
-        for (UINT i = begin; i < end; ++i)
-            if (!(m_clip[i].clipCode & (kMustClip | kNonFinite))) m_screen[i] = Project(m_clip[i]);
+        ProcessVertices(m_program, call.vertices, call.stride, first + begin, end - begin, m_clip.data() + begin,
+                        m_screen.data() + begin);
     };
     constexpr UINT kChunk = 256;
     if (count < 4 * kChunk || !m_pool || m_pool->ThreadCount() == 1) {

@@ -193,6 +193,13 @@ bool BuildVertexProgram(const DrawState& state, DWORD fvf, VertexProgram* progra
     p.guardX = kGuardBandPixels / halfW;
     p.guardY = kGuardBandPixels / halfH;
     p.screenGuard = kGuardBandPixels;
+    const D3DVIEWPORT8& vp = state.viewport;
+    p.viewX = static_cast<float>(vp.X);
+    p.viewY = static_cast<float>(vp.Y);
+    p.halfWidth = static_cast<float>(vp.Width) * 0.5f;
+    p.halfHeight = static_cast<float>(vp.Height) * 0.5f;
+    p.minZ = vp.MinZ;
+    p.depthRange = vp.MaxZ - vp.MinZ;
     return true;
 }
 
@@ -369,7 +376,7 @@ public:
     {
     }
 
-    void Run(const Batch& b, ClipVertex* out) const;
+    void Run(const Batch& b, ClipVertex* out, ScreenVertex* screen) const;
 
 private:
     LitLanes Light(const Vec3& pos, Vec3 n, const Rgba& vertexDiffuse, const Rgba& vertexSpecular) const;
@@ -456,7 +463,7 @@ LitLanes BatchProcessor::Light(const Vec3& pos, Vec3 n, const Rgba& vd, const Rg
     return r;
 }
 
-void BatchProcessor::Run(const Batch& b, ClipVertex* out) const
+void BatchProcessor::Run(const Batch& b, ClipVertex* out, ScreenVertex* screen) const
 {
     const FvfLayout& l = m_prog.layout;
     const Vec3 p = LoadVec3(b, 0);
@@ -464,6 +471,16 @@ void BatchProcessor::Run(const Batch& b, ClipVertex* out) const
     for (int c = 0; c < 4; ++c) clip[c] = m_wvp.Point(p, c);
     alignas(16) uint32_t codes[kLanes];
     _mm_store_ps(reinterpret_cast<float*>(codes), ClipCodes(clip, m_guardX, m_negGuardX, m_guardY, m_negGuardY));
+    if (screen) {
+        // ProjectVertex's arithmetic in lanes.
+        const Lanes one = Splat(1.f);
+        const Lanes rhw = Div(one, clip[3]);
+        Lanes s[4] = {Add(Splat(m_prog.viewX), Mul(Add(one, Mul(clip[0], rhw)), Splat(m_prog.halfWidth))),
+                      Add(Splat(m_prog.viewY), Mul(Sub(one, Mul(clip[1], rhw)), Splat(m_prog.halfHeight))),
+                      Add(Splat(m_prog.minZ), Mul(Mul(clip[2], rhw), Splat(m_prog.depthRange))), rhw};
+        _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
+        for (int k = 0; k < b.count; ++k) _mm_storeu_ps(&screen[k].x, s[k]);
+    }
     _MM_TRANSPOSE4_PS(clip[0], clip[1], clip[2], clip[3]);
     for (int k = 0; k < b.count; ++k) {
         _mm_storeu_ps(out[k].pos, clip[k]);
@@ -535,8 +552,27 @@ void CopyTexCoords(const VertexProgram& prog, const uint8_t* v, ClipVertex& o)
 
 }  // namespace
 
+ScreenVertex ProjectVertex(const VertexProgram& prog, const ClipVertex& v)
+{
+    ScreenVertex s;
+    if (prog.layout.pretransformed) {
+        s.x = v.pos[0];
+        s.y = v.pos[1];
+        s.z = v.pos[2];
+        s.rhw = v.pos[3] > 0.f ? v.pos[3] : 1.f;
+    } else {
+        const float rhw = 1.f / v.pos[3];
+        s.x = prog.viewX + (1.f + v.pos[0] * rhw) * prog.halfWidth;
+        s.y = prog.viewY + (1.f - v.pos[1] * rhw) * prog.halfHeight;
+        s.z = prog.minZ + v.pos[2] * rhw * prog.depthRange;
+        s.rhw = rhw;
+    }
+    std::memcpy(s.attr, v.attr, sizeof s.attr);
+    return s;
+}
+
 void ProcessVertices(const VertexProgram& prog, const uint8_t* vertices, UINT stride, UINT first,
-                     UINT count, ClipVertex* out)
+                     UINT count, ClipVertex* out, ScreenVertex* screen)
 {
     const FvfLayout& l = prog.layout;
     auto vertex = [&](UINT i) { return vertices + static_cast<size_t>(first + i) * stride; };
@@ -548,6 +584,7 @@ void ProcessVertices(const VertexProgram& prog, const uint8_t* vertices, UINT st
             o.clipCode = ScreenCodeOf(o.pos, prog.screenGuard);
             CopyColors(l, v, o);
             CopyTexCoords(prog, v, o);
+            if (screen) screen[i] = ProjectVertex(prog, o);
         }
         return;
     }
@@ -556,11 +593,12 @@ void ProcessVertices(const VertexProgram& prog, const uint8_t* vertices, UINT st
         Batch b;
         b.count = static_cast<int>(std::min<UINT>(kLanes, count - i));
         for (int k = 0; k < kLanes; ++k) b.v[k] = vertex(i + static_cast<UINT>(std::min(k, b.count - 1)));
-        batches.Run(b, out + i);
+        batches.Run(b, out + i, screen ? screen + i : nullptr);
         for (int k = 0; k < b.count; ++k) {
             if (!prog.lighting) CopyColors(l, b.v[k], out[i + k]);
             else out[i + k].attr[kAttrSpecular + 3] = 0.f;
             CopyTexCoords(prog, b.v[k], out[i + k]);
+            if (screen) std::memcpy(screen[i + k].attr, out[i + k].attr, sizeof out[i + k].attr);
         }
     }
 }

@@ -49,13 +49,20 @@ struct VertexProgram {
     int texSet[kStageCount] = {0, 0};  // which coordinate set each stage reads, -1 none
     float guardX = 1.f, guardY = 1.f;  // guard band in clip units
     float screenGuard = 0.f;           // guard band in pixels for pre-transformed vertices
+    // The viewport transform's factors, each as the one-vertex projection computes it.
+    float viewX = 0.f, viewY = 0.f, halfWidth = 1.f, halfHeight = 1.f, minZ = 0.f, depthRange = 1.f;
 };
 
 // False (with nothing drawn) for an FVF the pipeline cannot read.
 bool BuildVertexProgram(const DrawState& state, DWORD fvf, VertexProgram* program);
 
+// When screen is given, it also receives each vertex through the viewport transform, as
+// ProjectVertex gives it; its slots for vertices that must be clipped hold no meaningful value.
 void ProcessVertices(const VertexProgram& program, const uint8_t* vertices, UINT stride, UINT first,
-                     UINT count, ClipVertex* out);
+                     UINT count, ClipVertex* out, ScreenVertex* screen = nullptr);
+
+// The viewport transform of one vertex that needs no clipping (or a pre-transformed one).
+ScreenVertex ProjectVertex(const VertexProgram& program, const ClipVertex& v);
 
 // Guard band half-extent in pixels around the viewport centre: the fixed-point
 // rasteriser handles screen coordinates within it.

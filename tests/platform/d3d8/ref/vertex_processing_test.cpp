@@ -194,6 +194,21 @@ ClipVertex Expected(const VertexProgram& p, const uint8_t* v)
     return o;
 }
 
+// The viewport transform of a vertex inside the guard band.
+void ExpectedScreen(const VertexProgram& p, const D3DVIEWPORT8& vp, const ClipVertex& v, float out[4])
+{
+    if (p.layout.pretransformed) {
+        out[0] = v.pos[0]; out[1] = v.pos[1]; out[2] = v.pos[2];
+        out[3] = v.pos[3] > 0.f ? v.pos[3] : 1.f;
+        return;
+    }
+    const float rhw = 1.f / v.pos[3];
+    out[0] = vp.X + (1.f + v.pos[0] * rhw) * (vp.Width * 0.5f);
+    out[1] = vp.Y + (1.f - v.pos[1] * rhw) * (vp.Height * 0.5f);
+    out[2] = vp.MinZ + v.pos[2] * rhw * (vp.MaxZ - vp.MinZ);
+    out[3] = rhw;
+}
+
 D3DLIGHT8 Directional(float x, float y, float z)
 {
     D3DLIGHT8 l{};
@@ -376,6 +391,7 @@ TEST(VertexProcessing, EveryVertexIsItsOwnFormulaBitForBit)
         t.RenderState(D3DRS_EMISSIVEMATERIALSOURCE) = c.emissiveSource;
         t.RenderState(D3DRS_AMBIENT) = 0x00203040u;
         t.StageState(1, D3DTSS_TEXCOORDINDEX) = c.texIndex1;
+        t.State().viewport = {16, 8, 600, 440, 0.2f, 0.9f};
 
         VertexProgram program;
         ASSERT_TRUE(d3d8ref::BuildVertexProgram(t.State(), c.fvf, &program)) << c.name;
@@ -388,23 +404,35 @@ TEST(VertexProcessing, EveryVertexIsItsOwnFormulaBitForBit)
             for (UINT count : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, total - first}) {
                 if (first + count > total) continue;
                 std::vector<ClipVertex> out(count + 1);
+                std::vector<d3d8ref::ScreenVertex> screen(count + 1);
                 std::memset(out.data(), 0x5A, out.size() * sizeof(ClipVertex));
+                std::memset(static_cast<void*>(screen.data()), 0x5A, screen.size() * sizeof(d3d8ref::ScreenVertex));
                 const std::vector<uint8_t> guard(reinterpret_cast<const uint8_t*>(&out[count]),
                                                  reinterpret_cast<const uint8_t*>(&out[count]) + sizeof(ClipVertex));
-                d3d8ref::ProcessVertices(program, vertices.data(), stride, first, count, out.data());
+                d3d8ref::ProcessVertices(program, vertices.data(), stride, first, count, out.data(), screen.data());
                 for (UINT i = 0; i < count; ++i) {
                     const ClipVertex e = Expected(program, vertices.data() + static_cast<size_t>(first + i) * stride);
                     const ClipVertex& g = out[i];
                     const std::string where = std::string(c.name) + ", vertex " + std::to_string(first + i);
                     EXPECT_EQ(g.clipCode, e.clipCode) << where;
                     EXPECT_EQ(std::memcmp(g.pos, e.pos, sizeof e.pos), 0) << where << ": position";
-                    // A dropped vertex's colours are never read.
+                    // A dropped vertex's colours are never read, nor the screen slot of one that is clipped.
                     if (e.clipCode & d3d8ref::kNonFinite) continue;
                     for (int a = 0; a < d3d8ref::kAttrCount; ++a)
                         EXPECT_EQ(std::memcmp(&g.attr[a], &e.attr[a], 4), 0)
                             << where << ": attribute " << a << " is " << g.attr[a] << ", expected " << e.attr[a];
+                    if (e.clipCode & d3d8ref::kMustClip) continue;
+                    float xyzw[4];
+                    ExpectedScreen(program, t.State().viewport, e, xyzw);
+                    EXPECT_EQ(std::memcmp(&screen[i].x, xyzw, sizeof xyzw), 0)
+                        << where << ": screen " << screen[i].x << "," << screen[i].y << "," << screen[i].z << ","
+                        << screen[i].rhw << ", expected " << xyzw[0] << "," << xyzw[1] << "," << xyzw[2] << "," << xyzw[3];
+                    EXPECT_EQ(std::memcmp(screen[i].attr, e.attr, sizeof e.attr), 0) << where << ": screen attributes";
                 }
                 EXPECT_EQ(std::memcmp(&out[count], guard.data(), guard.size()), 0) << c.name << ": wrote past the end";
+                const std::vector<uint8_t> untouched(sizeof(d3d8ref::ScreenVertex), 0x5A);
+                EXPECT_EQ(std::memcmp(&screen[count], untouched.data(), untouched.size()), 0)
+                    << c.name << ": wrote a screen vertex past the end";
             }
         }
     }
