@@ -364,6 +364,49 @@ struct LitLanes {
     Vec3 specular;
 };
 
+// Where each stage reads its coordinates: the offsets of u and v, -1 for a value that is 0
+// (no set for the stage, or a one-component set).
+struct TexFetch {
+    int u[kStageCount], v[kStageCount];
+};
+
+TexFetch PlanTexFetch(const VertexProgram& prog)
+{
+    const FvfLayout& l = prog.layout;
+    TexFetch f;
+    for (int s = 0; s < kStageCount; ++s) {
+        const int set = prog.texSet[s];
+        f.u[s] = set < 0 ? -1 : l.tex[set];
+        f.v[s] = set >= 0 && l.texDims[set] > 1 ? l.tex[set] + 4 : -1;
+    }
+    return f;
+}
+
+static_assert(kStageCount == 2, "the coordinates of both stages fill one register");
+Lanes TexCoords(const TexFetch& f, const uint8_t* v)
+{
+    auto at = [v](int offset) { return offset >= 0 ? ReadFloat(v + offset) : 0.f; };
+    return _mm_setr_ps(at(f.u[0]), at(f.v[0]), at(f.u[1]), at(f.v[1]));
+}
+
+// An unlit vertex's colours at 0..255: its own, or white and black.
+void UnlitColors(const FvfLayout& l, const uint8_t* v, Lanes* diffuse, Lanes* specular)
+{
+    const float* scaled = s_bytes.scaled;
+    if (l.diffuse >= 0) {
+        const DWORD c = ReadDword(v + l.diffuse);
+        *diffuse = _mm_setr_ps(scaled[(c >> 16) & 0xFF], scaled[(c >> 8) & 0xFF], scaled[c & 0xFF], scaled[c >> 24]);
+    } else {
+        *diffuse = Splat(255.f);
+    }
+    if (l.specular >= 0) {
+        const DWORD c = ReadDword(v + l.specular);
+        *specular = _mm_setr_ps(scaled[(c >> 16) & 0xFF], scaled[(c >> 8) & 0xFF], scaled[c & 0xFF], 0.f);
+    } else {
+        *specular = _mm_setzero_ps();
+    }
+}
+
 class BatchProcessor {
 public:
     explicit BatchProcessor(const VertexProgram& prog)
@@ -372,7 +415,7 @@ public:
           m_negGuardY(Splat(-prog.guardY)), m_diffuseSource(SourceOf(prog.diffuseSource, prog.layout)),
           m_ambientSource(SourceOf(prog.ambientSource, prog.layout)),
           m_specularSource(SourceOf(prog.specularSource, prog.layout)),
-          m_emissiveSource(SourceOf(prog.emissiveSource, prog.layout))
+          m_emissiveSource(SourceOf(prog.emissiveSource, prog.layout)), m_tex(PlanTexFetch(prog))
     {
     }
 
@@ -385,6 +428,7 @@ private:
     MatrixLanes m_wvp, m_wv, m_normal;
     Lanes m_guardX, m_negGuardX, m_guardY, m_negGuardY;
     ColorSource m_diffuseSource, m_ambientSource, m_specularSource, m_emissiveSource;
+    TexFetch m_tex;
 };
 
 LitLanes BatchProcessor::Light(const Vec3& pos, Vec3 n, const Rgba& vd, const Rgba& vs) const
@@ -487,6 +531,9 @@ void BatchProcessor::Run(const Batch& b, ClipVertex* out, ScreenVertex* screen) 
         out[k].clipCode = codes[k];
     }
 
+    static_assert(kAttrSpecular == kAttrDiffuse + 4 && kAttrTex0 == kAttrSpecular + 4 && kAttrCount == kAttrTex0 + 4,
+                  "a vertex's attributes are three groups of four");
+    Lanes d[kLanes], s[kLanes];  // per vertex: diffuse, specular
     if (m_prog.lighting) {
         const Lanes zero = _mm_setzero_ps(), one = Splat(1.f);
         Vec3 pv, nv = {{zero, zero, zero}};
@@ -499,16 +546,23 @@ void BatchProcessor::Run(const Batch& b, ClipVertex* out, ScreenVertex* screen) 
         const Rgba vs = l.specular >= 0 ? LoadColor(b, l.specular) : Rgba{{zero, zero, zero, zero}};
         LitLanes lit = Light(pv, nv, vd, vs);
         const Lanes scale = Splat(255.f);
-        Lanes d[4], s[4];
         for (int c = 0; c < 4; ++c) d[c] = Mul(lit.diffuse.c[c], scale);
         for (int c = 0; c < 3; ++c) s[c] = Mul(lit.specular.c[c], scale);
-        s[3] = zero;
+        s[3] = zero;  // the unused slot after specular
         _MM_TRANSPOSE4_PS(d[0], d[1], d[2], d[3]);
         _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
-        for (int k = 0; k < b.count; ++k) {
-            _mm_storeu_ps(&out[k].attr[kAttrDiffuse], d[k]);
-            _mm_storeu_ps(&out[k].attr[kAttrSpecular], s[k]);
-        }
+    } else {
+        for (int k = 0; k < kLanes; ++k) UnlitColors(l, b.v[k], &d[k], &s[k]);
+    }
+    for (int k = 0; k < b.count; ++k) {
+        const Lanes t = TexCoords(m_tex, b.v[k]);
+        _mm_storeu_ps(&out[k].attr[kAttrDiffuse], d[k]);
+        _mm_storeu_ps(&out[k].attr[kAttrSpecular], s[k]);
+        _mm_storeu_ps(&out[k].attr[kAttrTex0], t);
+        if (!screen) continue;
+        _mm_storeu_ps(&screen[k].attr[kAttrDiffuse], d[k]);
+        _mm_storeu_ps(&screen[k].attr[kAttrSpecular], s[k]);
+        _mm_storeu_ps(&screen[k].attr[kAttrTex0], t);
     }
 }
 
@@ -594,12 +648,6 @@ void ProcessVertices(const VertexProgram& prog, const uint8_t* vertices, UINT st
         b.count = static_cast<int>(std::min<UINT>(kLanes, count - i));
         for (int k = 0; k < kLanes; ++k) b.v[k] = vertex(i + static_cast<UINT>(std::min(k, b.count - 1)));
         batches.Run(b, out + i, screen ? screen + i : nullptr);
-        for (int k = 0; k < b.count; ++k) {
-            if (!prog.lighting) CopyColors(l, b.v[k], out[i + k]);
-            else out[i + k].attr[kAttrSpecular + 3] = 0.f;
-            CopyTexCoords(prog, b.v[k], out[i + k]);
-            if (screen) std::memcpy(screen[i + k].attr, out[i + k].attr, sizeof out[i + k].attr);
-        }
     }
 }
 
