@@ -407,6 +407,34 @@ void UnlitColors(const FvfLayout& l, const uint8_t* v, Lanes* diffuse, Lanes* sp
     }
 }
 
+// A light's constants, each in every lane, made once per call rather than once per batch.
+struct LightLanes {
+    Vec3 toLight;  // directional lights: towards the light
+    Vec3 position, direction;
+    Lanes range, att0, att1, att2;
+    Vec3 ambient, diffuse, specular;
+    Lanes cosTheta, cosPhi, cosSpan;
+
+    void Set(const ViewLight& l)
+    {
+        for (int c = 0; c < 3; ++c) {
+            toLight.c[c] = Splat(-l.direction[c]);
+            position.c[c] = Splat(l.position[c]);
+            direction.c[c] = Splat(l.direction[c]);
+            ambient.c[c] = Splat(l.ambient[c]);
+            diffuse.c[c] = Splat(l.diffuse[c]);
+            specular.c[c] = Splat(l.specular[c]);
+        }
+        range = Splat(l.range);
+        att0 = Splat(l.att0);
+        att1 = Splat(l.att1);
+        att2 = Splat(l.att2);
+        cosTheta = Splat(l.cosHalfTheta);
+        cosPhi = Splat(l.cosHalfPhi);
+        cosSpan = Splat(l.cosHalfTheta - l.cosHalfPhi);
+    }
+};
+
 class BatchProcessor {
 public:
     explicit BatchProcessor(const VertexProgram& prog)
@@ -417,6 +445,8 @@ public:
           m_specularSource(SourceOf(prog.specularSource, prog.layout)),
           m_emissiveSource(SourceOf(prog.emissiveSource, prog.layout)), m_tex(PlanTexFetch(prog))
     {
+        if (prog.lighting)
+            for (int i = 0; i < prog.lightCount; ++i) m_lights[i].Set(prog.lights[i]);
     }
 
     void Run(const Batch& b, ClipVertex* out, ScreenVertex* screen) const;
@@ -429,6 +459,7 @@ private:
     Lanes m_guardX, m_negGuardX, m_guardY, m_negGuardY;
     ColorSource m_diffuseSource, m_ambientSource, m_specularSource, m_emissiveSource;
     TexFetch m_tex;
+    LightLanes m_lights[kMaxLights];
 };
 
 LitLanes BatchProcessor::Light(const Vec3& pos, Vec3 n, const Rgba& vd, const Rgba& vs) const
@@ -447,39 +478,37 @@ LitLanes BatchProcessor::Light(const Vec3& pos, Vec3 n, const Rgba& vd, const Rg
 
     for (int i = 0; i < prog.lightCount; ++i) {
         const ViewLight& light = prog.lights[i];
+        const LightLanes& k = m_lights[i];
         Vec3 l;
         Lanes atten = one;
         Lanes active = _mm_castsi128_ps(_mm_set1_epi32(-1));
         if (light.type == D3DLIGHT_DIRECTIONAL) {
-            for (int c = 0; c < 3; ++c) l.c[c] = Splat(-light.direction[c]);
+            l = k.toLight;
         } else {
-            for (int c = 0; c < 3; ++c) l.c[c] = Sub(Splat(light.position[c]), pos.c[c]);
+            for (int c = 0; c < 3; ++c) l.c[c] = Sub(k.position.c[c], pos.c[c]);
             const Lanes dist = _mm_sqrt_ps(Dot(l, l));
-            active = _mm_cmpngt_ps(dist, Splat(light.range));
+            active = _mm_cmpngt_ps(dist, k.range);
             if (!_mm_movemask_ps(active)) continue;
-            const Lanes denom = Add(Add(Splat(light.att0), Mul(Splat(light.att1), dist)), Mul(Mul(Splat(light.att2), dist), dist));
+            const Lanes denom = Add(Add(k.att0, Mul(k.att1, dist)), Mul(Mul(k.att2, dist), dist));
             atten = Select(_mm_cmpgt_ps(denom, zero), Div(one, denom), one);
             const Lanes away = _mm_cmpgt_ps(dist, zero);
             const Lanes inv = Div(one, dist);
             for (Lanes& c : l.c) c = Select(away, Mul(c, inv), c);
             if (light.type == D3DLIGHT_SPOT) {
-                const Vec3 dir = SplatVec(light.direction);
-                const Lanes rho = Negate(Dot(l, dir));
-                const Lanes cosTheta = Splat(light.cosHalfTheta), cosPhi = Splat(light.cosHalfPhi);
-                const Lanes inner = _mm_cmpgt_ps(rho, cosTheta), outer = _mm_cmple_ps(rho, cosPhi);
-                Lanes t = Div(Sub(rho, cosPhi), Splat(light.cosHalfTheta - light.cosHalfPhi));
+                const Lanes rho = Negate(Dot(l, k.direction));
+                const Lanes inner = _mm_cmpgt_ps(rho, k.cosTheta), outer = _mm_cmple_ps(rho, k.cosPhi);
+                Lanes t = Div(Sub(rho, k.cosPhi), k.cosSpan);
                 if (light.falloff != 1.f) t = PowLanes(t, light.falloff, _mm_andnot_ps(_mm_or_ps(inner, outer), active));
                 atten = Mul(atten, Select(inner, one, Select(outer, zero, t)));
             }
         }
         for (int c = 0; c < 3; ++c)
-            ambient.c[c] = Select(active, Add(ambient.c[c], Mul(atten, Splat(light.ambient[c]))), ambient.c[c]);
+            ambient.c[c] = Select(active, Add(ambient.c[c], Mul(atten, k.ambient.c[c])), ambient.c[c]);
         const Lanes nl = Dot(n, l);
         const Lanes lit = _mm_and_ps(active, _mm_cmpnle_ps(nl, zero));
         if (!_mm_movemask_ps(lit)) continue;
         const Lanes an = Mul(atten, nl);
-        for (int c = 0; c < 3; ++c)
-            diffuse.c[c] = Select(lit, Add(diffuse.c[c], Mul(an, Splat(light.diffuse[c]))), diffuse.c[c]);
+        for (int c = 0; c < 3; ++c) diffuse.c[c] = Select(lit, Add(diffuse.c[c], Mul(an, k.diffuse.c[c])), diffuse.c[c]);
         if (prog.specularEnable) {
             Vec3 h;
             for (int c = 0; c < 3; ++c) h.c[c] = Add(l.c[c], toEye.c[c]);
@@ -489,7 +518,7 @@ LitLanes BatchProcessor::Light(const Vec3& pos, Vec3 n, const Rgba& vd, const Rg
             if (_mm_movemask_ps(shiny)) {
                 const Lanes s = Mul(atten, PowLanes(nh, prog.material.Power, shiny));
                 for (int c = 0; c < 3; ++c)
-                    specular.c[c] = Select(shiny, Add(specular.c[c], Mul(s, Splat(light.specular[c]))), specular.c[c]);
+                    specular.c[c] = Select(shiny, Add(specular.c[c], Mul(s, k.specular.c[c])), specular.c[c]);
             }
         }
     }
