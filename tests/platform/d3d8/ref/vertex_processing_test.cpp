@@ -428,6 +428,10 @@ TEST(VertexProcessing, EveryVertexIsItsOwnFormulaBitForBit)
                         << where << ": screen " << screen[i].x << "," << screen[i].y << "," << screen[i].z << ","
                         << screen[i].rhw << ", expected " << xyzw[0] << "," << xyzw[1] << "," << xyzw[2] << "," << xyzw[3];
                     EXPECT_EQ(std::memcmp(screen[i].attr, e.attr, sizeof e.attr), 0) << where << ": screen attributes";
+                    // Clipped polygons go through the one-vertex projection; it must meet the batch's
+                    // vertices exactly or shared edges would crack.
+                    const d3d8ref::ScreenVertex one = d3d8ref::ProjectVertex(program, g);
+                    EXPECT_EQ(std::memcmp(&one.x, xyzw, sizeof xyzw), 0) << where << ": one-vertex projection";
                 }
                 EXPECT_EQ(std::memcmp(&out[count], guard.data(), guard.size()), 0) << c.name << ": wrote past the end";
                 const std::vector<uint8_t> untouched(sizeof(d3d8ref::ScreenVertex), 0x5A);
