@@ -595,17 +595,42 @@ void BatchProcessor::Run(const Batch& b, ClipVertex* out, ScreenVertex* screen) 
     }
 }
 
-// Pre-transformed vertices come one at a time: they are few (text and overlays) and need
-// no arithmetic.
-void CopyPretransformed(const VertexProgram& prog, const TexFetch& tex, const uint8_t* v, ClipVertex& o)
+// The colours of an unlit vertex: its own, or white and black.
+void CopyColors(const FvfLayout& l, const uint8_t* v, ClipVertex& o)
 {
-    for (int c = 0; c < 4; ++c) o.pos[c] = ReadFloat(v + 4 * c);
-    o.clipCode = ScreenCodeOf(o.pos, prog.screenGuard);
-    Lanes diffuse, specular;
-    UnlitColors(prog.layout, v, &diffuse, &specular);
-    _mm_storeu_ps(&o.attr[kAttrDiffuse], diffuse);
-    _mm_storeu_ps(&o.attr[kAttrSpecular], specular);
-    _mm_storeu_ps(&o.attr[kAttrTex0], TexCoords(tex, v));
+    if (l.diffuse >= 0) {
+        const DWORD c = ReadDword(v + l.diffuse);
+        o.attr[kAttrDiffuse + 0] = s_bytes.scaled[(c >> 16) & 0xFF];
+        o.attr[kAttrDiffuse + 1] = s_bytes.scaled[(c >> 8) & 0xFF];
+        o.attr[kAttrDiffuse + 2] = s_bytes.scaled[c & 0xFF];
+        o.attr[kAttrDiffuse + 3] = s_bytes.scaled[c >> 24];
+    } else {
+        for (int c = 0; c < 4; ++c) o.attr[kAttrDiffuse + c] = 255.f;
+    }
+    if (l.specular >= 0) {
+        const DWORD c = ReadDword(v + l.specular);
+        o.attr[kAttrSpecular + 0] = s_bytes.scaled[(c >> 16) & 0xFF];
+        o.attr[kAttrSpecular + 1] = s_bytes.scaled[(c >> 8) & 0xFF];
+        o.attr[kAttrSpecular + 2] = s_bytes.scaled[c & 0xFF];
+    } else {
+        for (int c = 0; c < 3; ++c) o.attr[kAttrSpecular + c] = 0.f;
+    }
+    o.attr[kAttrSpecular + 3] = 0.f;
+}
+
+void CopyTexCoords(const VertexProgram& prog, const uint8_t* v, ClipVertex& o)
+{
+    const FvfLayout& l = prog.layout;
+    for (int s = 0; s < kStageCount; ++s) {
+        float* uv = &o.attr[kAttrTex0 + 2 * s];
+        const int set = prog.texSet[s];
+        if (set < 0) {
+            uv[0] = uv[1] = 0.f;
+            continue;
+        }
+        uv[0] = ReadFloat(v + l.tex[set]);
+        uv[1] = l.texDims[set] > 1 ? ReadFloat(v + l.tex[set] + 4) : 0.f;
+    }
 }
 
 }  // namespace
@@ -635,10 +660,14 @@ void ProcessVertices(const VertexProgram& prog, const uint8_t* vertices, UINT st
     const FvfLayout& l = prog.layout;
     auto vertex = [&](UINT i) { return vertices + static_cast<size_t>(first + i) * stride; };
     if (l.pretransformed) {
-        const TexFetch tex = PlanTexFetch(prog);
         for (UINT i = 0; i < count; ++i) {
-            CopyPretransformed(prog, tex, vertex(i), out[i]);
-            if (screen) screen[i] = ProjectVertex(prog, out[i]);
+            const uint8_t* v = vertex(i);
+            ClipVertex& o = out[i];
+            for (int c = 0; c < 4; ++c) o.pos[c] = ReadFloat(v + 4 * c);
+            o.clipCode = ScreenCodeOf(o.pos, prog.screenGuard);
+            CopyColors(l, v, o);
+            CopyTexCoords(prog, v, o);
+            if (screen) screen[i] = ProjectVertex(prog, o);
         }
         return;
     }
