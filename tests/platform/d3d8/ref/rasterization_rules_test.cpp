@@ -195,3 +195,112 @@ TEST(Coverage, RandomTrianglesMatchTheEdgeFunctions)
     }
     EXPECT_GT(covered, 600 * 50);
 }
+
+// Many small triangles in one draw, so that they are binned and each is drawn once per
+// 64-pixel tile its box touches, against the edge functions. Sizes run from a pixel to past
+// 64 pixels (a long sliver) and positions cross tile edges and the target's. Additive colour
+// counts the hits through the span path; plain colour, one per triangle, through the row
+// path, where each pixel must hold the last triangle that covers it.
+namespace {
+
+struct ManySmallCase {
+    const char* name;
+    bool additive;
+    int maxSize;  // in pixels
+    uint32_t seed;
+};
+
+void PrintTo(const ManySmallCase& c, std::ostream* os) { *os << c.name; }
+
+class ManySmallTriangles : public ::testing::TestWithParam<ManySmallCase> {};
+
+struct FixedTriangle {
+    int64_t X[3], Y[3];
+};
+
+bool Covers(FixedTriangle f, int px, int py)
+{
+    constexpr int64_t kOne = 256;
+    const int64_t area = (f.Y[2] - f.Y[0]) * (f.X[1] - f.X[0]) - (f.X[2] - f.X[0]) * (f.Y[1] - f.Y[0]);
+    if (area == 0) return false;
+    if (area < 0) std::swap(f.X[1], f.X[2]), std::swap(f.Y[1], f.Y[2]);
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        const int64_t dx = f.X[j] - f.X[i], dy = f.Y[j] - f.Y[i];
+        const int64_t e = (py * kOne - f.Y[i]) * dx - (px * kOne - f.X[i]) * dy;
+        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        if (!(e > 0 || (e == 0 && topLeft))) return false;
+    }
+    return true;
+}
+
+uint32_t ColorOf(int n) { return 0xFF000000u | (static_cast<uint32_t>(n + 1) * 0x9E37u & 0xFFFFFFu); }
+
+}  // namespace
+
+TEST_P(ManySmallTriangles, MatchTheEdgeFunctionsInEveryTile)
+{
+    const ManySmallCase c = GetParam();
+    constexpr int kW = 200, kH = 150, kCount = 400;
+    constexpr int64_t kOne = 256;
+    uint32_t seed = c.seed;
+    auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+    };
+    std::vector<FixedTriangle> tris(kCount);
+    std::vector<TLVertex> v;
+    for (int n = 0; n < kCount; ++n) {
+        FixedTriangle& f = tris[n];
+        const int size = 1 + next(c.maxSize) + (n % 9 == 0 ? 56 : 0);  // some past the 64-pixel mark
+        const int64_t ox = next((kW + 8) * kOne) - 4 * kOne, oy = next((kH + 8) * kOne) - 4 * kOne;
+        for (int i = 0; i < 3; ++i) {
+            f.X[i] = ox + next(size * kOne);
+            f.Y[i] = oy + next(size * kOne);
+            if (n % 4 == 1) f.X[i] &= ~(kOne - 1), f.Y[i] &= ~(kOne - 1);  // on pixel centres
+        }
+        if (n % 3 == 0) f.Y[1] = f.Y[n % 2 == 0 ? 0 : 2];  // a horizontal edge
+        if (n % 7 == 0) f.X[2] = f.X[0] + next(3) - 1;     // a near-vertical sliver
+        if (n % 11 == 0) f.Y[2] = f.Y[0] + next(3) - 1;    // a near-horizontal sliver
+        const DWORD color = c.additive ? 0xFF080000u : ColorOf(n);
+        for (int i = 0; i < 3; ++i)
+            v.push_back(TLVertex{static_cast<float>(static_cast<double>(f.X[i]) / kOne),
+                                 static_cast<float>(static_cast<double>(f.Y[i]) / kOne), 0.5f, 1.f, color, 0.f, 0.f});
+        if (n % 2) std::swap(v[v.size() - 1], v[v.size() - 2]);
+    }
+    TestTarget t(kW, kH);
+    t.RenderState(D3DRS_ZENABLE) = FALSE;
+    t.RenderState(D3DRS_CULLMODE) = D3DCULL_NONE;
+    if (c.additive) {
+        t.RenderState(D3DRS_ALPHABLENDENABLE) = TRUE;
+        t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_ONE;
+        t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_ONE;
+    }
+    ASSERT_EQ(t.Clear(kBlack), S_OK);
+    ASSERT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, kCount, v, kTLVertexFvf), S_OK);
+
+    int covered = 0, failures = 0;
+    for (int py = 0; py < kH; ++py)
+        for (int px = 0; px < kW; ++px) {
+            int hits = 0, last = -1;
+            for (int n = 0; n < kCount; ++n)
+                if (Covers(tris[n], px, py)) ++hits, last = n;
+            covered += hits > 0;
+            const uint32_t expected = c.additive ? 0xFF000000u | static_cast<uint32_t>(std::min(255, 8 * hits)) << 16
+                                                 : (last < 0 ? kBlack : ColorOf(last));
+            if (t.Pixel(px, py) != expected && ++failures <= 10)
+                ADD_FAILURE() << "pixel " << px << "," << py << " is " << std::hex << t.Pixel(px, py) << ", expected "
+                              << expected << std::dec << " (" << hits << " triangles, last " << last << ")";
+        }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(covered, kW * kH / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ManySmallTriangles,
+                         ::testing::Values(ManySmallCase{"TinyCounted", true, 5, 1u},
+                                           ManySmallCase{"SmallCounted", true, 18, 2u},
+                                           ManySmallCase{"MediumCounted", true, 40, 3u},
+                                           ManySmallCase{"TinyLastWins", false, 5, 4u},
+                                           ManySmallCase{"SmallLastWins", false, 18, 5u},
+                                           ManySmallCase{"MediumLastWins", false, 40, 6u}),
+                         [](const ::testing::TestParamInfo<ManySmallCase>& info) { return info.param.name; });
