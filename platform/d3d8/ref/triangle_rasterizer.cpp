@@ -223,7 +223,7 @@ public:
             // sign bits of the three values, or-ed, tell a pixel outside.
             const int64_t e = (int64_t(minY) * kOne - Y[i]) * dx - (int64_t(minX) * kOne - X[i]) * dy + topLeft - 1;
             const int32_t step = static_cast<int32_t>(-dy * kOne);
-            for (int r = 0; r < kMaxRegisters; ++r) {
+            for (int r = 0; r < m_registers; ++r) {
                 const int32_t base = static_cast<int32_t>(e) + 4 * r * step;
                 m_edge[i][r] = _mm_setr_epi32(base, base + step, base + 2 * step, base + 3 * step);
             }
@@ -390,12 +390,36 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
     const float q0 = perspective ? v[0]->rhw : 1.f;
     if (perspective) plane(v[0]->rhw, v[1]->rhw, v[2]->rhw, &qdx, &qdy);
     float adx[kAttrCount], ady[kAttrCount], a0[kAttrCount];
-    for (int k = 0; k < attrCount; ++k) {
+    // Two attributes at a time, each lane the same double arithmetic as one alone.
+    const __m128d pe1x = _mm_set1_pd(e1x), pe1y = _mm_set1_pd(e1y), pe2x = _mm_set1_pd(e2x), pe2y = _mm_set1_pd(e2y);
+    const __m128d pinv = _mm_set1_pd(inv);
+    __m128d rhw[3];
+    for (int i = 0; i < 3; ++i) rhw[i] = _mm_set1_pd(v[i]->rhw);
+    auto planePair = [&](int a) {
+        __m128d f[3];
+        for (int i = 0; i < 3; ++i) {
+            f[i] = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v[i]->attr + a))));
+            if (perspective) f[i] = _mm_mul_pd(f[i], rhw[i]);
+        }
+        const __m128d d1 = _mm_sub_pd(f[1], f[0]), d2 = _mm_sub_pd(f[2], f[0]);
+        const __m128d dx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, pe2y), _mm_mul_pd(d2, pe1y)), pinv);
+        const __m128d dy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, pe1x), _mm_mul_pd(d1, pe2x)), pinv);
+        _mm_storel_pi(reinterpret_cast<__m64*>(adx + a), _mm_cvtpd_ps(dx));
+        _mm_storel_pi(reinterpret_cast<__m64*>(ady + a), _mm_cvtpd_ps(dy));
+        _mm_storel_pi(reinterpret_cast<__m64*>(a0 + a), _mm_cvtpd_ps(f[0]));
+    };
+    for (int k = 0; k < attrCount;) {
         const int a = attrs[k];
+        if (k + 1 < attrCount && attrs[k + 1] == a + 1) {
+            planePair(a);
+            k += 2;
+            continue;
+        }
         double f[3];
         for (int i = 0; i < 3; ++i) f[i] = perspective ? double(v[i]->attr[a]) * v[i]->rhw : v[i]->attr[a];
         plane(f[0], f[1], f[2], &adx[a], &ady[a]);
         a0[a] = static_cast<float>(f[0]);
+        ++k;
     }
 
     if (!perspective && pixels.HasRowsPath()) {
@@ -407,7 +431,7 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
         const double ox = p.originX - x0, oy = p.originY - y0;
         auto fix = [](double v) {
             v = v > -4.0e12 && v < 4.0e12 ? v * 65536.0 : 0.0;
-            return static_cast<int64_t>(v >= 0.0 ? v + 0.5 : v - 0.5);
+            return static_cast<int64_t>(v + std::copysign(0.5, v));  // v - 0.5 below zero, without a branch
         };
         for (int c = 0; c < 4; ++c) {
             const int a = kAttrDiffuse + c;
