@@ -296,7 +296,22 @@ bool NeedsPerspectiveOf(const ScreenVertex* const* v, int count, const int* attr
     if (!(lo > 0.f)) return true;
     const float ratio = hi / lo - 1.f;
     if (ratio <= 1e-6f) return false;
-    for (int k = 0; k < attrCount; ++k) {
+    int k = 0;
+    if (attrCount >= 4 && attrs[0] == kAttrDiffuse && attrs[1] == kAttrDiffuse + 1 && attrs[2] == kAttrDiffuse + 2 &&
+        attrs[3] == kAttrDiffuse + 3) {
+        // The four colour channels at once; min and max take their operands in std::min's
+        // and std::max's order, so a NaN is dropped or kept as there.
+        __m128 amin = _mm_loadu_ps(v[0]->attr + kAttrDiffuse), amax = amin;
+        for (int i = 1; i < n; ++i) {
+            const __m128 a = _mm_loadu_ps(v[i]->attr + kAttrDiffuse);
+            amin = _mm_min_ps(a, amin);
+            amax = _mm_max_ps(a, amax);
+        }
+        const __m128 t = _mm_mul_ps(_mm_set1_ps(ratio), _mm_sub_ps(amax, amin));
+        if (_mm_movemask_ps(_mm_cmple_ps(t, _mm_set1_ps(1.f))) != 0xF) return true;
+        k = 4;
+    }
+    for (; k < attrCount; ++k) {
         const int a = attrs[k];
         float amin = v[0]->attr[a], amax = v[0]->attr[a];
         for (int i = 1; i < n; ++i) {
@@ -433,13 +448,31 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
             v = v > -4.0e12 && v < 4.0e12 ? v * 65536.0 : 0.0;
             return static_cast<int64_t>(v + std::copysign(0.5, v));  // v - 0.5 below zero, without a branch
         };
-        for (int c = 0; c < 4; ++c) {
+        // The colours two at a time, each lane as fix() does it.
+        auto fixPair = [](__m128d v, int64_t* out) {
+            const __m128d in = _mm_and_pd(_mm_cmpgt_pd(v, _mm_set1_pd(-4.0e12)), _mm_cmplt_pd(v, _mm_set1_pd(4.0e12)));
+            v = _mm_and_pd(in, _mm_mul_pd(v, _mm_set1_pd(65536.0)));
+            const __m128d half = _mm_or_pd(_mm_and_pd(v, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5));
+            v = _mm_add_pd(v, half);
+            out[0] = _mm_cvttsd_si64(v);
+            out[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(v, v));
+        };
+        auto pairOf = [](const float* f) {
+            return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f))));
+        };
+        const __m128d pox = _mm_set1_pd(ox), poy = _mm_set1_pd(oy);
+        for (int c = 0; c < 4; c += 2) {
             const int a = kAttrDiffuse + c;
-            p.color[c] = fix(a0[a] + adx[a] * ox + ady[a] * oy) + 0x8000;
+            const __m128d dx = pairOf(adx + a), dy = pairOf(ady + a);
+            fixPair(_mm_add_pd(_mm_add_pd(pairOf(a0 + a), _mm_mul_pd(dx, pox)), _mm_mul_pd(dy, poy)), p.color + c);
+            fixPair(dx, p.colorDx + c);
+            fixPair(dy, p.colorDy + c);
+        }
+        for (int c = 0; c < 4; ++c) {
+            p.color[c] += 0x8000;
             // Both ends of a row lie inside the triangle, so a real step is at most 255 per
             // pixel; the bound only matters for slivers whose gradients are noise.
-            p.colorDx[c] = std::clamp<int64_t>(fix(adx[a]), -(int64_t(256) << 16), int64_t(256) << 16);
-            p.colorDy[c] = fix(ady[a]);
+            p.colorDx[c] = std::clamp<int64_t>(p.colorDx[c], -(int64_t(256) << 16), int64_t(256) << 16);
         }
         const double scale = pixels.DepthScale();
         p.depth = fix((v[0]->z + zdx * ox + zdy * oy) * scale) + 0x8000;
@@ -478,22 +511,39 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
         in.lod = m > 0 && std::isfinite(m) ? static_cast<float>(std::log2(m)) : 0.f;
     }
 
+    // Span starts four attributes at a time, in the same float operations as one by one; the
+    // groups of four the pixel stage does not read are left out.
+    bool group[kAttrCount / 4] = {};
+    for (int k = 0; k < attrCount; ++k) group[attrs[k] / 4] = true;
+    alignas(16) float base[kAttrCount] = {}, stepX[kAttrCount] = {}, stepY[kAttrCount] = {};
+    for (int k = 0; k < attrCount; ++k) {
+        const int a = attrs[k];
+        base[a] = a0[a];
+        stepX[a] = adx[a];
+        stepY[a] = ady[a];
+    }
     RowRange rows[kBatchSize];
-    for (int y = minY; y <= maxY; ++y) {
-        const int k = (y - minY) % kBatchSize;
-        if (k == 0) fill(rows, std::min(kBatchSize, maxY - y + 1));
-        const int left = rows[k].left, right = rows[k].right;
-        const float ry = static_cast<float>(y - y0);
-        for (int x = left; x <= right; x += kBatchSize) {
-            const int n = std::min(kBatchSize, right - x + 1);
-            const float rx = static_cast<float>(x - x0);
-            in.z0 = v[0]->z + zdx * rx + zdy * ry;
-            in.q0 = q0 + qdx * rx + qdy * ry;
-            for (int k = 0; k < attrCount; ++k) {
-                const int a = attrs[k];
-                in.a0[a] = a0[a] + adx[a] * rx + ady[a] * ry;
+    for (int first = minY; first <= maxY; first += kBatchSize) {
+        const int count = std::min(kBatchSize, maxY - first + 1);
+        fill(rows, count);
+        for (int r = 0; r < count; ++r) {
+            const int y = rows[r].y, left = rows[r].left, right = rows[r].right;
+            const float ry = static_cast<float>(y - y0);
+            const __m128 vry = _mm_set1_ps(ry);
+            for (int x = left; x <= right; x += kBatchSize) {
+                const int n = std::min(kBatchSize, right - x + 1);
+                const float rx = static_cast<float>(x - x0);
+                const __m128 vrx = _mm_set1_ps(rx);
+                in.z0 = v[0]->z + zdx * rx + zdy * ry;
+                in.q0 = q0 + qdx * rx + qdy * ry;
+                for (int g = 0; g < kAttrCount / 4; ++g) {
+                    if (!group[g]) continue;
+                    const __m128 at = _mm_add_ps(_mm_add_ps(_mm_load_ps(base + 4 * g), _mm_mul_ps(_mm_load_ps(stepX + 4 * g), vrx)),
+                                                 _mm_mul_ps(_mm_load_ps(stepY + 4 * g), vry));
+                    _mm_storeu_ps(in.a0 + 4 * g, at);
+                }
+                pixels.Span(x, y, n, in);
             }
-            pixels.Span(x, y, n, in);
         }
     }
 }
