@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "raster_test_support.h"
+#include "triangle_rasterizer.h"
 
 using namespace reftest;
 
@@ -304,3 +306,107 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ManySmallTriangles,
                                            ManySmallCase{"SmallLastWins", false, 18, 5u},
                                            ManySmallCase{"MediumLastWins", false, 40, 6u}),
                          [](const ::testing::TestParamInfo<ManySmallCase>& info) { return info.param.name; });
+
+// The snapped area against the rounding rule written out one coordinate at a time: half a
+// step rounds away from zero, and NaN, infinities and far-off values go to the bound.
+namespace {
+
+int64_t SnapOne(float v)
+{
+    float f = v * 256.f;
+    f = f > -1.0e9f && f < 1.0e9f ? f : (f >= 1.0e9f ? 1.0e9f : -1.0e9f);
+    return static_cast<int64_t>(f >= 0.f ? f + 0.5f : f - 0.5f);
+}
+
+d3d8ref::ScreenVertex ScreenAt(float x, float y)
+{
+    d3d8ref::ScreenVertex v;
+    v.x = x;
+    v.y = y;
+    v.z = 0.5f;
+    v.rhw = 1.f;
+    for (float& a : v.attr) a = 0.f;
+    return v;
+}
+
+}  // namespace
+
+TEST(FixedArea, SnapsEachCoordinateByTheRoundingRule)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float special[] = {0.f, -0.f, 1.5f / 256, -1.5f / 256, 0.5f / 256, -0.5f / 256, 2.5f / 256, -2.5f / 256,
+                             0.49f / 256, 3.9e6f, -3.9e6f, 1e8f, -1e8f, nan, inf, -inf, 799.998f, 12.3456f};
+    uint32_t seed = 99;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const int n = sizeof special / sizeof special[0];
+    for (int k = 0; k < 3000; ++k) {
+        float c[6];
+        for (float& f : c)
+            f = next() % 3 == 0 ? special[next() % n] : static_cast<float>(static_cast<int>(next() % 400000) - 100000) / 97.f;
+        const d3d8ref::ScreenVertex a = ScreenAt(c[0], c[1]), b = ScreenAt(c[2], c[3]), d = ScreenAt(c[4], c[5]);
+        const int64_t x0 = SnapOne(c[0]), y0 = SnapOne(c[1]), x1 = SnapOne(c[2]), y1 = SnapOne(c[3]);
+        const int64_t x2 = SnapOne(c[4]), y2 = SnapOne(c[5]);
+        ASSERT_EQ(d3d8ref::FixedArea(a, b, d), (y2 - y0) * (x1 - x0) - (x2 - x0) * (y1 - y0))
+            << c[0] << "," << c[1] << " " << c[2] << "," << c[3] << " " << c[4] << "," << c[5];
+    }
+}
+
+// The perspective decision against the rule written out attribute by attribute, with equal,
+// zero, negative and NaN depths, NaN and far-apart colours, and each set of attributes the
+// rasterisers ask about.
+TEST(NeedsPerspective, FollowsTheBoundOnEveryAttribute)
+{
+    auto reference = [](const d3d8ref::ScreenVertex* const* v, int count, const int* attrs, int attrCount, float tw,
+                        float th) {
+        float lo = v[0]->rhw, hi = v[0]->rhw;
+        for (int i = 1; i < count; ++i) lo = std::min(lo, v[i]->rhw), hi = std::max(hi, v[i]->rhw);
+        if (!(lo > 0.f)) return true;
+        const float ratio = hi / lo - 1.f;
+        if (ratio <= 1e-6f) return false;
+        for (int k = 0; k < attrCount; ++k) {
+            const int a = attrs[k];
+            float amin = v[0]->attr[a], amax = v[0]->attr[a];
+            for (int i = 1; i < count; ++i) amin = std::min(amin, v[i]->attr[a]), amax = std::max(amax, v[i]->attr[a]);
+            const float scale = a >= d3d8ref::kAttrTex0 ? ((a - d3d8ref::kAttrTex0) % 2 == 0 ? tw : th) * 4.f : 1.f;
+            if (!(ratio * (amax - amin) * scale <= 1.f)) return true;
+        }
+        return false;
+    };
+    const int colours[] = {0, 1, 2, 3};
+    const int specular[] = {0, 1, 2, 3, 4, 5, 6};
+    const int textured[] = {0, 1, 2, 3, 8, 9};
+    const int texOnly[] = {8, 9};
+    struct AttrSet {
+        const int* attrs;
+        int count;
+    } sets[] = {{colours, 4}, {specular, 7}, {textured, 6}, {texOnly, 2}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float depths[] = {1.f, 1.0000001f, 0.5f, 0.25f, 0.f, -1.f, nan, 0.999f};
+    const float values[] = {0.f, 255.f, 128.f, 128.001f, 128.01f, 128.1f, 129.f, nan, 0.5f, 0.52f};
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    int perspective = 0, linear = 0;
+    for (int k = 0; k < 4000; ++k) {
+        d3d8ref::ScreenVertex s[3];
+        for (auto& v : s) {
+            v = ScreenAt(0.f, 0.f);
+            v.rhw = depths[next(8)];
+            for (float& a : v.attr) a = next(4) == 0 ? values[next(10)] : 128.f;
+        }
+        const d3d8ref::ScreenVertex* v[3] = {&s[0], &s[1], &s[2]};
+        const AttrSet& set = sets[next(4)];
+        const int count = 2 + static_cast<int>(next(2));
+        const float tw = static_cast<float>(1 << next(9)), th = static_cast<float>(1 << next(9));
+        const bool expected = reference(v, count, set.attrs, set.count, tw, th);
+        ASSERT_EQ(d3d8ref::NeedsPerspective(v, count, set.attrs, set.count, tw, th), expected) << "case " << k;
+        (expected ? perspective : linear) += 1;
+    }
+    EXPECT_GT(perspective, 400);
+    EXPECT_GT(linear, 400);
+}
