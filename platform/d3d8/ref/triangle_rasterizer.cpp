@@ -211,7 +211,6 @@ public:
         if (std::max({X[0], X[1], X[2]}) - std::min({X[0], X[1], X[2]}) >= kMaxExtent) return false;
         if (std::max({Y[0], Y[1], Y[2]}) - std::min({Y[0], Y[1], Y[2]}) >= kMaxExtent) return false;
         m_registers = (width + 3) / 4;
-        if (m_registers == 3) m_registers = 4;
         m_minX = minX;
         m_row = minY;
         m_lanes = (1u << width) - 1;
@@ -223,10 +222,9 @@ public:
             // sign bits of the three values, or-ed, tell a pixel outside.
             const int64_t e = (int64_t(minY) * kOne - Y[i]) * dx - (int64_t(minX) * kOne - X[i]) * dy + topLeft - 1;
             const int32_t step = static_cast<int32_t>(-dy * kOne);
-            for (int r = 0; r < m_registers; ++r) {
-                const int32_t base = static_cast<int32_t>(e) + 4 * r * step;
-                m_edge[i][r] = _mm_setr_epi32(base, base + step, base + 2 * step, base + 3 * step);
-            }
+            const int32_t base = static_cast<int32_t>(e);
+            m_edge[i][0] = _mm_setr_epi32(base, base + step, base + 2 * step, base + 3 * step);
+            for (int r = 1; r < m_registers; ++r) m_edge[i][r] = _mm_add_epi32(m_edge[i][r - 1], _mm_set1_epi32(4 * step));
             m_rowStep[i] = _mm_set1_epi32(static_cast<int32_t>(dx * kOne));
         }
         return true;
@@ -237,6 +235,7 @@ public:
         switch (m_registers) {
         case 1: FillWith<1>(out, count); break;
         case 2: FillWith<2>(out, count); break;
+        case 3: FillWith<3>(out, count); break;
         default: FillWith<4>(out, count); break;
         }
     }
@@ -513,8 +512,8 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
 
     // Span starts four attributes at a time, in the same float operations as one by one; the
     // groups of four the pixel stage does not read are left out.
-    bool group[kAttrCount / 4] = {};
-    for (int k = 0; k < attrCount; ++k) group[attrs[k] / 4] = true;
+    const bool specularGroup = attrCount > 4 && attrs[4] == kAttrSpecular;
+    const bool textureGroup = attrs[attrCount - 1] >= kAttrTex0;
     alignas(16) float base[kAttrCount] = {}, stepX[kAttrCount] = {}, stepY[kAttrCount] = {};
     for (int k = 0; k < attrCount; ++k) {
         const int a = attrs[k];
@@ -522,26 +521,31 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
         stepX[a] = adx[a];
         stepY[a] = ady[a];
     }
+    // Depth and q ride in one more register.
+    const __m128 zqBase = _mm_setr_ps(v[0]->z, q0, 0.f, 0.f), zqX = _mm_setr_ps(zdx, qdx, 0.f, 0.f),
+                 zqY = _mm_setr_ps(zdy, qdy, 0.f, 0.f);
+    auto at = [&](__m128 b, __m128 sx, __m128 sy, __m128 rx, __m128 ry) {
+        return _mm_add_ps(_mm_add_ps(b, _mm_mul_ps(sx, rx)), _mm_mul_ps(sy, ry));
+    };
+    auto group = [&](int g, __m128 rx, __m128 ry) {
+        _mm_storeu_ps(in.a0 + 4 * g, at(_mm_load_ps(base + 4 * g), _mm_load_ps(stepX + 4 * g), _mm_load_ps(stepY + 4 * g), rx, ry));
+    };
     RowRange rows[kBatchSize];
     for (int first = minY; first <= maxY; first += kBatchSize) {
         const int count = std::min(kBatchSize, maxY - first + 1);
         fill(rows, count);
         for (int r = 0; r < count; ++r) {
             const int y = rows[r].y, left = rows[r].left, right = rows[r].right;
-            const float ry = static_cast<float>(y - y0);
-            const __m128 vry = _mm_set1_ps(ry);
+            const __m128 vry = _mm_set1_ps(static_cast<float>(y - y0));
             for (int x = left; x <= right; x += kBatchSize) {
                 const int n = std::min(kBatchSize, right - x + 1);
-                const float rx = static_cast<float>(x - x0);
-                const __m128 vrx = _mm_set1_ps(rx);
-                in.z0 = v[0]->z + zdx * rx + zdy * ry;
-                in.q0 = q0 + qdx * rx + qdy * ry;
-                for (int g = 0; g < kAttrCount / 4; ++g) {
-                    if (!group[g]) continue;
-                    const __m128 at = _mm_add_ps(_mm_add_ps(_mm_load_ps(base + 4 * g), _mm_mul_ps(_mm_load_ps(stepX + 4 * g), vrx)),
-                                                 _mm_mul_ps(_mm_load_ps(stepY + 4 * g), vry));
-                    _mm_storeu_ps(in.a0 + 4 * g, at);
-                }
+                const __m128 vrx = _mm_set1_ps(static_cast<float>(x - x0));
+                const __m128 zq = at(zqBase, zqX, zqY, vrx, vry);
+                in.z0 = _mm_cvtss_f32(zq);
+                in.q0 = _mm_cvtss_f32(_mm_shuffle_ps(zq, zq, _MM_SHUFFLE(1, 1, 1, 1)));
+                group(0, vrx, vry);
+                if (specularGroup) group(1, vrx, vry);
+                if (textureGroup) group(2, vrx, vry);
                 pixels.Span(x, y, n, in);
             }
         }
