@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include <emmintrin.h>
+
 #include "ref_common.h"
 #include "span_kernels.h"
 
@@ -14,12 +16,27 @@ namespace {
 constexpr int64_t kOne = int64_t(1) << kSubPixelBits;
 
 // Round half away from zero. Clipping keeps coordinates within the guard band; the
-// bound only keeps the conversion defined if something slips through.
-inline int64_t ToFixed(float v)
+// bound only keeps the conversion defined if something slips through (NaN goes to the
+// lower bound). The bound fits an int32, so four coordinates convert at once.
+inline __m128i ToFixed4(__m128 v)
 {
-    float f = v * static_cast<float>(kOne);
-    f = f > -1.0e9f && f < 1.0e9f ? f : (f >= 1.0e9f ? 1.0e9f : -1.0e9f);
-    return static_cast<int64_t>(f >= 0.f ? f + 0.5f : f - 0.5f);
+    __m128 f = _mm_mul_ps(v, _mm_set1_ps(static_cast<float>(kOne)));
+    f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-1.0e9f)), _mm_set1_ps(1.0e9f));
+    const __m128 half = _mm_or_ps(_mm_and_ps(_mm_cmpge_ps(f, _mm_setzero_ps()), _mm_set1_ps(0.5f)),
+                                  _mm_andnot_ps(_mm_cmpge_ps(f, _mm_setzero_ps()), _mm_set1_ps(-0.5f)));
+    return _mm_cvttps_epi32(_mm_add_ps(f, half));
+}
+
+// The three vertices' positions in fixed point.
+inline void ToFixed3(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int64_t* X, int64_t* Y)
+{
+    alignas(16) int32_t x[4], y[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(x), ToFixed4(_mm_setr_ps(a.x, b.x, c.x, 0.f)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(y), ToFixed4(_mm_setr_ps(a.y, b.y, c.y, 0.f)));
+    for (int i = 0; i < 3; ++i) {
+        X[i] = x[i];
+        Y[i] = y[i];
+    }
 }
 
 // floor(a / b) for b > 0. A double division gives the quotient to within one, and
@@ -115,7 +132,6 @@ public:
         };
         auto top = [&](int i) { return std::min(Y[i], Y[i == 2 ? 0 : i + 1]); };
         m_switchRow = *maxY + 1;
-        m_switching = nullptr;
         if (nl == 2 || nr == 2) {
             const int* pair = nl == 2 ? lefts : rights;
             const int upper = top(pair[0]) <= top(pair[1]) ? pair[0] : pair[1];
@@ -129,7 +145,7 @@ public:
                 if (split <= *maxY) {
                     m_next = bound(lower, split);
                     m_switchRow = split;
-                    m_switching = &side;
+                    m_switchLeft = nl == 2;
                 }
             }
             if (nl == 2) m_right = bound(rights[0], *minY);
@@ -144,23 +160,120 @@ public:
         return true;
     }
 
-    // This row's bounds, then on to the next row. An empty row has right < left; both stay
-    // within one pixel of the bounding box so that they fit an int.
-    void Row(int* left, int* right)
+    // The bounds of `count` rows from the current one on. An empty row has right < left; both
+    // stay within one pixel of the bounding box so that they fit an int. The bounds are
+    // stepped in locals: through the members they would go to memory on every row.
+    void Fill(RowRange* out, int count)
     {
-        if (m_row++ == m_switchRow) *m_switching = m_next;
-        const int64_t l = std::max(m_left.q, m_minX), r = std::min(m_right.q, m_maxX);
-        *left = static_cast<int>(std::min(l, m_maxX + 1));
-        *right = static_cast<int>(std::max(r, m_minX - 1));
-        m_left.Next();
-        m_right.Next();
+        EdgeBound l = m_left, r = m_right;
+        const int64_t minX = m_minX, maxX = m_maxX;
+        int row = m_row;
+        for (int k = 0; k < count; ++k, ++row) {
+            if (row == m_switchRow) (m_switchLeft ? l : r) = m_next;
+            const int64_t lo = std::max(l.q, minX), hi = std::min(r.q, maxX);
+            out[k].y = row;
+            out[k].left = static_cast<int>(std::min(lo, maxX + 1));
+            out[k].right = static_cast<int>(std::max(hi, minX - 1));
+            l.Next();
+            r.Next();
+        }
+        m_left = l;
+        m_right = r;
+        m_row = row;
     }
 
 private:
     EdgeBound m_left, m_right, m_next;
-    EdgeBound* m_switching = nullptr;
+    bool m_switchLeft = false;
     int m_row = 0, m_switchRow = 0;
     int64_t m_minX = 0, m_maxX = 0;
+};
+
+// Rows of a small triangle straight from the edge functions, four pixels to a register:
+// no division and no per-edge state to step, which is most of the walker's cost on
+// triangles a few pixels across. The edge values are those of the coverage rule itself,
+// e = (y - Yi) * dx - (x - Xi) * dy with the top-left edges' own points counted, so the
+// bounds are the walker's exactly; a row's covered pixels are contiguous (the triangle is
+// convex), so its first and last covered pixel bound it.
+class SmallTriangleRows {
+public:
+    static constexpr int kMaxRegisters = 4;
+    static constexpr int kMaxWidth = 4 * kMaxRegisters;
+    // Vertices less than this far apart keep every edge value within an int32.
+    static constexpr int64_t kMaxExtent = 64 * kOne;
+
+    // False when the triangle is too large for the int32 edge values or its box is wider
+    // than the registers.
+    bool Setup(const int64_t* X, const int64_t* Y, int minX, int maxX, int minY)
+    {
+        const int width = maxX - minX + 1;
+        if (width > kMaxWidth) return false;
+        if (std::max({X[0], X[1], X[2]}) - std::min({X[0], X[1], X[2]}) >= kMaxExtent) return false;
+        if (std::max({Y[0], Y[1], Y[2]}) - std::min({Y[0], Y[1], Y[2]}) >= kMaxExtent) return false;
+        m_registers = (width + 3) / 4;
+        m_minX = minX;
+        m_row = minY;
+        m_lanes = (1u << width) - 1;
+        for (int i = 0; i < 3; ++i) {
+            const int j = i == 2 ? 0 : i + 1;
+            const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+            const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+            // Inside is e > 0, or e >= 0 on a top or left edge: e + topLeft - 1 >= 0, so the
+            // sign bits of the three values, or-ed, tell a pixel outside.
+            const int64_t e = (int64_t(minY) * kOne - Y[i]) * dx - (int64_t(minX) * kOne - X[i]) * dy + topLeft - 1;
+            const int32_t step = static_cast<int32_t>(-dy * kOne);
+            const int32_t base = static_cast<int32_t>(e);
+            m_edge[i][0] = _mm_setr_epi32(base, base + step, base + 2 * step, base + 3 * step);
+            for (int r = 1; r < m_registers; ++r) m_edge[i][r] = _mm_add_epi32(m_edge[i][r - 1], _mm_set1_epi32(4 * step));
+            m_rowStep[i] = _mm_set1_epi32(static_cast<int32_t>(dx * kOne));
+        }
+        return true;
+    }
+
+    void Fill(RowRange* out, int count)
+    {
+        switch (m_registers) {
+        case 1: FillWith<1>(out, count); break;
+        case 2: FillWith<2>(out, count); break;
+        case 3: FillWith<3>(out, count); break;
+        default: FillWith<4>(out, count); break;
+        }
+    }
+
+private:
+    template <int kRegisters>
+    void FillWith(RowRange* out, int count)
+    {
+        __m128i e[3][kRegisters];
+        for (int i = 0; i < 3; ++i)
+            for (int r = 0; r < kRegisters; ++r) e[i][r] = m_edge[i][r];
+        for (int k = 0; k < count; ++k) {
+            uint32_t outside = 0;
+            for (int r = 0; r < kRegisters; ++r) {
+                const __m128i any = _mm_or_si128(_mm_or_si128(e[0][r], e[1][r]), e[2][r]);
+                outside |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(any))) << (4 * r);
+            }
+            for (int i = 0; i < 3; ++i)
+                for (int r = 0; r < kRegisters; ++r) e[i][r] = _mm_add_epi32(e[i][r], m_rowStep[i]);
+            const uint32_t inside = ~outside & m_lanes;
+            RowRange& row = out[k];
+            row.y = m_row++;
+            if (inside) {
+                row.left = m_minX + __builtin_ctz(inside);
+                row.right = m_minX + 31 - __builtin_clz(inside);
+            } else {
+                row.left = m_minX;
+                row.right = m_minX - 1;
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int r = 0; r < kRegisters; ++r) m_edge[i][r] = e[i][r];
+    }
+
+    __m128i m_edge[3][kMaxRegisters];
+    __m128i m_rowStep[3];
+    uint32_t m_lanes = 0;
+    int m_registers = 1, m_minX = 0, m_row = 0;
 };
 
 }  // namespace
@@ -182,7 +295,22 @@ bool NeedsPerspectiveOf(const ScreenVertex* const* v, int count, const int* attr
     if (!(lo > 0.f)) return true;
     const float ratio = hi / lo - 1.f;
     if (ratio <= 1e-6f) return false;
-    for (int k = 0; k < attrCount; ++k) {
+    int k = 0;
+    if (attrCount >= 4 && attrs[0] == kAttrDiffuse && attrs[1] == kAttrDiffuse + 1 && attrs[2] == kAttrDiffuse + 2 &&
+        attrs[3] == kAttrDiffuse + 3) {
+        // The four colour channels at once; min and max take their operands in std::min's
+        // and std::max's order, so a NaN is dropped or kept as there.
+        __m128 amin = _mm_loadu_ps(v[0]->attr + kAttrDiffuse), amax = amin;
+        for (int i = 1; i < n; ++i) {
+            const __m128 a = _mm_loadu_ps(v[i]->attr + kAttrDiffuse);
+            amin = _mm_min_ps(a, amin);
+            amax = _mm_max_ps(a, amax);
+        }
+        const __m128 t = _mm_mul_ps(_mm_set1_ps(ratio), _mm_sub_ps(amax, amin));
+        if (_mm_movemask_ps(_mm_cmple_ps(t, _mm_set1_ps(1.f))) != 0xF) return true;
+        k = 4;
+    }
+    for (; k < attrCount; ++k) {
         const int a = attrs[k];
         float amin = v[0]->attr[a], amax = v[0]->attr[a];
         for (int i = 1; i < n; ++i) {
@@ -208,10 +336,9 @@ bool NeedsPerspective(const ScreenVertex* const* v, int count, const int* attrs,
 
 int64_t FixedArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
 {
-    const int64_t x0 = ToFixed(a.x), y0 = ToFixed(a.y);
-    const int64_t x1 = ToFixed(b.x), y1 = ToFixed(b.y);
-    const int64_t x2 = ToFixed(c.x), y2 = ToFixed(c.y);
-    return (y2 - y0) * (x1 - x0) - (x2 - x0) * (y1 - y0);
+    int64_t X[3], Y[3];
+    ToFixed3(a, b, c, X, Y);
+    return (Y[2] - Y[0]) * (X[1] - X[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
 }
 
 void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, const ScreenVertex& vc,
@@ -219,10 +346,7 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
 {
     const ScreenVertex* v[3] = {&va, &vb, &vc};
     int64_t X[3], Y[3];
-    for (int i = 0; i < 3; ++i) {
-        X[i] = ToFixed(v[i]->x);
-        Y[i] = ToFixed(v[i]->y);
-    }
+    ToFixed3(va, vb, vc, X, Y);
     int64_t area = (Y[2] - Y[0]) * (X[1] - X[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
     if (area < 0) {
@@ -243,8 +367,14 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
     maxY = std::min(maxY, clip.bottom - 1);
     if (minX > maxX || minY > maxY) return;
 
+    SmallTriangleRows small;
     RowWalker walker;
-    if (!walker.Setup(X, Y, minX, maxX, &minY, &maxY)) return;
+    const bool direct = small.Setup(X, Y, minX, maxX, minY);
+    if (!direct && !walker.Setup(X, Y, minX, maxX, &minY, &maxY)) return;
+    auto fill = [&](RowRange* out, int count) {
+        if (direct) small.Fill(out, count);
+        else walker.Fill(out, count);
+    };
 
     // Attribute planes from the snapped positions, in double: setup is per triangle.
     const double x0 = double(X[0]) / kOne, y0 = double(Y[0]) / kOne;
@@ -274,12 +404,36 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
     const float q0 = perspective ? v[0]->rhw : 1.f;
     if (perspective) plane(v[0]->rhw, v[1]->rhw, v[2]->rhw, &qdx, &qdy);
     float adx[kAttrCount], ady[kAttrCount], a0[kAttrCount];
-    for (int k = 0; k < attrCount; ++k) {
+    // Two attributes at a time, each lane the same double arithmetic as one alone.
+    const __m128d pe1x = _mm_set1_pd(e1x), pe1y = _mm_set1_pd(e1y), pe2x = _mm_set1_pd(e2x), pe2y = _mm_set1_pd(e2y);
+    const __m128d pinv = _mm_set1_pd(inv);
+    __m128d rhw[3];
+    for (int i = 0; i < 3; ++i) rhw[i] = _mm_set1_pd(v[i]->rhw);
+    auto planePair = [&](int a) {
+        __m128d f[3];
+        for (int i = 0; i < 3; ++i) {
+            f[i] = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v[i]->attr + a))));
+            if (perspective) f[i] = _mm_mul_pd(f[i], rhw[i]);
+        }
+        const __m128d d1 = _mm_sub_pd(f[1], f[0]), d2 = _mm_sub_pd(f[2], f[0]);
+        const __m128d dx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, pe2y), _mm_mul_pd(d2, pe1y)), pinv);
+        const __m128d dy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, pe1x), _mm_mul_pd(d1, pe2x)), pinv);
+        _mm_storel_pi(reinterpret_cast<__m64*>(adx + a), _mm_cvtpd_ps(dx));
+        _mm_storel_pi(reinterpret_cast<__m64*>(ady + a), _mm_cvtpd_ps(dy));
+        _mm_storel_pi(reinterpret_cast<__m64*>(a0 + a), _mm_cvtpd_ps(f[0]));
+    };
+    for (int k = 0; k < attrCount;) {
         const int a = attrs[k];
+        if (k + 1 < attrCount && attrs[k + 1] == a + 1) {
+            planePair(a);
+            k += 2;
+            continue;
+        }
         double f[3];
         for (int i = 0; i < 3; ++i) f[i] = perspective ? double(v[i]->attr[a]) * v[i]->rhw : v[i]->attr[a];
         plane(f[0], f[1], f[2], &adx[a], &ady[a]);
         a0[a] = static_cast<float>(f[0]);
+        ++k;
     }
 
     if (!perspective && pixels.HasRowsPath()) {
@@ -291,32 +445,44 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
         const double ox = p.originX - x0, oy = p.originY - y0;
         auto fix = [](double v) {
             v = v > -4.0e12 && v < 4.0e12 ? v * 65536.0 : 0.0;
-            return static_cast<int64_t>(v >= 0.0 ? v + 0.5 : v - 0.5);
+            return static_cast<int64_t>(v + std::copysign(0.5, v));  // v - 0.5 below zero, without a branch
         };
-        for (int c = 0; c < 4; ++c) {
+        // The colours two at a time, each lane as fix() does it.
+        auto fixPair = [](__m128d v, int64_t* out) {
+            const __m128d in = _mm_and_pd(_mm_cmpgt_pd(v, _mm_set1_pd(-4.0e12)), _mm_cmplt_pd(v, _mm_set1_pd(4.0e12)));
+            v = _mm_and_pd(in, _mm_mul_pd(v, _mm_set1_pd(65536.0)));
+            const __m128d half = _mm_or_pd(_mm_and_pd(v, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5));
+            v = _mm_add_pd(v, half);
+            out[0] = _mm_cvttsd_si64(v);
+            out[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(v, v));
+        };
+        auto pairOf = [](const float* f) {
+            return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f))));
+        };
+        const __m128d pox = _mm_set1_pd(ox), poy = _mm_set1_pd(oy);
+        for (int c = 0; c < 4; c += 2) {
             const int a = kAttrDiffuse + c;
-            p.color[c] = fix(a0[a] + adx[a] * ox + ady[a] * oy) + 0x8000;
+            const __m128d dx = pairOf(adx + a), dy = pairOf(ady + a);
+            fixPair(_mm_add_pd(_mm_add_pd(pairOf(a0 + a), _mm_mul_pd(dx, pox)), _mm_mul_pd(dy, poy)), p.color + c);
+            fixPair(dx, p.colorDx + c);
+            fixPair(dy, p.colorDy + c);
+        }
+        for (int c = 0; c < 4; ++c) {
+            p.color[c] += 0x8000;
             // Both ends of a row lie inside the triangle, so a real step is at most 255 per
             // pixel; the bound only matters for slivers whose gradients are noise.
-            p.colorDx[c] = std::clamp<int64_t>(fix(adx[a]), -(int64_t(256) << 16), int64_t(256) << 16);
-            p.colorDy[c] = fix(ady[a]);
+            p.colorDx[c] = std::clamp<int64_t>(p.colorDx[c], -(int64_t(256) << 16), int64_t(256) << 16);
         }
         const double scale = pixels.DepthScale();
         p.depth = fix((v[0]->z + zdx * ox + zdy * oy) * scale) + 0x8000;
         p.depthDx = fix(zdx * scale);
         p.depthDy = fix(zdy * scale);
         RowRange rows[kBatchSize];
-        int count = 0;
-        for (int y = minY; y <= maxY; ++y) {
-            RowRange& row = rows[count++];
-            row.y = y;
-            walker.Row(&row.left, &row.right);
-            if (count == kBatchSize) {
-                pixels.DrawRows(p, rows, count);
-                count = 0;
-            }
+        for (int y = minY; y <= maxY; y += kBatchSize) {
+            const int count = std::min(kBatchSize, maxY - y + 1);
+            fill(rows, count);
+            pixels.DrawRows(p, rows, count);
         }
-        if (count) pixels.DrawRows(p, rows, count);
         return;
     }
 
@@ -344,20 +510,44 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
         in.lod = m > 0 && std::isfinite(m) ? static_cast<float>(std::log2(m)) : 0.f;
     }
 
-    for (int y = minY; y <= maxY; ++y) {
-        int left, right;
-        walker.Row(&left, &right);
-        const float ry = static_cast<float>(y - y0);
-        for (int x = left; x <= right; x += kBatchSize) {
-            const int n = std::min(kBatchSize, right - x + 1);
-            const float rx = static_cast<float>(x - x0);
-            in.z0 = v[0]->z + zdx * rx + zdy * ry;
-            in.q0 = q0 + qdx * rx + qdy * ry;
-            for (int k = 0; k < attrCount; ++k) {
-                const int a = attrs[k];
-                in.a0[a] = a0[a] + adx[a] * rx + ady[a] * ry;
+    // Span starts four attributes at a time, in the same float operations as one by one; the
+    // groups of four the pixel stage does not read are left out.
+    const bool specularGroup = attrCount > 4 && attrs[4] == kAttrSpecular;
+    const bool textureGroup = attrs[attrCount - 1] >= kAttrTex0;
+    alignas(16) float base[kAttrCount] = {}, stepX[kAttrCount] = {}, stepY[kAttrCount] = {};
+    for (int k = 0; k < attrCount; ++k) {
+        const int a = attrs[k];
+        base[a] = a0[a];
+        stepX[a] = adx[a];
+        stepY[a] = ady[a];
+    }
+    // Depth and q ride in one more register.
+    const __m128 zqBase = _mm_setr_ps(v[0]->z, q0, 0.f, 0.f), zqX = _mm_setr_ps(zdx, qdx, 0.f, 0.f),
+                 zqY = _mm_setr_ps(zdy, qdy, 0.f, 0.f);
+    auto at = [&](__m128 b, __m128 sx, __m128 sy, __m128 rx, __m128 ry) {
+        return _mm_add_ps(_mm_add_ps(b, _mm_mul_ps(sx, rx)), _mm_mul_ps(sy, ry));
+    };
+    auto group = [&](int g, __m128 rx, __m128 ry) {
+        _mm_storeu_ps(in.a0 + 4 * g, at(_mm_load_ps(base + 4 * g), _mm_load_ps(stepX + 4 * g), _mm_load_ps(stepY + 4 * g), rx, ry));
+    };
+    RowRange rows[kBatchSize];
+    for (int first = minY; first <= maxY; first += kBatchSize) {
+        const int count = std::min(kBatchSize, maxY - first + 1);
+        fill(rows, count);
+        for (int r = 0; r < count; ++r) {
+            const int y = rows[r].y, left = rows[r].left, right = rows[r].right;
+            const __m128 vry = _mm_set1_ps(static_cast<float>(y - y0));
+            for (int x = left; x <= right; x += kBatchSize) {
+                const int n = std::min(kBatchSize, right - x + 1);
+                const __m128 vrx = _mm_set1_ps(static_cast<float>(x - x0));
+                const __m128 zq = at(zqBase, zqX, zqY, vrx, vry);
+                in.z0 = _mm_cvtss_f32(zq);
+                in.q0 = _mm_cvtss_f32(_mm_shuffle_ps(zq, zq, _MM_SHUFFLE(1, 1, 1, 1)));
+                group(0, vrx, vry);
+                if (specularGroup) group(1, vrx, vry);
+                if (textureGroup) group(2, vrx, vry);
+                pixels.Span(x, y, n, in);
             }
-            pixels.Span(x, y, n, in);
         }
     }
 }
