@@ -219,6 +219,7 @@ void FragmentPipeline::ChooseFastKernels()
 {
     m_fastSpan = m_fastList = m_fastTexturedSpan = m_blendSpan = m_modulatedSpan = nullptr;
     m_fastRows = nullptr;
+    m_texturedRows = m_blendRows = m_modulatedRows = nullptr;
     m_fastLine = nullptr;
     ChooseTexturedKernel();
     ChooseBlendSpanKernel();
@@ -251,6 +252,7 @@ void FragmentPipeline::ChooseBlendSpanKernel()
                            BlendSetup{m_srcBlend, m_destBlend, m_blendOp, m_writeMask}};
     m_blendSpan = FindBlendSpanKernel(key);
     if (!m_blendSpan) return;
+    m_blendRows = FindBlendRowsKernel(key);
     FastTarget& t = *m_fastTarget;
     t.color = m_target->bits;
     t.colorPitch = m_target->pitch;
@@ -281,9 +283,10 @@ void FragmentPipeline::ChooseModulatedSpanKernel()
     if (!modulates(st.colorOp, st.colorArg1, st.colorArg2) || !(alphaModulate || alphaTexture)) return;
     const BlendSetup blend = m_blend ? BlendSetup{m_srcBlend, m_destBlend, m_blendOp, m_writeMask}
                                      : BlendSetup{D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, m_writeMask};
-    m_modulatedSpan = FindModulatedSpanKernel(
-        ModulatedSpanKey{level.format, alphaModulate, m_alphaTest, m_alphaFunc, m_alphaRef, blend});
+    const ModulatedSpanKey key{level.format, alphaModulate, m_alphaTest, m_alphaFunc, m_alphaRef, blend};
+    m_modulatedSpan = FindModulatedSpanKernel(key);
     if (!m_modulatedSpan) return;
+    m_modulatedRows = FindModulatedRowsKernel(key);
     FastTarget& t = *m_fastTarget;
     t.color = m_target->bits;
     t.colorPitch = m_target->pitch;
@@ -321,7 +324,9 @@ void FragmentPipeline::ChooseTexturedKernel()
     t.color = m_target->bits;
     t.colorPitch = m_target->pitch;
     t.texture = &level;
-    m_fastTexturedSpan = FindTexturedKernel(TexturedKernelKey{level.format, classic, alphaModulate});
+    const TexturedKernelKey key{level.format, classic, alphaModulate};
+    m_fastTexturedSpan = FindTexturedKernel(key);
+    if (m_fastTexturedSpan) m_texturedRows = FindTexturedRowsKernel(key);
 }
 
 void FragmentPipeline::SetTile(const PixelRect& tile)
@@ -341,6 +346,22 @@ void FragmentPipeline::DrawRows(const FixedPlanes& planes, const RowRange* rows,
 {
     m_fastTarget->clipRight = m_clip.right;
     m_fastRows(*m_fastTarget, planes, rows, count);
+}
+
+SpanRowsKernel FragmentPipeline::SpanRowsFor(bool perspective) const
+{
+    // The order Span tries its loops in.
+    if (m_fastTexturedSpan && !perspective) return m_texturedRows;
+    if (m_fastSpan) return nullptr;
+    if (m_blendSpan) return m_blendRows;
+    if (m_modulatedSpan) return m_modulatedRows;
+    return nullptr;
+}
+
+void FragmentPipeline::DrawSpanRows(const SpanPlanes& planes, const RowRange* rows, int count)
+{
+    m_fastTarget->clipRight = m_clip.right;
+    SpanRowsFor(planes.perspective)(*m_fastTarget, planes, rows, count);
 }
 
 void FragmentPipeline::DrawLineRun(const LineRun& line) { m_fastLine(*m_fastTarget, line); }

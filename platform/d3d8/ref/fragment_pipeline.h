@@ -19,6 +19,8 @@ struct FragmentRun;
 struct FixedPlanes;
 struct RowRange;
 using FastRowsKernel = void (*)(const FastTarget& target, const FixedPlanes& planes, const RowRange* rows, int count);
+struct SpanPlanes;
+using SpanRowsKernel = void (*)(const FastTarget& target, const SpanPlanes& planes, const RowRange* rows, int count);
 struct LineRun;
 using FastLineKernel = void (*)(const FastTarget& target, const LineRun& line);
 struct Interpolants;
@@ -85,6 +87,10 @@ public:
     bool HasRowsPath() const { return m_fastRows != nullptr; }
     double DepthScale() const;  // integer depth per unit of z, 0 without a depth test
     void DrawRows(const FixedPlanes& planes, const RowRange* rows, int count);
+    // Whole triangles whose spans a fused span loop would draw, in one call with the planes
+    // the spans start from; gives the bytes of Span called span by span.
+    bool HasSpanRowsPath(bool perspective) const { return SpanRowsFor(perspective) != nullptr; }
+    void DrawSpanRows(const SpanPlanes& planes, const RowRange* rows, int count);
     bool HasLinePath() const { return m_fastLine != nullptr; }
     // No fused loop covers the states: every fragment takes the general stage.
     bool GeneralOnly() const
@@ -110,6 +116,8 @@ private:
     void ChooseTexturedKernel();
     void ChooseBlendSpanKernel();
     void ChooseModulatedSpanKernel();
+    // The rows loop of the span loop Span would pick for such a triangle, if it has one.
+    SpanRowsKernel SpanRowsFor(bool perspective) const;
 
     Surface* m_target = nullptr;
     Surface* m_depth = nullptr;
@@ -138,6 +146,9 @@ private:
     FastKernel m_blendSpan = nullptr;
     FastKernel m_modulatedSpan = nullptr;
     FastRowsKernel m_fastRows = nullptr;
+    SpanRowsKernel m_texturedRows = nullptr;
+    SpanRowsKernel m_blendRows = nullptr;
+    SpanRowsKernel m_modulatedRows = nullptr;
     FastLineKernel m_fastLine = nullptr;
     FragmentBatch m_spanBatch;
 

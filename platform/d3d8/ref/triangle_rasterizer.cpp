@@ -344,6 +344,24 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
         in.lod = m > 0 && std::isfinite(m) ? static_cast<float>(std::log2(m)) : 0.f;
     }
 
+    if (pixels.HasSpanRowsPath(perspective)) {
+        // The same planes and rows, cut into the same spans by the pixel stage itself.
+        SpanPlanes sp{x0, y0, v[0]->z, zdx, zdy, q0, qdx, qdy, {}, {}, {}, perspective};
+        for (int k = 0; k < attrCount; ++k) {
+            const int a = attrs[k];
+            sp.a[a] = a0[a], sp.adx[a] = adx[a], sp.ady[a] = ady[a];
+        }
+        RowRange rows[kBatchSize];
+        int count = 0;
+        for (int y = minY; y <= maxY; ++y) {
+            rows[count].y = y;
+            walker.Row(&rows[count].left, &rows[count].right);
+            if (++count == kBatchSize) pixels.DrawSpanRows(sp, rows, count), count = 0;
+        }
+        if (count) pixels.DrawSpanRows(sp, rows, count);
+        return;
+    }
+
     for (int y = minY; y <= maxY; ++y) {
         int left, right;
         walker.Row(&left, &right);
