@@ -62,14 +62,13 @@ inline __m128i InterleaveChannels(__m128i r, __m128i g, __m128i b, __m128i a)
 // ONE, INVSRCALPHA on four pixels: Div255(d (255 - sa)) per 16-bit lane, then a saturated add.
 inline __m128i BlendOneInvSrcAlpha4(__m128i src, __m128i dst)
 {
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(0xFF);
-    auto scale = [&](__m128i s, __m128i d) {
-        const __m128i ia = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF));
-        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(d, ia), half);
-        return DivideBy255(x);
-    };
-    const __m128i lo = scale(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
-    const __m128i hi = scale(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80);
+    // 255 - alpha of each pixel, then spread over its four 16-bit lanes.
+    const __m128i inverse = _mm_xor_si128(_mm_srli_epi32(src, 24), _mm_set1_epi32(0xFF));
+    const __m128i pairs = _mm_unpacklo_epi16(_mm_packs_epi32(inverse, inverse), _mm_packs_epi32(inverse, inverse));
+    auto scale = [&](__m128i ia, __m128i d) { return DivideBy255(_mm_add_epi16(_mm_mullo_epi16(d, ia), half)); };
+    const __m128i lo = scale(_mm_unpacklo_epi32(pairs, pairs), _mm_unpacklo_epi8(dst, zero));
+    const __m128i hi = scale(_mm_unpackhi_epi32(pairs, pairs), _mm_unpackhi_epi8(dst, zero));
     return _mm_adds_epu8(src, _mm_packus_epi16(lo, hi));
 }
 
@@ -190,29 +189,17 @@ struct GroupSteps {
 // SpanSimd with the triangle's steps made once, and the last one to three pixels as a
 // masked group when `whole` says the group may read and rewrite the pixels past the span.
 // Returns how many pixels it drew.
-template <bool kPerspective, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
-int SpanGroups(const FastTarget& t, const GroupSteps& s, const float a0[4], float q0, const DepthStepper& stepper,
-               uint32_t* px, uint8_t* dp, int n, bool whole)
+template <bool kPerspective, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kClampDepth>
+void SpanGroupsLoop(const FastTarget& t, const GroupSteps& s, const float a0[4], float q0, DepthLanes& depth, uint32_t* px,
+                    uint8_t* dp, int n, int groups)
 {
     const int full = n >> 2;
-    const int groups = whole ? (n + 3) >> 2 : full;
-    if (groups == 0) return 0;
-    DepthLanes depth;
-    if constexpr (kDepthBytes != 0)
-        if (!depth.Start(stepper.start, stepper.step, n, t.depthLayout.maxDepth, s.depthWhole, s.depthFraction)) return 0;
     const __m128 max = _mm_set1_ps(255.f), half = _mm_set1_ps(0.5f);
     const __m128i destAlpha = _mm_set1_epi32(static_cast<int32_t>(t.destAlpha));
     const __m128 start[4] = {_mm_set1_ps(a0[0]), _mm_set1_ps(a0[1]), _mm_set1_ps(a0[2]), _mm_set1_ps(a0[3])};
     const __m128 q = _mm_set1_ps(q0);
     __m128 fi = _mm_setr_ps(0.f, 1.f, 2.f, 3.f);  // whole numbers: stepping by 4 is exact
     for (int k = 0; k < groups; ++k, fi = _mm_add_ps(fi, _mm_set1_ps(4.f)), px += 4) {
-        // Lanes past the span in the last group keep what they hold.
-        const __m128i live = k < full ? _mm_set1_epi32(-1) : _mm_cmpgt_epi32(_mm_set1_epi32(n & 3), _mm_setr_epi32(0, 1, 2, 3));
-        __m128i pass = live;
-        if constexpr (kDepthBytes != 0) {
-            pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(dp, live);
-            dp += 4 * kDepthBytes;
-        }
         __m128 w = _mm_set1_ps(1.f);
         if constexpr (kPerspective) w = _mm_div_ps(_mm_set1_ps(1.f), _mm_add_ps(q, _mm_mul_ps(s.dq, fi)));
         // ToByte with the lower clamp left to the saturating packs: whatever is below 0
@@ -224,11 +211,40 @@ int SpanGroups(const FastTarget& t, const GroupSteps& s, const float a0[4], floa
             bytes[ch] = _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(max, v), half));
         }
         const __m128i color = InterleaveChannels(bytes[0], bytes[1], bytes[2], bytes[3]);
+        // Lanes past the span in the last group keep what they hold.
+        const __m128i live = k < full ? _mm_set1_epi32(-1) : _mm_cmpgt_epi32(_mm_set1_epi32(n & 3), _mm_setr_epi32(0, 1, 2, 3));
+        __m128i pass = live;
+        if constexpr (kDepthBytes != 0) {
+            pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kClampDepth>(dp, live);
+            dp += 4 * kDepthBytes;
+        }
         __m128i* target = reinterpret_cast<__m128i*>(px);
         const __m128i old = _mm_loadu_si128(target);
         const __m128i out = BlendOneInvSrcAlpha4(color, _mm_or_si128(old, destAlpha));
         _mm_storeu_si128(target, Select(pass, out, old));
     }
+}
+
+// SpanSimd with the triangle's steps made once, and the last one to three pixels as a
+// masked group when `whole` says the group may read and rewrite the pixels past the span.
+// Returns how many pixels it drew.
+template <bool kPerspective, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
+int SpanGroups(const FastTarget& t, const GroupSteps& s, const float a0[4], float q0, const DepthStepper& stepper,
+               uint32_t* px, uint8_t* dp, int n, bool whole)
+{
+    const int groups = whole ? (n + 3) >> 2 : n >> 2;
+    if (groups == 0) return 0;
+    DepthLanes depth;
+    if constexpr (kDepthBytes != 0) {
+        const uint32_t maxDepth = t.depthLayout.maxDepth;
+        if (!depth.Start(stepper.start, stepper.step, n, maxDepth, s.depthWhole, s.depthFraction)) return 0;
+        if (DepthLanes::InRange(stepper.start, stepper.step, n, maxDepth)) {
+            SpanGroupsLoop<kPerspective, kDepthBytes, kDepthShift, kLessEqual, kZWrite, false>(t, s, a0, q0, depth, px, dp, n,
+                                                                                            groups);
+            return std::min(n, groups * 4);
+        }
+    }
+    SpanGroupsLoop<kPerspective, kDepthBytes, kDepthShift, kLessEqual, kZWrite, true>(t, s, a0, q0, depth, px, dp, n, groups);
     return std::min(n, groups * 4);
 }
 
@@ -426,19 +442,17 @@ inline __m128i PassesAlpha4(DWORD func, __m128i a, __m128i ref)
     }
 }
 
-// Four texels as 8-bit ARGB.
+// Four texels as 8-bit ARGB, from four rows (rows[j] the row of lane j) or one.
 template <D3DFORMAT F>
-inline __m128i FetchTexels(const Surface& tex, __m128i xs4, __m128i ys4)
+inline __m128i FetchTexels(const uint8_t* const rows[4], __m128i xs4)
 {
     constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
-    alignas(16) int xs[4], ys[4];
+    alignas(16) int xs[4];
     alignas(16) uint32_t texels[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(xs), xs4);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ys), ys4);
     if constexpr (F == D3DFMT_A4R4G4B4) {
         // Each nibble to the low half of its own byte, then n * 17 = n << 4 | n for all at once.
-        for (int j = 0; j < 4; ++j)
-            texels[j] = *reinterpret_cast<const uint16_t*>(tex.bits + static_cast<ptrdiff_t>(ys[j]) * tex.pitch + xs[j] * 2);
+        for (int j = 0; j < 4; ++j) texels[j] = *reinterpret_cast<const uint16_t*>(rows[j] + xs[j] * 2);
         const __m128i raw = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
         __m128i spread = _mm_and_si128(raw, _mm_set1_epi32(0x000F));
         spread = _mm_or_si128(spread, _mm_slli_epi32(_mm_and_si128(raw, _mm_set1_epi32(0x00F0)), 4));
@@ -446,10 +460,21 @@ inline __m128i FetchTexels(const Surface& tex, __m128i xs4, __m128i ys4)
         spread = _mm_or_si128(spread, _mm_slli_epi32(_mm_and_si128(raw, _mm_set1_epi32(0xF000)), 12));
         return _mm_or_si128(spread, _mm_slli_epi32(spread, 4));
     } else {
-        for (int j = 0; j < 4; ++j)
-            texels[j] = DecodePixel<F>(tex.bits + static_cast<ptrdiff_t>(ys[j]) * tex.pitch + xs[j] * kBytes);
+        for (int j = 0; j < 4; ++j) texels[j] = DecodePixel<F>(rows[j] + xs[j] * kBytes);
         return _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
     }
+}
+
+template <D3DFORMAT F>
+inline __m128i FetchTexels(const Surface& tex, __m128i xs4, __m128i ys4)
+{
+    alignas(16) int ys[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), ys4);
+    const uint8_t* const rows[4] = {tex.bits + static_cast<ptrdiff_t>(ys[0]) * tex.pitch,
+                                    tex.bits + static_cast<ptrdiff_t>(ys[1]) * tex.pitch,
+                                    tex.bits + static_cast<ptrdiff_t>(ys[2]) * tex.pitch,
+                                    tex.bits + static_cast<ptrdiff_t>(ys[3]) * tex.pitch};
+    return FetchTexels<F>(rows, xs4);
 }
 
 // What the spans of one triangle share in the modulated four-pixel loop.
@@ -461,28 +486,41 @@ struct ModulatedSteps {
 
 // ModulatedPixels four at a time, lane by lane the same float steps; the last one to three
 // pixels are a masked group when `whole` allows reading and rewriting past the span.
-// Returns how many pixels it drew.
-template <D3DFORMAT F, bool kPerspective, bool kAlphaModulate, bool kAlphaTest, int kBlend>
+// kLevel: a screen-linear span whose diffuse and v do not step along x (the font's quads),
+// where d0 + 0 i is d0 and v0 + 0 i is v0 (a zero of either sign samples and shades alike),
+// so both come once per span. Returns how many pixels it drew.
+template <D3DFORMAT F, bool kPerspective, bool kAlphaModulate, bool kAlphaTest, int kBlend, bool kLevel>
 int ModulatedGroups(const FastTarget& t, const ModulatedSteps& s, const ModulatedRun& r, uint32_t* px, int n, bool whole)
 {
+    static_assert(!(kLevel && kPerspective), "a level span is screen-linear");
     const int full = n >> 2;
     const int groups = whole ? (n + 3) >> 2 : full;
     const __m128 inv255 = _mm_set1_ps(1.f / 255.f);
     const __m128i byteMask = _mm_set1_epi32(0xFF);
     const __m128 d0[4] = {_mm_set1_ps(r.d0[0]), _mm_set1_ps(r.d0[1]), _mm_set1_ps(r.d0[2]), _mm_set1_ps(r.d0[3])};
     const __m128 u0 = _mm_set1_ps(r.u0), v0 = _mm_set1_ps(r.v0), q0 = _mm_set1_ps(r.q0);
+    const Surface& tex = *t.texture;
+    const uint8_t* levelRow = nullptr;
+    if constexpr (kLevel)
+        levelRow = tex.bits + static_cast<ptrdiff_t>(_mm_cvtsi128_si32(TexelIndices(v0, s.height, s.maskY))) * tex.pitch;
+    const uint8_t* const levelRows[4] = {levelRow, levelRow, levelRow, levelRow};
     __m128 fi = _mm_setr_ps(0.f, 1.f, 2.f, 3.f);  // whole numbers: stepping by 4 is exact
     for (int k = 0; k < groups; ++k, fi = _mm_add_ps(fi, _mm_set1_ps(4.f))) {
-        __m128 diffuse[4];
-        for (int c = 0; c < 4; ++c) diffuse[c] = _mm_add_ps(d0[c], _mm_mul_ps(s.dd[c], fi));
-        __m128 u = _mm_add_ps(u0, _mm_mul_ps(s.du, fi)), v = _mm_add_ps(v0, _mm_mul_ps(s.dv, fi));
+        __m128 diffuse[4] = {d0[0], d0[1], d0[2], d0[3]};
+        __m128 u = _mm_add_ps(u0, _mm_mul_ps(s.du, fi)), v = v0;
+        if constexpr (!kLevel) {
+            for (int c = 0; c < 4; ++c) diffuse[c] = _mm_add_ps(d0[c], _mm_mul_ps(s.dd[c], fi));
+            v = _mm_add_ps(v0, _mm_mul_ps(s.dv, fi));
+        }
         if constexpr (kPerspective) {
             const __m128 q = _mm_div_ps(_mm_set1_ps(1.f), _mm_add_ps(q0, _mm_mul_ps(s.dq, fi)));
             for (__m128& c : diffuse) c = _mm_mul_ps(c, q);
             u = _mm_mul_ps(u, q);
             v = _mm_mul_ps(v, q);
         }
-        const __m128i texel = FetchTexels<F>(*t.texture, TexelIndices(u, s.width, s.maskX), TexelIndices(v, s.height, s.maskY));
+        __m128i texel;
+        if constexpr (kLevel) texel = FetchTexels<F>(levelRows, TexelIndices(u, s.width, s.maskX));
+        else texel = FetchTexels<F>(tex, TexelIndices(u, s.width, s.maskX), TexelIndices(v, s.height, s.maskY));
         auto channel = [&](int shift) { return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texel, shift), byteMask)); };
         const __m128 ta = _mm_cvtepi32_ps(_mm_srli_epi32(texel, 24));
         const __m128i a = kAlphaModulate ? ToBytes(_mm_mul_ps(_mm_mul_ps(ta, diffuse[3]), inv255)) : ToBytes(ta);
@@ -531,6 +569,7 @@ void ModulatedRows(const FastTarget& t, const SpanPlanes& p, const RowRange* row
     ModulatedRun r;
     for (int c = 0; c < 4; ++c) r.dd[c] = p.adx[kAttrDiffuse + c];
     r.du = p.adx[kAttrTex0], r.dv = p.adx[kAttrTex0 + 1], r.dq = p.qdx;
+    const bool level = !kPerspective && r.dd[0] == 0.f && r.dd[1] == 0.f && r.dd[2] == 0.f && r.dd[3] == 0.f && r.dv == 0.f;
     ForEachSpan(p, rows, count, [&](int x, int y, int n, float rx, float ry) {
         for (int c = 0; c < 4; ++c) {
             const int a = kAttrDiffuse + c;
@@ -540,9 +579,10 @@ void ModulatedRows(const FastTarget& t, const SpanPlanes& p, const RowRange* row
         r.v0 = PlaneAt(p.a[kAttrTex0 + 1], p.adx[kAttrTex0 + 1], p.ady[kAttrTex0 + 1], rx, ry);
         r.q0 = PlaneAt(p.q, p.qdx, p.qdy, rx, ry);
         uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(y) * t.colorPitch) + x;
-        const int first = simd ? ModulatedGroups<F, kPerspective, kAlphaModulate, kAlphaTest, kBlend>(
-                                     t, s, r, px, n, x + ((n + 3) & ~3) <= t.clipRight)
-                               : 0;
+        const bool whole = x + ((n + 3) & ~3) <= t.clipRight;
+        int first = 0;
+        if (simd && level) first = ModulatedGroups<F, false, kAlphaModulate, kAlphaTest, kBlend, true>(t, s, r, px, n, whole);
+        else if (simd) first = ModulatedGroups<F, kPerspective, kAlphaModulate, kAlphaTest, kBlend, false>(t, s, r, px, n, whole);
         if (first < n) ModulatedPixels<F, kAlphaModulate, kAlphaTest, kBlend>(t, r, kPerspective, px, first, n);
     });
 }

@@ -75,13 +75,23 @@ public:
         return Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(dp, _mm_set1_epi32(-1));
     }
 
+    // Whether the depth of pixels 0..n-1 of a run stays inside [0, maxDepth], so that a run's
+    // Test may leave out the clamp (kClamp false); lanes past n must then not be live.
+    static bool InRange(int64_t zf, int64_t dz, int n, uint32_t maxDepth)
+    {
+        const int64_t first = zf >> 16, last = (zf + dz * (n - 1)) >> 16;
+        return first >= 0 && last >= 0 && first <= maxDepth && last <= maxDepth;
+    }
+
     // The same where only the `live` lanes are fragments: the others fail and keep their depth.
-    template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
+    template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kClamp = true>
     __m128i Test(uint8_t* dp, __m128i live)
     {
         __m128i z = _mm_add_epi32(m_whole, _mm_srli_epi32(m_fraction, 16));
-        z = _mm_andnot_si128(_mm_cmplt_epi32(z, _mm_setzero_si128()), z);
-        z = Select(_mm_cmpgt_epi32(z, m_max), m_max, z);
+        if constexpr (kClamp) {
+            z = _mm_andnot_si128(_mm_cmplt_epi32(z, _mm_setzero_si128()), z);
+            z = Select(_mm_cmpgt_epi32(z, m_max), m_max, z);
+        }
         m_whole = _mm_add_epi32(m_whole, m_wholeStep);
         m_fraction = _mm_add_epi32(m_fraction, m_fractionStep);
         __m128i old;
@@ -90,8 +100,8 @@ public:
         else
             old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
         const __m128i stored = _mm_srli_epi32(old, kDepthShift);
-        const __m128i pass = _mm_and_si128(
-            live, kLessEqual ? _mm_xor_si128(_mm_cmpgt_epi32(z, stored), _mm_set1_epi32(-1)) : _mm_cmplt_epi32(z, stored));
+        const __m128i pass =
+            kLessEqual ? _mm_andnot_si128(_mm_cmpgt_epi32(z, stored), live) : _mm_and_si128(live, _mm_cmplt_epi32(z, stored));
         if constexpr (kZWrite) {
             const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(m_keep << kDepthShift | ((1u << kDepthShift) - 1)));
             const __m128i out = Select(pass, _mm_or_si128(_mm_and_si128(old, keep), _mm_slli_epi32(z, kDepthShift)), old);
