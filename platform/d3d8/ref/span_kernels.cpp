@@ -348,8 +348,15 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
         return _mm_and_si128(i, wrap);
     };
     __m128 fi = _mm_setr_ps(0.f, 1.f, 2.f, 3.f);  // whole numbers: stepping by 4 is exact
+    // A flat diffuse colour (the font's) is the same bytes all along the run.
+    const bool flat = (dc[0] | dc[1] | dc[2] | (kAlphaModulate ? dc[3] : 0)) == 0;
     __m128i diffuse[4], diffuseStep[4];
     for (int ch = 0; ch < 4; ++ch) {
+        if (flat) {
+            diffuse[ch] = _mm_set1_epi32(c[ch]);
+            diffuseStep[ch] = _mm_setzero_si128();
+            continue;
+        }
         diffuse[ch] = _mm_setr_epi32(c[ch], c[ch] + dc[ch], c[ch] + 2 * dc[ch], c[ch] + 3 * dc[ch]);
         diffuseStep[ch] = _mm_set1_epi32(4 * dc[ch]);
     }
@@ -370,8 +377,6 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
         }
         return d8;
     };
-    // A flat diffuse colour (the font's) is the same bytes all along the run.
-    const bool flat = (dc[0] | dc[1] | dc[2] | (kAlphaModulate ? dc[3] : 0)) == 0;
     const __m128i flatBytes = flat ? diffuseBytes() : zero;
     const __m128i flatLo = _mm_unpacklo_epi8(flatBytes, zero), flatHi = _mm_unpackhi_epi8(flatBytes, zero);
     for (int k = 0; k < groups; ++k, fi = _mm_add_ps(fi, _mm_set1_ps(4.f))) {
