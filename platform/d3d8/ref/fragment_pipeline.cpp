@@ -337,25 +337,10 @@ void FragmentPipeline::SetTile(const PixelRect& tile)
     m_clip.bottom = std::min(m_viewClip.bottom, tile.bottom);
 }
 
-double FragmentPipeline::DepthScale() const
-{
-    return m_zTest ? static_cast<double>(m_depthLayout.maxDepth) : 0.0;
-}
-
 void FragmentPipeline::DrawRows(const FixedPlanes& planes, const RowRange* rows, int count)
 {
     m_fastTarget->clipRight = m_clip.right;
     m_fastRows(*m_fastTarget, planes, rows, count);
-}
-
-SpanRowsKernel FragmentPipeline::SpanRowsFor(bool perspective) const
-{
-    // The order Span tries its loops in.
-    if (m_fastTexturedSpan && !perspective) return m_texturedRows;
-    if (m_fastSpan) return nullptr;
-    if (m_blendSpan) return m_blendRows;
-    if (m_modulatedSpan) return m_modulatedRows;
-    return nullptr;
 }
 
 void FragmentPipeline::DrawSpanRows(const SpanPlanes& planes, const RowRange* rows, int count)

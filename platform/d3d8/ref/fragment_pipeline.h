@@ -85,7 +85,8 @@ public:
     PixelRect ViewportRect() const { return m_viewClip; }
     // Whole screen-linear triangles in one call, when the states allow; see span_kernels.h.
     bool HasRowsPath() const { return m_fastRows != nullptr; }
-    double DepthScale() const;  // integer depth per unit of z, 0 without a depth test
+    // Integer depth per unit of z, 0 without a depth test.
+    double DepthScale() const { return m_zTest ? static_cast<double>(m_depthLayout.maxDepth) : 0.0; }
     void DrawRows(const FixedPlanes& planes, const RowRange* rows, int count);
     // Whole triangles whose spans a fused span loop would draw, in one call with the planes
     // the spans start from; gives the bytes of Span called span by span.
@@ -116,8 +117,16 @@ private:
     void ChooseTexturedKernel();
     void ChooseBlendSpanKernel();
     void ChooseModulatedSpanKernel();
-    // The rows loop of the span loop Span would pick for such a triangle, if it has one.
-    SpanRowsKernel SpanRowsFor(bool perspective) const;
+    // The rows loop of the span loop Span would pick for such a triangle, if it has one:
+    // Span tries its loops in this order.
+    SpanRowsKernel SpanRowsFor(bool perspective) const
+    {
+        if (m_fastTexturedSpan && !perspective) return m_texturedRows;
+        if (m_fastSpan) return nullptr;
+        if (m_blendSpan) return m_blendRows;
+        if (m_modulatedSpan) return m_modulatedRows;
+        return nullptr;
+    }
 
     Surface* m_target = nullptr;
     Surface* m_depth = nullptr;
