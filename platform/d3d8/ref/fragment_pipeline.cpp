@@ -219,7 +219,7 @@ void FragmentPipeline::ChooseFastKernels()
 {
     m_fastSpan = m_fastList = m_fastTexturedSpan = m_blendSpan = m_modulatedSpan = nullptr;
     m_fastRows = nullptr;
-    m_texturedRows = m_blendRows = m_modulatedRows = nullptr;
+    m_perspectiveRows = m_texturedRows = m_blendRows = m_modulatedRows = nullptr;
     m_fastLine = nullptr;
     ChooseTexturedKernel();
     ChooseBlendSpanKernel();
@@ -239,6 +239,7 @@ void FragmentPipeline::ChooseFastKernels()
     FastKernelKey key{m_zTest ? m_depthLayout.bytes : 0, m_zTest ? m_depthLayout.shift : 0, m_zFunc, m_zWrite, classic, true};
     m_fastSpan = FindFastKernel(key);
     m_fastRows = FindFastRowsKernel(key);
+    m_perspectiveRows = FindPerspectiveRowsKernel(key);
     m_fastLine = FindFastLineKernel(key);
     key.contiguous = false;
     m_fastList = FindFastKernel(key);

@@ -122,7 +122,7 @@ private:
     SpanRowsKernel SpanRowsFor(bool perspective) const
     {
         if (m_fastTexturedSpan && !perspective) return m_texturedRows;
-        if (m_fastSpan) return nullptr;
+        if (m_fastSpan) return perspective ? m_perspectiveRows : nullptr;
         if (m_blendSpan) return m_blendRows;
         if (m_modulatedSpan) return m_modulatedRows;
         return nullptr;
@@ -155,6 +155,7 @@ private:
     FastKernel m_blendSpan = nullptr;
     FastKernel m_modulatedSpan = nullptr;
     FastRowsKernel m_fastRows = nullptr;
+    SpanRowsKernel m_perspectiveRows = nullptr;
     SpanRowsKernel m_texturedRows = nullptr;
     SpanRowsKernel m_blendRows = nullptr;
     SpanRowsKernel m_modulatedRows = nullptr;

@@ -306,6 +306,45 @@ void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
     }
 }
 
+// Perspective-correct triangles whole, each span drawn by Kernel from the planes' values.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+void PerspectiveRows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, int count)
+{
+    Interpolants in;
+    in.perspective = true;
+    in.dz = p.zdx;
+    in.dq = p.qdx;
+    for (int c = 0; c < 4; ++c) in.da[kAttrDiffuse + c] = p.adx[kAttrDiffuse + c];
+    ForEachSpan(p, rows, count, [&](int x, int y, int n, float rx, float ry) {
+        in.z0 = PlaneAt(p.z, p.zdx, p.zdy, rx, ry);
+        in.q0 = PlaneAt(p.q, p.qdx, p.qdy, rx, ry);
+        for (int c = 0; c < 4; ++c) {
+            const int a = kAttrDiffuse + c;
+            in.a0[a] = PlaneAt(p.a[a], p.adx[a], p.ady[a], rx, ry);
+        }
+        Kernel<true, kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, in, FragmentRun{n, x, y, nullptr, nullptr, nullptr});
+    });
+}
+
+template <bool kBlend>
+SpanRowsKernel PickPerspectiveRows(const FastKernelKey& k)
+{
+    if (k.depthBytes == 0) return &PerspectiveRows<0, 0, true, false, kBlend>;
+    const bool le = k.zFunc == D3DCMP_LESSEQUAL;
+#define PV_DEPTH(bytes, shift)                                                                     \
+    if (k.depthBytes == bytes && k.depthShift == shift) {                                          \
+        if (le) return k.zWrite ? &PerspectiveRows<bytes, shift, true, true, kBlend>                 \
+                                : &PerspectiveRows<bytes, shift, true, false, kBlend>;              \
+        return k.zWrite ? &PerspectiveRows<bytes, shift, false, true, kBlend>                        \
+                        : &PerspectiveRows<bytes, shift, false, false, kBlend>;                     \
+    }
+    PV_DEPTH(2, 0)
+    PV_DEPTH(4, 8)
+    PV_DEPTH(4, 0)
+#undef PV_DEPTH
+    return nullptr;
+}
+
 template <bool kContiguous, bool kBlend>
 FastKernel Pick(const FastKernelKey& k)
 {
@@ -610,6 +649,13 @@ std::atomic<bool> s_spanRows{true};
 
 void SetSpanRowsEnabled(bool enabled) { s_spanRows.store(enabled, std::memory_order_relaxed); }
 bool SpanRowsEnabled() { return s_spanRows.load(std::memory_order_relaxed); }
+
+SpanRowsKernel FindPerspectiveRowsKernel(const FastKernelKey& key)
+{
+    if (!SpanRowsEnabled() || !key.contiguous) return nullptr;
+    if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
+    return key.blend ? PickPerspectiveRows<true>(key) : PickPerspectiveRows<false>(key);
+}
 
 FastKernel FindFastKernel(const FastKernelKey& key)
 {

@@ -149,6 +149,9 @@ inline void ForEachSpan(const SpanPlanes& p, const RowRange* rows, int count, F&
     }
 }
 
+// The fused loops' rows for perspective-correct triangles (screen-linear ones take the
+// fixed-point rows loops).
+SpanRowsKernel FindPerspectiveRowsKernel(const FastKernelKey& key);
 // The textured loops' rows, for screen-linear triangles.
 SpanRowsKernel FindTexturedRowsKernel(const TexturedKernelKey& key);
 // Tests turn the rows loops of every span loop off (the Find functions return null) to

@@ -99,9 +99,10 @@ struct RowsCase {
 
 // Gouraud triangles over a first layer, rows of every length from 1 up, depth crossing the
 // layer's, a sliver with a steep depth step and one perspective-correct triangle.
-Image RenderRows(const RowsCase& c, bool simd)
+Image RenderRows(const RowsCase& c, bool simd, bool rows = true)
 {
     d3d8ref::SetSimdKernelsEnabled(simd);
+    d3d8ref::SetSpanRowsEnabled(rows);
     TestTarget t(kW, kH, D3DFMT_A8R8G8B8, c.depth);
     EXPECT_EQ(t.Clear(0x80402010u, 0.75f), S_OK);
     const std::vector<TLVertex> base = {
@@ -132,6 +133,7 @@ Image RenderRows(const RowsCase& c, bool simd)
             if (c.depth != D3DFMT_UNKNOWN) image.depth.push_back(t.DepthAt(x, y));
         }
     d3d8ref::SetSimdKernelsEnabled(true);
+    d3d8ref::SetSpanRowsEnabled(true);
     return image;
 }
 
@@ -323,6 +325,12 @@ TEST(SimdRows, SameBytesAsTheOnePixelLoop)
         EXPECT_EQ(differing, 0);
         EXPECT_EQ(simd.depth, scalar.depth);
         EXPECT_GT(drawn, kW * kH / 2);
+        // The perspective-correct triangle as whole rows against its spans one by one.
+        const Image spans = RenderRows(c, true, false);
+        int differingFromSpans = 0;
+        for (size_t i = 0; i < simd.color.size(); ++i) differingFromSpans += simd.color[i] != spans.color[i];
+        EXPECT_EQ(differingFromSpans, 0);
+        EXPECT_EQ(simd.depth, spans.depth);
     }
 }
 
