@@ -6,6 +6,7 @@
 
 #include "blend_math.h"
 #include "fragment_pipeline.h"
+#include "span_kernels.h"
 
 namespace d3d8ref {
 
@@ -32,6 +33,10 @@ struct ModulatedSpanKey {
     BlendSetup blend;  // op ADD with ONE, ZERO when blending is off; the write mask must be full
 };
 FastKernel FindModulatedSpanKernel(const ModulatedSpanKey& key);
+
+// All rows of a triangle for the same states, span for span the bytes of the loops above.
+SpanRowsKernel FindBlendRowsKernel(const BlendSpanKey& key);
+SpanRowsKernel FindModulatedRowsKernel(const ModulatedSpanKey& key);
 
 // Tests turn the fused spans (blend and modulated) off to compare them with the general stage.
 void SetBlendSpanKernelsEnabled(bool enabled);

@@ -219,6 +219,7 @@ void FragmentPipeline::ChooseFastKernels()
 {
     m_fastSpan = m_fastList = m_fastTexturedSpan = m_blendSpan = m_modulatedSpan = nullptr;
     m_fastRows = nullptr;
+    m_perspectiveRows = m_texturedRows = m_blendRows = m_modulatedRows = nullptr;
     m_fastLine = nullptr;
     ChooseTexturedKernel();
     ChooseBlendSpanKernel();
@@ -238,6 +239,7 @@ void FragmentPipeline::ChooseFastKernels()
     FastKernelKey key{m_zTest ? m_depthLayout.bytes : 0, m_zTest ? m_depthLayout.shift : 0, m_zFunc, m_zWrite, classic, true};
     m_fastSpan = FindFastKernel(key);
     m_fastRows = FindFastRowsKernel(key);
+    m_perspectiveRows = FindPerspectiveRowsKernel(key);
     m_fastLine = FindFastLineKernel(key);
     key.contiguous = false;
     m_fastList = FindFastKernel(key);
@@ -251,6 +253,7 @@ void FragmentPipeline::ChooseBlendSpanKernel()
                            BlendSetup{m_srcBlend, m_destBlend, m_blendOp, m_writeMask}};
     m_blendSpan = FindBlendSpanKernel(key);
     if (!m_blendSpan) return;
+    m_blendRows = FindBlendRowsKernel(key);
     FastTarget& t = *m_fastTarget;
     t.color = m_target->bits;
     t.colorPitch = m_target->pitch;
@@ -281,9 +284,10 @@ void FragmentPipeline::ChooseModulatedSpanKernel()
     if (!modulates(st.colorOp, st.colorArg1, st.colorArg2) || !(alphaModulate || alphaTexture)) return;
     const BlendSetup blend = m_blend ? BlendSetup{m_srcBlend, m_destBlend, m_blendOp, m_writeMask}
                                      : BlendSetup{D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, m_writeMask};
-    m_modulatedSpan = FindModulatedSpanKernel(
-        ModulatedSpanKey{level.format, alphaModulate, m_alphaTest, m_alphaFunc, m_alphaRef, blend});
+    const ModulatedSpanKey key{level.format, alphaModulate, m_alphaTest, m_alphaFunc, m_alphaRef, blend};
+    m_modulatedSpan = FindModulatedSpanKernel(key);
     if (!m_modulatedSpan) return;
+    m_modulatedRows = FindModulatedRowsKernel(key);
     FastTarget& t = *m_fastTarget;
     t.color = m_target->bits;
     t.colorPitch = m_target->pitch;
@@ -321,7 +325,9 @@ void FragmentPipeline::ChooseTexturedKernel()
     t.color = m_target->bits;
     t.colorPitch = m_target->pitch;
     t.texture = &level;
-    m_fastTexturedSpan = FindTexturedKernel(TexturedKernelKey{level.format, classic, alphaModulate});
+    const TexturedKernelKey key{level.format, classic, alphaModulate};
+    m_fastTexturedSpan = FindTexturedKernel(key);
+    if (m_fastTexturedSpan) m_texturedRows = FindTexturedRowsKernel(key);
 }
 
 void FragmentPipeline::SetTile(const PixelRect& tile)
@@ -332,15 +338,16 @@ void FragmentPipeline::SetTile(const PixelRect& tile)
     m_clip.bottom = std::min(m_viewClip.bottom, tile.bottom);
 }
 
-double FragmentPipeline::DepthScale() const
-{
-    return m_zTest ? static_cast<double>(m_depthLayout.maxDepth) : 0.0;
-}
-
 void FragmentPipeline::DrawRows(const FixedPlanes& planes, const RowRange* rows, int count)
 {
     m_fastTarget->clipRight = m_clip.right;
     m_fastRows(*m_fastTarget, planes, rows, count);
+}
+
+void FragmentPipeline::DrawSpanRows(const SpanPlanes& planes, const RowRange* rows, int count)
+{
+    m_fastTarget->clipRight = m_clip.right;
+    SpanRowsFor(planes.perspective)(*m_fastTarget, planes, rows, count);
 }
 
 void FragmentPipeline::DrawLineRun(const LineRun& line) { m_fastLine(*m_fastTarget, line); }

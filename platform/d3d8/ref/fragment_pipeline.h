@@ -19,6 +19,8 @@ struct FragmentRun;
 struct FixedPlanes;
 struct RowRange;
 using FastRowsKernel = void (*)(const FastTarget& target, const FixedPlanes& planes, const RowRange* rows, int count);
+struct SpanPlanes;
+using SpanRowsKernel = void (*)(const FastTarget& target, const SpanPlanes& planes, const RowRange* rows, int count);
 struct LineRun;
 using FastLineKernel = void (*)(const FastTarget& target, const LineRun& line);
 struct Interpolants;
@@ -83,8 +85,13 @@ public:
     PixelRect ViewportRect() const { return m_viewClip; }
     // Whole screen-linear triangles in one call, when the states allow; see span_kernels.h.
     bool HasRowsPath() const { return m_fastRows != nullptr; }
-    double DepthScale() const;  // integer depth per unit of z, 0 without a depth test
+    // Integer depth per unit of z, 0 without a depth test.
+    double DepthScale() const { return m_zTest ? static_cast<double>(m_depthLayout.maxDepth) : 0.0; }
     void DrawRows(const FixedPlanes& planes, const RowRange* rows, int count);
+    // Whole triangles whose spans a fused span loop would draw, in one call with the planes
+    // the spans start from; gives the bytes of Span called span by span.
+    bool HasSpanRowsPath(bool perspective) const { return SpanRowsFor(perspective) != nullptr; }
+    void DrawSpanRows(const SpanPlanes& planes, const RowRange* rows, int count);
     bool HasLinePath() const { return m_fastLine != nullptr; }
     // No fused loop covers the states: every fragment takes the general stage.
     bool GeneralOnly() const
@@ -110,6 +117,16 @@ private:
     void ChooseTexturedKernel();
     void ChooseBlendSpanKernel();
     void ChooseModulatedSpanKernel();
+    // The rows loop of the span loop Span would pick for such a triangle, if it has one:
+    // Span tries its loops in this order.
+    SpanRowsKernel SpanRowsFor(bool perspective) const
+    {
+        if (m_fastTexturedSpan && !perspective) return m_texturedRows;
+        if (m_fastSpan) return perspective ? m_perspectiveRows : nullptr;
+        if (m_blendSpan) return m_blendRows;
+        if (m_modulatedSpan) return m_modulatedRows;
+        return nullptr;
+    }
 
     Surface* m_target = nullptr;
     Surface* m_depth = nullptr;
@@ -138,6 +155,10 @@ private:
     FastKernel m_blendSpan = nullptr;
     FastKernel m_modulatedSpan = nullptr;
     FastRowsKernel m_fastRows = nullptr;
+    SpanRowsKernel m_perspectiveRows = nullptr;
+    SpanRowsKernel m_texturedRows = nullptr;
+    SpanRowsKernel m_blendRows = nullptr;
+    SpanRowsKernel m_modulatedRows = nullptr;
     FastLineKernel m_fastLine = nullptr;
     FragmentBatch m_spanBatch;
 

@@ -1,5 +1,5 @@
-// Four-pixel helpers shared by the SSE2 loops: a select, and the depth test of four
-// consecutive pixels with the one-pixel loops' exact depth values.
+// Four-pixel helpers shared by the SSE2 loops: a select, the classic blend, and the depth
+// test of four consecutive pixels with the one-pixel loops' exact depth values.
 #pragma once
 
 #include <emmintrin.h>
@@ -13,6 +13,21 @@ inline __m128i Select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(
 // (x + (x >> 8)) >> 8 per 16-bit lane in one multiply: x * 257 >> 16 is the same for every
 // 16-bit x. With x = product + 128 this is the rounded product / 255 of the scalar loops.
 inline __m128i DivideBy255(__m128i x) { return _mm_mulhi_epu16(x, _mm_set1_epi16(257)); }
+
+// BlendClassic on four pixels: each channel in a 16-bit lane, the same products and
+// rounding as the scalar pair arithmetic.
+inline __m128i BlendClassic4(__m128i src, __m128i dst)
+{
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(0xFF);
+    auto half4 = [&](__m128i s, __m128i d) {
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);  // each pixel's alpha in its lanes
+        __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))), half);
+        return DivideBy255(x);
+    };
+    const __m128i lo = half4(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+    const __m128i hi = half4(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+    return _mm_packus_epi16(lo, hi);
+}
 
 // Depth along a run in 16.16 fixed point of the integer depth, zf + i dz, as 32-bit lanes:
 // (Z0 + i DZ) + ((F0 + i DF) >> 16) is floor((zf + i dz) / 65536) exactly while the whole
@@ -60,13 +75,23 @@ public:
         return Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(dp, _mm_set1_epi32(-1));
     }
 
+    // Whether the depth of pixels 0..n-1 of a run stays inside [0, maxDepth], so that a run's
+    // Test may leave out the clamp (kClamp false); lanes past n must then not be live.
+    static bool InRange(int64_t zf, int64_t dz, int n, uint32_t maxDepth)
+    {
+        const int64_t first = zf >> 16, last = (zf + dz * (n - 1)) >> 16;
+        return first >= 0 && last >= 0 && first <= maxDepth && last <= maxDepth;
+    }
+
     // The same where only the `live` lanes are fragments: the others fail and keep their depth.
-    template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
+    template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kClamp = true>
     __m128i Test(uint8_t* dp, __m128i live)
     {
         __m128i z = _mm_add_epi32(m_whole, _mm_srli_epi32(m_fraction, 16));
-        z = _mm_andnot_si128(_mm_cmplt_epi32(z, _mm_setzero_si128()), z);
-        z = Select(_mm_cmpgt_epi32(z, m_max), m_max, z);
+        if constexpr (kClamp) {
+            z = _mm_andnot_si128(_mm_cmplt_epi32(z, _mm_setzero_si128()), z);
+            z = Select(_mm_cmpgt_epi32(z, m_max), m_max, z);
+        }
         m_whole = _mm_add_epi32(m_whole, m_wholeStep);
         m_fraction = _mm_add_epi32(m_fraction, m_fractionStep);
         __m128i old;
@@ -75,17 +100,16 @@ public:
         else
             old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
         const __m128i stored = _mm_srli_epi32(old, kDepthShift);
-        const __m128i pass = _mm_and_si128(
-            live, kLessEqual ? _mm_xor_si128(_mm_cmpgt_epi32(z, stored), _mm_set1_epi32(-1)) : _mm_cmplt_epi32(z, stored));
+        const __m128i pass =
+            kLessEqual ? _mm_andnot_si128(_mm_cmpgt_epi32(z, stored), live) : _mm_and_si128(live, _mm_cmplt_epi32(z, stored));
         if constexpr (kZWrite) {
             const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(m_keep << kDepthShift | ((1u << kDepthShift) - 1)));
             const __m128i out = Select(pass, _mm_or_si128(_mm_and_si128(old, keep), _mm_slli_epi32(z, kDepthShift)), old);
             if constexpr (kDepthBytes == 2) {
-                uint16_t* d = reinterpret_cast<uint16_t*>(dp);
-                d[0] = static_cast<uint16_t>(_mm_extract_epi16(out, 0));
-                d[1] = static_cast<uint16_t>(_mm_extract_epi16(out, 2));
-                d[2] = static_cast<uint16_t>(_mm_extract_epi16(out, 4));
-                d[3] = static_cast<uint16_t>(_mm_extract_epi16(out, 6));
+                // Lanes hold 0..0xFFFF: offset into the signed range, pack without saturating, offset back.
+                const __m128i offset = _mm_set1_epi32(0x8000);
+                const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(out, offset), _mm_sub_epi32(out, offset));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(dp), _mm_xor_si128(packed, _mm_set1_epi16(-0x8000)));
             } else {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), out);
             }

@@ -10,24 +10,6 @@
 
 namespace d3d8ref {
 
-DepthStepper::DepthStepper(const DepthLayout& layout, float z0, float dz, bool haveStep, int64_t fixedStep)
-    : maxDepth(layout.maxDepth)
-{
-    if (haveStep) {
-        const double scale = static_cast<double>(layout.maxDepth) * 65536.0;
-        const double z = z0 > -4.f && z0 < 4.f ? z0 : (z0 >= 4.f ? 4.0 : -4.0);
-        start = static_cast<int64_t>(z * scale + 32768.0);
-        step = fixedStep;
-        return;
-    }
-    const double scale = static_cast<double>(layout.maxDepth) * 65536.0;
-    // Depth beyond [-4, 4] is clamped anyway; the bound keeps the conversions defined.
-    const double z = z0 > -4.f && z0 < 4.f ? z0 : (z0 >= 4.f ? 4.0 : -4.0);
-    const double d = dz > -4.f && dz < 4.f ? dz : (dz >= 4.f ? 4.0 : -4.0);
-    start = static_cast<int64_t>(z * scale + 32768.0);
-    step = static_cast<int64_t>(d * scale);
-}
-
 namespace {
 
 constexpr int kSegment = 16;  // colours are exact at segment ends, linear between
@@ -74,21 +56,6 @@ std::atomic<bool> s_simdKernels{true};
 // Which rows kernels have a four-pixel loop: depth that fits signed 32-bit lanes.
 template <int kDepthBytes, int kDepthShift>
 constexpr bool kHasSimdRows = kDepthBytes == 0 || kDepthBytes == 2 || (kDepthBytes == 4 && kDepthShift == 8);
-
-// BlendClassic on four pixels: each channel in a 16-bit lane, the same products and
-// rounding as the scalar pair arithmetic.
-inline __m128i BlendClassic4(__m128i src, __m128i dst)
-{
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(0xFF);
-    auto half4 = [&](__m128i s, __m128i d) {
-        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);  // each pixel's alpha in its lanes
-        __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))), half);
-        return DivideBy255(x);
-    };
-    const __m128i lo = half4(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
-    const __m128i hi = half4(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
-    return _mm_packus_epi16(lo, hi);
-}
 
 // What a triangle's rows share: each colour's and the depth's i * step for i = 0..3, so a
 // row only adds its start values.
@@ -339,6 +306,45 @@ void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
     }
 }
 
+// Perspective-correct triangles whole, each span drawn by Kernel from the planes' values.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+void PerspectiveRows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, int count)
+{
+    Interpolants in;
+    in.perspective = true;
+    in.dz = p.zdx;
+    in.dq = p.qdx;
+    for (int c = 0; c < 4; ++c) in.da[kAttrDiffuse + c] = p.adx[kAttrDiffuse + c];
+    ForEachSpan(p, rows, count, [&](int x, int y, int n, float rx, float ry) {
+        in.z0 = PlaneAt(p.z, p.zdx, p.zdy, rx, ry);
+        in.q0 = PlaneAt(p.q, p.qdx, p.qdy, rx, ry);
+        for (int c = 0; c < 4; ++c) {
+            const int a = kAttrDiffuse + c;
+            in.a0[a] = PlaneAt(p.a[a], p.adx[a], p.ady[a], rx, ry);
+        }
+        Kernel<true, kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, in, FragmentRun{n, x, y, nullptr, nullptr, nullptr});
+    });
+}
+
+template <bool kBlend>
+SpanRowsKernel PickPerspectiveRows(const FastKernelKey& k)
+{
+    if (k.depthBytes == 0) return &PerspectiveRows<0, 0, true, false, kBlend>;
+    const bool le = k.zFunc == D3DCMP_LESSEQUAL;
+#define PV_DEPTH(bytes, shift)                                                                     \
+    if (k.depthBytes == bytes && k.depthShift == shift) {                                          \
+        if (le) return k.zWrite ? &PerspectiveRows<bytes, shift, true, true, kBlend>                 \
+                                : &PerspectiveRows<bytes, shift, true, false, kBlend>;              \
+        return k.zWrite ? &PerspectiveRows<bytes, shift, false, true, kBlend>                        \
+                        : &PerspectiveRows<bytes, shift, false, false, kBlend>;                     \
+    }
+    PV_DEPTH(2, 0)
+    PV_DEPTH(4, 8)
+    PV_DEPTH(4, 0)
+#undef PV_DEPTH
+    return nullptr;
+}
+
 template <bool kContiguous, bool kBlend>
 FastKernel Pick(const FastKernelKey& k)
 {
@@ -381,8 +387,15 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
         return _mm_and_si128(i, wrap);
     };
     __m128 fi = _mm_setr_ps(0.f, 1.f, 2.f, 3.f);  // whole numbers: stepping by 4 is exact
+    // A flat diffuse colour (the font's) is the same bytes all along the run.
+    const bool flat = (dc[0] | dc[1] | dc[2] | (kAlphaModulate ? dc[3] : 0)) == 0;
     __m128i diffuse[4], diffuseStep[4];
     for (int ch = 0; ch < 4; ++ch) {
+        if (flat) {
+            diffuse[ch] = _mm_set1_epi32(c[ch]);
+            diffuseStep[ch] = _mm_setzero_si128();
+            continue;
+        }
         diffuse[ch] = _mm_setr_epi32(c[ch], c[ch] + dc[ch], c[ch] + 2 * dc[ch], c[ch] + 3 * dc[ch]);
         diffuseStep[ch] = _mm_set1_epi32(4 * dc[ch]);
     }
@@ -403,8 +416,6 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
         }
         return d8;
     };
-    // A flat diffuse colour (the font's) is the same bytes all along the run.
-    const bool flat = (dc[0] | dc[1] | dc[2] | (kAlphaModulate ? dc[3] : 0)) == 0;
     const __m128i flatBytes = flat ? diffuseBytes() : zero;
     const __m128i flatLo = _mm_unpacklo_epi8(flatBytes, zero), flatHi = _mm_unpackhi_epi8(flatBytes, zero);
     for (int k = 0; k < groups; ++k, fi = _mm_add_ps(fi, _mm_set1_ps(4.f))) {
@@ -461,31 +472,30 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
     return n;
 }
 
+// A textured span of n pixels from (x, y): diffuse d0 + dd i, coordinates (u0 + du i, v0 + dv i).
 template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
-void TexturedKernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
+void TexturedRun(const FastTarget& t, int x, int y, int n, const float d0[4], const float dd[4], float u0, float du,
+                 float v0, float dv, bool simd)
 {
     const Surface& tex = *t.texture;
-    const int n = run.count;
     const float w = static_cast<float>(tex.width), h = static_cast<float>(tex.height);
     const bool pow2 = (tex.width & (tex.width - 1)) == 0 && (tex.height & (tex.height - 1)) == 0;
-    uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(run.y0) * t.colorPitch) + run.x0;
+    uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(y) * t.colorPitch) + x;
     int32_t c[4], dc[4];
     for (int k = 0; k < 4; ++k) {
-        const float start = Clamp255(in.a0[kAttrDiffuse + k]) * 256.f;
+        const float start = Clamp255(d0[k]) * 256.f;
         c[k] = static_cast<int32_t>(start);  // 8.8
         // A flat channel (the font's) steps by less than one over the run: no division needed.
-        if (n <= 1 || in.da[kAttrDiffuse + k] == 0.f) {
+        if (n <= 1 || dd[k] == 0.f) {
             dc[k] = 0;
             continue;
         }
-        const float e = Clamp255(in.a0[kAttrDiffuse + k] + in.da[kAttrDiffuse + k] * static_cast<float>(n - 1)) * 256.f;
+        const float e = Clamp255(d0[k] + dd[k] * static_cast<float>(n - 1)) * 256.f;
         dc[k] = static_cast<int32_t>((e - static_cast<float>(c[k])) / static_cast<float>(n - 1));
     }
-    const float u0 = in.a0[kAttrTex0], du = in.da[kAttrTex0], v0 = in.a0[kAttrTex0 + 1], dv = in.da[kAttrTex0 + 1];
     constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
     int first = 0;
-    if (pow2 && s_simdKernels.load(std::memory_order_relaxed))
-        first = TexturedSimd<F, kBlend, kAlphaModulate>(tex, px, n, c, dc, u0, du, v0, dv, t.clipRight - run.x0);
+    if (pow2 && simd) first = TexturedSimd<F, kBlend, kAlphaModulate>(tex, px, n, c, dc, u0, du, v0, dv, t.clipRight - x);
     for (int i = first; i < n; ++i) {
         const float fu = (u0 + du * static_cast<float>(i)) * w, fv = (v0 + dv * static_cast<float>(i)) * h;
         int x = static_cast<int>(fu > -1.0e8f && fu < 1.0e8f ? fu : 0.f);
@@ -516,6 +526,32 @@ void TexturedKernel(const FastTarget& t, const Interpolants& in, const FragmentR
         if constexpr (kBlend) px[i] = BlendClassic(color, px[i]);
         else px[i] = color;
     }
+}
+
+template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
+void TexturedKernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
+{
+    TexturedRun<F, kBlend, kAlphaModulate>(t, run.x0, run.y0, run.count, in.a0 + kAttrDiffuse, in.da + kAttrDiffuse,
+                                           in.a0[kAttrTex0], in.da[kAttrTex0], in.a0[kAttrTex0 + 1], in.da[kAttrTex0 + 1],
+                                           s_simdKernels.load(std::memory_order_relaxed));
+}
+
+template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
+void TexturedRows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, int count)
+{
+    const bool simd = s_simdKernels.load(std::memory_order_relaxed);
+    const float* dd = p.adx + kAttrDiffuse;
+    const float du = p.adx[kAttrTex0], dv = p.adx[kAttrTex0 + 1];
+    ForEachSpan(p, rows, count, [&](int x, int y, int n, float rx, float ry) {
+        float d0[4];
+        for (int k = 0; k < 4; ++k) {
+            const int a = kAttrDiffuse + k;
+            d0[k] = PlaneAt(p.a[a], p.adx[a], p.ady[a], rx, ry);
+        }
+        const float u0 = PlaneAt(p.a[kAttrTex0], du, p.ady[kAttrTex0], rx, ry);
+        const float v0 = PlaneAt(p.a[kAttrTex0 + 1], dv, p.ady[kAttrTex0 + 1], rx, ry);
+        TexturedRun<F, kBlend, kAlphaModulate>(t, x, y, n, d0, dd, u0, du, v0, dv, simd);
+    });
 }
 
 template <bool kBlend>
@@ -577,22 +613,49 @@ FastRowsKernel FindFastRowsKernel(const FastKernelKey& key)
     return key.blend ? PickRows<true>(key) : PickRows<false>(key);
 }
 
+#define PV_TEXTURED(loop, fmt)                                                                             \
+    case fmt:                                                                                              \
+        if (key.blend) return key.alphaModulate ? &loop<fmt, true, true> : &loop<fmt, true, false>;         \
+        return key.alphaModulate ? &loop<fmt, false, true> : &loop<fmt, false, false>
+
 FastKernel FindTexturedKernel(const TexturedKernelKey& key)
 {
-#define PV_TEXTURED(fmt)                                                                                   \
-    case fmt:                                                                                              \
-        if (key.blend) return key.alphaModulate ? &TexturedKernel<fmt, true, true> : &TexturedKernel<fmt, true, false>; \
-        return key.alphaModulate ? &TexturedKernel<fmt, false, true> : &TexturedKernel<fmt, false, false>
     switch (key.textureFormat) {
-        PV_TEXTURED(D3DFMT_A4R4G4B4);
-        PV_TEXTURED(D3DFMT_A8R8G8B8);
-        PV_TEXTURED(D3DFMT_X8R8G8B8);
+        PV_TEXTURED(TexturedKernel, D3DFMT_A4R4G4B4);
+        PV_TEXTURED(TexturedKernel, D3DFMT_A8R8G8B8);
+        PV_TEXTURED(TexturedKernel, D3DFMT_X8R8G8B8);
     default: return nullptr;
     }
-#undef PV_TEXTURED
 }
 
+SpanRowsKernel FindTexturedRowsKernel(const TexturedKernelKey& key)
+{
+    if (!SpanRowsEnabled()) return nullptr;
+    switch (key.textureFormat) {
+        PV_TEXTURED(TexturedRows, D3DFMT_A4R4G4B4);
+        PV_TEXTURED(TexturedRows, D3DFMT_A8R8G8B8);
+        PV_TEXTURED(TexturedRows, D3DFMT_X8R8G8B8);
+    default: return nullptr;
+    }
+}
+#undef PV_TEXTURED
+
 void SetSimdKernelsEnabled(bool enabled) { s_simdKernels.store(enabled, std::memory_order_relaxed); }
+bool SimdKernelsEnabled() { return s_simdKernels.load(std::memory_order_relaxed); }
+
+namespace {
+std::atomic<bool> s_spanRows{true};
+}  // namespace
+
+void SetSpanRowsEnabled(bool enabled) { s_spanRows.store(enabled, std::memory_order_relaxed); }
+bool SpanRowsEnabled() { return s_spanRows.load(std::memory_order_relaxed); }
+
+SpanRowsKernel FindPerspectiveRowsKernel(const FastKernelKey& key)
+{
+    if (!SpanRowsEnabled() || !key.contiguous) return nullptr;
+    if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
+    return key.blend ? PickPerspectiveRows<true>(key) : PickPerspectiveRows<false>(key);
+}
 
 FastKernel FindFastKernel(const FastKernelKey& key)
 {

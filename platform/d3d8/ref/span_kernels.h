@@ -4,6 +4,7 @@
 // decision out of the per-pixel loop.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "blend_math.h"
@@ -64,6 +65,7 @@ FastRowsKernel FindFastRowsKernel(const FastKernelKey& key);
 // Tests turn the four-pixel loops (rows, perspective segments, textured runs) off to
 // compare them with the one-pixel loops.
 void SetSimdKernelsEnabled(bool enabled);
+bool SimdKernelsEnabled();
 
 // Screen-linear lines whole: one pixel per major-axis step from (major0, minor of the first
 // step), the minor coordinate in 16.16; pixels whose minor falls outside [minorLo, minorHi]
@@ -97,12 +99,64 @@ FastKernel FindTexturedKernel(const TexturedKernelKey& key);
 struct DepthStepper {
     int64_t start, step;
     uint32_t maxDepth;
-    DepthStepper(const DepthLayout& layout, float z0, float dz, bool haveStep = false, int64_t fixedStep = 0);
+    DepthStepper(const DepthLayout& layout, float z0, float dz, bool haveStep = false, int64_t fixedStep = 0)
+        : start(StartOf(layout, z0)), step(haveStep ? fixedStep : StepOf(layout, dz)), maxDepth(layout.maxDepth)
+    {
+    }
+    // Depth beyond [-4, 4] is clamped anyway; the bound keeps the conversions defined.
+    static double Tame(float v) { return v > -4.f && v < 4.f ? v : (v >= 4.f ? 4.0 : -4.0); }
+    static int64_t StartOf(const DepthLayout& layout, float z0)
+    {
+        return static_cast<int64_t>(Tame(z0) * (static_cast<double>(layout.maxDepth) * 65536.0) + 32768.0);
+    }
+    static int64_t StepOf(const DepthLayout& layout, float dz)
+    {
+        return static_cast<int64_t>(Tame(dz) * (static_cast<double>(layout.maxDepth) * 65536.0));
+    }
     uint32_t At(int i) const
     {
         const int64_t v = (start + step * i) >> 16;
         return v < 0 ? 0u : (v > maxDepth ? maxDepth : static_cast<uint32_t>(v));
     }
 };
+
+// A triangle's float planes as the rasteriser holds them: values at vertex 0 (x0, y0) and
+// their steps along x and y (attributes times rhw and q = rhw when perspective). The rows
+// loops cut each row into the spans the rasteriser would hand over one at a time and start
+// each from the same float sums, so they give the span loops' bytes.
+struct SpanPlanes {
+    double x0, y0;
+    float z, zdx, zdy;
+    float q, qdx, qdy;
+    float a[kAttrCount], adx[kAttrCount], ady[kAttrCount];  // only the attributes the pixel stage reads
+    bool perspective;
+};
+using SpanRowsKernel = void (*)(const FastTarget& target, const SpanPlanes& planes, const RowRange* rows, int count);
+
+// v + vdx * rx + vdy * ry in the rasteriser's order of operations.
+inline float PlaneAt(float v, float dx, float dy, float rx, float ry) { return v + dx * rx + dy * ry; }
+
+// f(x, y, n, rx, ry) for every span of the rows, cut as the rasteriser cuts them: at most
+// kBatchSize pixels, rx and ry the span start's offsets from vertex 0.
+template <class F>
+inline void ForEachSpan(const SpanPlanes& p, const RowRange* rows, int count, F&& f)
+{
+    for (int k = 0; k < count; ++k) {
+        const RowRange& row = rows[k];
+        const float ry = static_cast<float>(row.y - p.y0);
+        for (int x = row.left; x <= row.right; x += kBatchSize)
+            f(x, row.y, std::min(kBatchSize, row.right - x + 1), static_cast<float>(x - p.x0), ry);
+    }
+}
+
+// The fused loops' rows for perspective-correct triangles (screen-linear ones take the
+// fixed-point rows loops).
+SpanRowsKernel FindPerspectiveRowsKernel(const FastKernelKey& key);
+// The textured loops' rows, for screen-linear triangles.
+SpanRowsKernel FindTexturedRowsKernel(const TexturedKernelKey& key);
+// Tests turn the rows loops of every span loop off (the Find functions return null) to
+// compare them with the span loops called span by span.
+void SetSpanRowsEnabled(bool enabled);
+bool SpanRowsEnabled();
 
 }  // namespace d3d8ref

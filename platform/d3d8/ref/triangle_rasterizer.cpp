@@ -486,6 +486,25 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
         return;
     }
 
+    if (pixels.HasSpanRowsPath(perspective)) {
+        // The planes and rows, cut into the spans below by the pixel stage itself; its rows
+        // loops sample one texture level, so they need no level of detail.
+        SpanPlanes sp{x0, y0, v[0]->z, zdx, zdy, q0, qdx, qdy, {}, {}, {}, perspective};
+        for (int k = 0; k < attrCount; ++k) {
+            const int a = attrs[k];
+            sp.a[a] = a0[a], sp.adx[a] = adx[a], sp.ady[a] = ady[a];
+        }
+        RowRange rows[kBatchSize];
+        int count = 0;
+        for (int y = minY; y <= maxY; ++y) {
+            rows[count].y = y;
+            walker.Row(&rows[count].left, &rows[count].right);
+            if (++count == kBatchSize) pixels.DrawSpanRows(sp, rows, count), count = 0;
+        }
+        if (count) pixels.DrawSpanRows(sp, rows, count);
+        return;
+    }
+
     Interpolants in;
     in.perspective = perspective;
     in.dz = zdx;

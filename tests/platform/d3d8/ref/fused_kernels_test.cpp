@@ -21,6 +21,7 @@ constexpr int kW = 96, kH = 80;
 
 struct Image {
     std::vector<uint32_t> color, depth;
+    uint32_t background = 0;  // a cleared pixel as read back
 };
 
 struct BlendCase {
@@ -28,16 +29,31 @@ struct BlendCase {
     D3DFORMAT target, depth;
     DWORD zFunc;
     BOOL zWrite;
+    DWORD viewportWidth = kW;  // narrower: rows end at the clip edge, not the target's
 };
+
+// How the fused loops draw a triangle: not at all (the general stage), span by span, or
+// as whole rows.
+enum class Fused { kOff, kSpans, kRows };
+
+void SetFused(Fused f)
+{
+    d3d8ref::SetBlendSpanKernelsEnabled(f != Fused::kOff);
+    d3d8ref::SetSpanRowsEnabled(f == Fused::kRows);
+}
 
 // A first layer with alpha that varies, then blended triangles that cross it in depth:
 // one with strongly varying rhw (perspective-correct colours), one screen-linear, one drawn
-// twice at equal depth, so both outcomes of the depth test and its equality case occur.
-Image Render(const BlendCase& c, bool fused)
+// twice at equal depth, so both outcomes of the depth test and its equality case occur,
+// and one over the bottom right corner, whose rows end at the clip edge.
+Image Render(const BlendCase& c, Fused fused)
 {
-    d3d8ref::SetBlendSpanKernelsEnabled(fused);
+    SetFused(fused);
     TestTarget t(kW, kH, c.target, c.depth);
     EXPECT_EQ(t.Clear(0x60A05020u, 0.75f), S_OK);
+    Image image;
+    image.background = t.Pixel(kW - 1, 0);
+    t.State().viewport.Width = c.viewportWidth;
     const std::vector<TLVertex> base = {
         {-0.5f, -0.5f, 0.5f, 1.f, 0x20FF8000u, 0, 0}, {kW - 0.5f, -0.5f, 0.5f, 1.f, 0xE00040FFu, 0, 0},
         {-0.5f, kH - 0.5f, 0.5f, 1.f, 0x9010C060u, 0, 0}, {kW - 0.5f, kH - 0.5f, 0.5f, 1.f, 0x40FFFFFFu, 0, 0}};
@@ -59,16 +75,19 @@ Image Render(const BlendCase& c, bool fused)
     const std::vector<TLVertex> level = {
         {10.f, 40.f, 0.5f, 1.f, 0x80402010u, 0, 0}, {60.f, 30.f, 0.5f, 1.f, 0x20FFFFFFu, 0, 0},
         {40.f, 79.f, 0.5f, 1.f, 0xFF808080u, 0, 0}};
-    for (const auto* tri : {&perspective, &linear, &level, &level})
+    const std::vector<TLVertex> corner = {
+        {61.3f, 57.2f, 0.4f, 1.f, 0xF0FF2040u, 0, 0}, {kW + 9.5f, 62.1f, 0.6f, 0.7f, 0x4020FF80u, 0, 0},
+        {kW + 3.2f, kH + 6.7f, 0.8f, 0.9f, 0xA08080FFu, 0, 0}};
+    for (const auto* tri : {&perspective, &linear, &level, &level, &corner})
         EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, 1, *tri, kTLVertexFvf), S_OK);
 
-    Image image;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             image.color.push_back(t.Pixel(x, y));
             if (c.depth != D3DFMT_UNKNOWN) image.depth.push_back(t.DepthAt(x, y));
         }
-    d3d8ref::SetBlendSpanKernelsEnabled(true);
+    EXPECT_TRUE(t.RowPaddingUntouched());
+    SetFused(Fused::kRows);
     return image;
 }
 
@@ -80,9 +99,10 @@ struct RowsCase {
 
 // Gouraud triangles over a first layer, rows of every length from 1 up, depth crossing the
 // layer's, a sliver with a steep depth step and one perspective-correct triangle.
-Image RenderRows(const RowsCase& c, bool simd)
+Image RenderRows(const RowsCase& c, bool simd, bool rows = true)
 {
     d3d8ref::SetSimdKernelsEnabled(simd);
+    d3d8ref::SetSpanRowsEnabled(rows);
     TestTarget t(kW, kH, D3DFMT_A8R8G8B8, c.depth);
     EXPECT_EQ(t.Clear(0x80402010u, 0.75f), S_OK);
     const std::vector<TLVertex> base = {
@@ -113,6 +133,7 @@ Image RenderRows(const RowsCase& c, bool simd)
             if (c.depth != D3DFMT_UNKNOWN) image.depth.push_back(t.DepthAt(x, y));
         }
     d3d8ref::SetSimdKernelsEnabled(true);
+    d3d8ref::SetSpanRowsEnabled(true);
     return image;
 }
 
@@ -123,10 +144,12 @@ struct TexturedCase {
 };
 
 // Screen-linear textured triangles with Gouraud diffuse, coordinates wrapping on both sides
-// of 0 and 1, over a first layer.
-Image RenderTextured(const TexturedCase& c, bool simd)
+// of 0 and 1, over a first layer, then a row of glyph-sized quads, 1 to 11 pixels wide at
+// every start modulo 4, the last ones cut by the target's right edge.
+Image RenderTextured(const TexturedCase& c, bool simd, bool rows)
 {
     d3d8ref::SetSimdKernelsEnabled(simd);
+    d3d8ref::SetSpanRowsEnabled(rows);
     const int tw = 16, th = 8;
     TestTexture tex(tw, th, c.texture);
     const int bytes = c.texture == D3DFMT_A4R4G4B4 ? 2 : 4;
@@ -151,10 +174,26 @@ Image RenderTextured(const TexturedCase& c, bool simd)
         {60.5f, 20.5f, 0.5f, 1.f, 0xFFFFFFFFu, 0.f, 0.f}, {95.5f, 20.5f, 0.5f, 1.f, 0xFFFFFFFFu, 35.f / 16, 0.f},
         {60.5f, 70.5f, 0.5f, 1.f, 0xFFFFFFFFu, 0.f, 50.f / 8}};
     EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, 2, tris, kTLVertexFvf), S_OK);
+    std::vector<TLVertex> glyphs;
+    for (int w = 1; w <= 11; ++w)
+        for (int start = 0; start < 4; ++start) {
+            const float x0 = static_cast<float>(w * 9 - 9 + start) - 0.5f, y0 = static_cast<float>(28 + start * 13) - 0.5f;
+            const float x1 = x0 + static_cast<float>(w), y1 = y0 + 10.f;
+            // Half a texel off, so that pixel centres sample on texel edges, where a rounding
+            // step taken differently shows.
+            const float u0 = (static_cast<float>(start) - 0.5f) / tw, u1 = u0 + static_cast<float>(w) / tw;
+            const float v0 = (static_cast<float>(w) - 0.5f) / th, v1 = v0 + 10.f / th;
+            const TLVertex a{x0, y0, 0.5f, 1.f, 0xD0FFFFFFu, u0, v0}, b{x1, y0, 0.5f, 1.f, 0xD0FFFFFFu, u1, v0};
+            const TLVertex d{x0, y1, 0.5f, 1.f, 0xD0FFFFFFu, u0, v1}, e{x1, y1, 0.5f, 1.f, 0xD0FFFFFFu, u1, v1};
+            glyphs.insert(glyphs.end(), {a, b, d, b, e, d});
+        }
+    EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, static_cast<UINT>(glyphs.size() / 3), glyphs, kTLVertexFvf), S_OK);
     Image image;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) image.color.push_back(t.Pixel(x, y));
+    EXPECT_TRUE(t.RowPaddingUntouched());
     d3d8ref::SetSimdKernelsEnabled(true);
+    d3d8ref::SetSpanRowsEnabled(true);
     return image;
 }
 
@@ -249,15 +288,19 @@ TEST(SimdTextured, SameBytesAsTheOnePixelLoop)
     };
     for (const TexturedCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "texture " << c.texture << " blend " << c.blend << " alpha op " << c.alphaOp);
-        const Image simd = RenderTextured(c, true), scalar = RenderTextured(c, false);
-        ASSERT_EQ(simd.color.size(), scalar.color.size());
-        int differing = 0, drawn = 0;
-        for (size_t i = 0; i < simd.color.size(); ++i) {
-            differing += simd.color[i] != scalar.color[i];
-            drawn += scalar.color[i] != 0x80402010u;
-        }
-        EXPECT_EQ(differing, 0);
+        // The one-pixel loop span by span is the reference for its four-pixel loop and for both as rows.
+        const Image scalar = RenderTextured(c, false, false);
+        int drawn = 0;
+        for (const uint32_t p : scalar.color) drawn += p != 0x80402010u;
         EXPECT_GT(drawn, kW * kH / 3);
+        for (const auto& [simd, rows] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+            SCOPED_TRACE(testing::Message() << (simd ? "four-pixel loop" : "one-pixel loop") << (rows ? " as rows" : ""));
+            const Image fast = RenderTextured(c, simd, rows);
+            ASSERT_EQ(fast.color.size(), scalar.color.size());
+            int differing = 0;
+            for (size_t i = 0; i < fast.color.size(); ++i) differing += fast.color[i] != scalar.color[i];
+            EXPECT_EQ(differing, 0);
+        }
     }
 }
 
@@ -282,6 +325,12 @@ TEST(SimdRows, SameBytesAsTheOnePixelLoop)
         EXPECT_EQ(differing, 0);
         EXPECT_EQ(simd.depth, scalar.depth);
         EXPECT_GT(drawn, kW * kH / 2);
+        // The perspective-correct triangle as whole rows against its spans one by one.
+        const Image spans = RenderRows(c, true, false);
+        int differingFromSpans = 0;
+        for (size_t i = 0; i < simd.color.size(); ++i) differingFromSpans += simd.color[i] != spans.color[i];
+        EXPECT_EQ(differingFromSpans, 0);
+        EXPECT_EQ(simd.depth, spans.depth);
     }
 }
 
@@ -300,25 +349,42 @@ TEST(BlendSpans, SameBytesAsTheGeneralPixelStage)
         {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, D3DFMT_X8R8G8B8, D3DFMT_D24S8, D3DCMP_LESSEQUAL, TRUE},
         {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MAX, D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN, D3DCMP_LESSEQUAL, TRUE},
         {D3DBLEND_ZERO, D3DBLEND_DESTCOLOR, D3DBLENDOP_MIN, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DCMP_LESS, FALSE},
+        // Rows cut at a clip edge two pixels past a group of four.
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DCMP_LESSEQUAL, TRUE, kW - 6},
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DCMP_LESS, TRUE, kW - 3},
     };
     for (const BlendCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "src " << c.src << " dest " << c.dest << " op " << c.op << " target "
-                                        << c.target << " depth " << c.depth << " zfunc " << c.zFunc << " zwrite " << c.zWrite);
+                                        << c.target << " depth " << c.depth << " zfunc " << c.zFunc << " zwrite " << c.zWrite
+                                        << " viewport width " << c.viewportWidth);
         d3d8ref::DepthLayout layout;
         const bool depth = d3d8ref::GetDepthLayout(c.depth, &layout);
         const d3d8ref::BlendSpanKey key{depth ? layout.bytes : 0, depth ? layout.shift : 0, c.zFunc, c.zWrite != FALSE,
                                         d3d8ref::BlendSetup{c.src, c.dest, c.op, 0xFFFFFFFFu}};
         ASSERT_NE(d3d8ref::FindBlendSpanKernel(key), nullptr) << "the case does not reach a fused span";
-        const Image fused = Render(c, true), general = Render(c, false);
-        ASSERT_EQ(fused.color.size(), general.color.size());
-        int differing = 0, drawn = 0;
-        for (size_t i = 0; i < fused.color.size(); ++i) {
-            differing += fused.color[i] != general.color[i];
-            drawn += general.color[i] != 0x60A05020u;
-        }
-        EXPECT_EQ(differing, 0);
-        EXPECT_EQ(fused.depth, general.depth);
+        ASSERT_NE(d3d8ref::FindBlendRowsKernel(key), nullptr) << "the case does not reach a rows loop";
+        const Image general = Render(c, Fused::kOff);
+        int drawn = 0;
+        for (size_t i = 0; i < general.color.size(); ++i) drawn += general.color[i] != general.background;
         EXPECT_GT(drawn, kW * kH / 2);
+        for (const Fused f : {Fused::kSpans, Fused::kRows}) {
+            SCOPED_TRACE(f == Fused::kRows ? "rows" : "spans");
+            for (const bool simd : {true, false}) {
+                SCOPED_TRACE(simd ? "four-pixel loops" : "one-pixel loops");
+                d3d8ref::SetSimdKernelsEnabled(simd);
+                const Image fused = Render(c, f);
+                d3d8ref::SetSimdKernelsEnabled(true);
+                ASSERT_EQ(fused.color.size(), general.color.size());
+                int differing = 0, outside = 0;
+                for (size_t i = 0; i < fused.color.size(); ++i) {
+                    differing += fused.color[i] != general.color[i];
+                    outside += static_cast<DWORD>(i % kW) >= c.viewportWidth && fused.color[i] != fused.background;
+                }
+                EXPECT_EQ(differing, 0);
+                EXPECT_EQ(outside, 0);
+                EXPECT_EQ(fused.depth, general.depth);
+            }
+        }
     }
 }
 
@@ -332,11 +398,15 @@ struct ModulatedCase {
     BOOL blend;
     DWORD src, dest;
     float farRhw;  // 1 keeps the triangles screen-linear
+    DWORD alphaRef = 0x60;
 };
 
-Image RenderModulated(const ModulatedCase& c, bool fused)
+// Two large textured triangles, then glyph-sized quads of a flat colour: every width from 1
+// to 11 pixels at every start modulo 4, one texel per pixel as the font's are (sampled on
+// texel edges), the last ones cut by the target's right edge.
+Image RenderModulated(const ModulatedCase& c, Fused fused)
 {
-    d3d8ref::SetBlendSpanKernelsEnabled(fused);
+    SetFused(fused);
     const int tw = 16, th = 8;
     TestTexture tex(tw, th, c.texture);
     const int bytes = c.texture == D3DFMT_A4R4G4B4 ? 2 : 4;
@@ -353,7 +423,7 @@ Image RenderModulated(const ModulatedCase& c, bool fused)
     t.StageState(0, D3DTSS_ALPHAARG2) = D3DTA_DIFFUSE;
     t.RenderState(D3DRS_ALPHATESTENABLE) = c.alphaTest;
     t.RenderState(D3DRS_ALPHAFUNC) = c.alphaFunc;
-    t.RenderState(D3DRS_ALPHAREF) = 0x60;
+    t.RenderState(D3DRS_ALPHAREF) = c.alphaRef;
     t.RenderState(D3DRS_ALPHABLENDENABLE) = c.blend;
     t.RenderState(D3DRS_SRCBLEND) = c.src;
     t.RenderState(D3DRS_DESTBLEND) = c.dest;
@@ -364,10 +434,24 @@ Image RenderModulated(const ModulatedCase& c, bool fused)
         {60.5f, 20.5f, 0.5f, 1.f, 0xFFFFFFFFu, 0.f, 0.f}, {95.5f, 20.5f, 0.5f, 1.f, 0xFFFFFFFFu, 35.f / 16, 0.f},
         {60.5f, 70.5f, 0.5f, 1.f, 0xFFFFFFFFu, 0.f, 50.f / 8}};
     EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, 2, tris, kTLVertexFvf), S_OK);
+    std::vector<TLVertex> glyphs;
+    for (int w = 1; w <= 11; ++w)
+        for (int start = 0; start < 4; ++start) {
+            const float x0 = static_cast<float>(w * 9 - 9 + start) - 0.5f, y0 = static_cast<float>(30 + start * 12) - 0.5f;
+            const float x1 = x0 + static_cast<float>(w), y1 = y0 + 9.f;
+            const float u0 = (static_cast<float>(w + start) - 0.5f) / tw, u1 = u0 + static_cast<float>(w) / tw;
+            const float v0 = (static_cast<float>(start) - 0.5f) / th, v1 = v0 + 9.f / th;
+            const DWORD color = 0xC0FFE0A0u;
+            const TLVertex a{x0, y0, 0.5f, 1.f, color, u0, v0}, b{x1, y0, 0.5f, 1.f, color, u1, v0};
+            const TLVertex d{x0, y1, 0.5f, 1.f, color, u0, v1}, e{x1, y1, 0.5f, 1.f, color, u1, v1};
+            glyphs.insert(glyphs.end(), {a, b, d, b, e, d});
+        }
+    EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, static_cast<UINT>(glyphs.size() / 3), glyphs, kTLVertexFvf), S_OK);
     Image image;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) image.color.push_back(t.Pixel(x, y));
-    d3d8ref::SetBlendSpanKernelsEnabled(true);
+    EXPECT_TRUE(t.RowPaddingUntouched());
+    SetFused(Fused::kRows);
     return image;
 }
 
@@ -384,19 +468,39 @@ TEST(ModulatedSpans, SameBytesAsTheGeneralPixelStage)
          D3DBLEND_INVSRCALPHA, 0.1f},
         {D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, TRUE, D3DCMP_NOTEQUAL, TRUE, D3DBLEND_DESTALPHA,
          D3DBLEND_ONE, 1.f},
+        // The reference on a value the 4-bit alpha takes (6 * 17), each side of it and on it.
+        {D3DFMT_A4R4G4B4, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, TRUE, D3DCMP_GREATEREQUAL, TRUE, D3DBLEND_SRCALPHA,
+         D3DBLEND_INVSRCALPHA, 1.f, 0x66},
+        {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DTOP_SELECTARG1, TRUE, D3DCMP_GREATER, TRUE, D3DBLEND_SRCALPHA,
+         D3DBLEND_INVSRCALPHA, 1.f, 0x66},
+        {D3DFMT_A4R4G4B4, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, TRUE, D3DCMP_EQUAL, FALSE, D3DBLEND_ONE, D3DBLEND_ZERO,
+         0.1f, 0x66},
+        {D3DFMT_A4R4G4B4, D3DFMT_X8R8G8B8, D3DTOP_MODULATE, TRUE, D3DCMP_LESSEQUAL, TRUE, D3DBLEND_SRCALPHA,
+         D3DBLEND_INVSRCALPHA, 1.f, 0x66},
+        {D3DFMT_A4R4G4B4, D3DFMT_X8R8G8B8, D3DTOP_MODULATE, TRUE, D3DCMP_GREATEREQUAL, TRUE, D3DBLEND_ONE,
+         D3DBLEND_INVSRCALPHA, 0.1f, 0x01},
     };
     for (const ModulatedCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "texture " << c.texture << " target " << c.target << " alpha op " << c.alphaOp
-                                        << " alpha test " << c.alphaTest << " func " << c.alphaFunc << " blend " << c.blend
-                                        << " rhw " << c.farRhw);
-        const Image fused = RenderModulated(c, true), general = RenderModulated(c, false);
-        ASSERT_EQ(fused.color.size(), general.color.size());
-        int differing = 0, drawn = 0;
-        for (size_t i = 0; i < fused.color.size(); ++i) {
-            differing += fused.color[i] != general.color[i];
-            drawn += general.color[i] != (c.target == D3DFMT_X8R8G8B8 ? 0xFF402010u : 0x80402010u);
+                                        << " alpha test " << c.alphaTest << " func " << c.alphaFunc << " ref " << c.alphaRef
+                                        << " blend " << c.blend << " rhw " << c.farRhw);
+        const Image general = RenderModulated(c, Fused::kOff);
+        const uint32_t background = c.target == D3DFMT_X8R8G8B8 ? 0xFF402010u : 0x80402010u;
+        int drawn = 0;
+        for (const uint32_t p : general.color) drawn += p != background;
+        EXPECT_GT(drawn, c.alphaFunc == D3DCMP_EQUAL ? kW * kH / 32 : kW * kH / 8);
+        for (const Fused f : {Fused::kSpans, Fused::kRows}) {
+            SCOPED_TRACE(f == Fused::kRows ? "rows" : "spans");
+            for (const bool simd : {true, false}) {
+                SCOPED_TRACE(simd ? "four-pixel loops" : "one-pixel loops");
+                d3d8ref::SetSimdKernelsEnabled(simd);
+                const Image fused = RenderModulated(c, f);
+                d3d8ref::SetSimdKernelsEnabled(true);
+                ASSERT_EQ(fused.color.size(), general.color.size());
+                int differing = 0;
+                for (size_t i = 0; i < fused.color.size(); ++i) differing += fused.color[i] != general.color[i];
+                EXPECT_EQ(differing, 0);
+            }
         }
-        EXPECT_EQ(differing, 0);
-        EXPECT_GT(drawn, kW * kH / 8);
     }
 }

@@ -245,3 +245,56 @@ TEST(TiledDraw, TileListsKeepNoMoreThanTheLargestDrawNeeds)
     EXPECT_EQ(t.Pixel(0 * kTile + 8, 0 * kTile + 8), 0xFFFFFFFFu);
     EXPECT_EQ(t.Pixel(7 * kTile + 8, 7 * kTile + 8), 0xFFFFFFFFu);
 }
+
+// The viewer's passes whose loops take whole rows and round their last group of four up:
+// ONE, INVSRCALPHA over a depth buffer, and an alpha-tested, modulated texture. Tile edges
+// cut those rows; the image must still be the one a single thread draws.
+TEST(TiledDraw, RowsLoopsAreTheSameOnAnyThreadCount)
+{
+    auto render = [](const char* threads, bool textured) {
+        const ThreadCount count(threads);
+        TestTarget t(kW, kH, D3DFMT_X8R8G8B8, D3DFMT_D16);
+        TestTexture tex(8, 8, D3DFMT_A4R4G4B4);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) tex.Row(y)[x] = static_cast<uint8_t>(x * 53 + y * 29);
+        t.RenderState(D3DRS_CULLMODE) = D3DCULL_NONE;
+        t.RenderState(D3DRS_ALPHABLENDENABLE) = TRUE;
+        if (textured) {
+            t.SetTexture(tex.Get());
+            t.StageState(0, D3DTSS_COLOROP) = D3DTOP_MODULATE;
+            t.StageState(0, D3DTSS_ALPHAOP) = D3DTOP_MODULATE;
+            t.RenderState(D3DRS_ZENABLE) = FALSE;
+            t.RenderState(D3DRS_ALPHATESTENABLE) = TRUE;
+            t.RenderState(D3DRS_ALPHAFUNC) = D3DCMP_GREATEREQUAL;
+            t.RenderState(D3DRS_ALPHAREF) = 0x30;
+            t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_SRCALPHA;
+            t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_INVSRCALPHA;
+        } else {
+            t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_ONE;
+            t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_INVSRCALPHA;
+        }
+        EXPECT_EQ(t.Clear(0xFF406080u, 0.6f), S_OK);
+        std::vector<TLVertex> v = JitteredGrid(0);
+        for (size_t i = 0; i < v.size(); ++i) {
+            v[i].color = static_cast<DWORD>((i * 37 % 256) << 24 | (i * 91 % 256) << 16 | (i * 13 % 256) << 8 | (i * 71 % 256));
+            v[i].z = 0.3f + static_cast<float>(i % 7) * 0.1f;
+            v[i].u = v[i].x / 37.f;
+            v[i].v = v[i].y / 23.f;
+        }
+        EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, static_cast<UINT>(v.size() / 3), v, kTLVertexFvf), S_OK);
+        return Pixels(t);
+    };
+    for (const bool textured : {false, true}) {
+        SCOPED_TRACE(textured ? "modulated, alpha-tested" : "ONE, INVSRCALPHA over depth");
+        const std::vector<uint32_t> one = render("1", textured);
+        int drawn = 0;
+        for (uint32_t p : one) drawn += p != 0xFF406080u;
+        EXPECT_GT(drawn, kW * kH / 3);
+        for (const char* threads : {"3", "8"}) {
+            const std::vector<uint32_t> many = render(threads, textured);
+            int mismatches = 0;
+            for (size_t i = 0; i < one.size(); ++i) mismatches += one[i] != many[i];
+            EXPECT_EQ(mismatches, 0) << threads << " threads";
+        }
+    }
+}
