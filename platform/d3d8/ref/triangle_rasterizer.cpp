@@ -495,13 +495,11 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
             sp.a[a] = a0[a], sp.adx[a] = adx[a], sp.ady[a] = ady[a];
         }
         RowRange rows[kBatchSize];
-        int count = 0;
-        for (int y = minY; y <= maxY; ++y) {
-            rows[count].y = y;
-            walker.Row(&rows[count].left, &rows[count].right);
-            if (++count == kBatchSize) pixels.DrawSpanRows(sp, rows, count), count = 0;
+        for (int y = minY; y <= maxY; y += kBatchSize) {
+            const int count = std::min(kBatchSize, maxY - y + 1);
+            fill(rows, count);
+            pixels.DrawSpanRows(sp, rows, count);
         }
-        if (count) pixels.DrawSpanRows(sp, rows, count);
         return;
     }
 
