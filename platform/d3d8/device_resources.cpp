@@ -216,6 +216,8 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTextur
     for (UINT i = 0; i < dst->LevelCount(); ++i) {
         Surface* s = src->Level(i + offset);
         Surface* d = dst->Level(i);
+        ResolveSurface(s);
+        ResolveSurface(d);  // a pending draw may sample the old pixels
         std::memcpy(d->Bits(), s->Bits(), d->ByteSize());
         d->Touch();
     }
@@ -239,6 +241,7 @@ HRESULT Device::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurfac
         if (depth->Width() < target->Width() || depth->Height() < target->Height()) return D3DERR_INVALIDCALL;
         if (depth->Spec().multiSample != target->Spec().multiSample) return D3DERR_INVALIDCALL;
     }
+    ResolveSurface(m_renderTarget);  // the old target's draws land before anything can read it
     BindSurface(m_renderTarget, target);
     BindSurface(m_depthStencil, depth);
     m_state.viewport = {0, 0, target->Width(), target->Height(), 0.0f, 1.0f};

@@ -3,9 +3,12 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "clipper.h"
@@ -99,11 +102,78 @@ struct BinGroup {
     bool Empty(size_t tile) const { return first[tile] == first[tile + 1]; }
 };
 
+// A draw kept until the flush: its own copy of the pixel state, pointing at nothing the
+// runtime may change after the call, and its vertices, primitives and tile bins. A slot keeps
+// its buffers from frame to frame, so a steady frame records without allocating.
+struct RecordedDraw {
+    enum Mode : uint8_t {
+        kTiles,  // binned: each tile draws its own primitives, as an immediate binned draw
+        kBands,  // triangles only: a band of whole rows draws them all, as DrawInBands
+        kWhole,  // lines or points: drawn in one piece, clipped to the viewport only
+    };
+    DWORD renderStates[kRenderStateCount];
+    DWORD stageStates[kStageCount][kStageStateCount];
+    Texture textures[kStageCount];
+    std::vector<Surface> levels[kStageCount];
+    Surface target, depth;
+    DrawState state;
+    std::vector<ScreenVertex> screen;
+    std::vector<PrimitiveChunk> chunks;
+    size_t chunkCount = 0;
+    std::vector<BinGroup> groups;
+    size_t groupCount = 0;
+    Mode mode = kWhole;
+    int tx0 = 0, tx1 = -1, ty0 = 0, ty1 = -1;  // the tiles it may touch, inclusive
+
+    void Keep(const DrawState& from);
+};
+
+void RecordedDraw::Keep(const DrawState& from)
+{
+    state = from;
+    std::memcpy(renderStates, from.renderStates, sizeof renderStates);
+    state.renderStates = renderStates;
+    for (int s = 0; s < kStageCount; ++s) {
+        state.stageStates[s] = nullptr;
+        state.textures[s] = nullptr;
+        if (from.stageStates[s]) {
+            std::memcpy(stageStates[s], from.stageStates[s], sizeof stageStates[s]);
+            state.stageStates[s] = stageStates[s];
+        }
+        if (const Texture* t = from.textures[s]) {
+            levels[s].assign(t->levels, t->levels + std::max(0, t->levelCount));
+            textures[s].levels = levels[s].data();
+            textures[s].levelCount = static_cast<int>(levels[s].size());
+            state.textures[s] = &textures[s];
+        }
+    }
+    state.lights = nullptr;  // vertex processing is done
+    state.lightCount = 0;
+    target = *from.renderTarget;
+    state.renderTarget = &target;
+    state.depthStencil = nullptr;
+    if (from.depthStencil) {
+        depth = *from.depthStencil;
+        state.depthStencil = &depth;
+    }
+}
+
 struct WorkerContext {
     FragmentPipeline pixels;
     TriangleRasterizer triangles;
     LineRasterizer lines;
+    const RecordedDraw* configured = nullptr;  // during a flush, the draw `pixels` is set up for
 };
+
+bool SameSurface(const Surface& a, const Surface& b)
+{
+    return a.bits == b.bits && a.width == b.width && a.height == b.height && a.pitch == b.pitch && a.format == b.format;
+}
+
+bool SameRect(const PixelRect& a, const PixelRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 // Draws with fewer primitives run straight through; larger ones are binned into tiles,
 // which keeps the target and depth in cache, and the largest (or those whose pixels all take
@@ -118,6 +188,9 @@ constexpr int kTileSize = 64;
 constexpr int64_t kBandArea = 16 * 1024;
 constexpr int kMinBandRows = 8;
 constexpr size_t kMinParallelTiles = 4;
+// The recording is drawn before it holds more than this, which bounds its memory.
+constexpr size_t kMaxRecordedDraws = 1024;
+constexpr size_t kMaxRecordedPrimitives = 1 << 20;
 
 // A count set by D3D8_REF_THREADS is kept; otherwise the pool follows the machine's load.
 std::unique_ptr<WorkerPool> MakePool()
@@ -129,6 +202,8 @@ class PipelineImpl {
 public:
     PipelineImpl();
     HRESULT Draw(const DrawState& state, const DrawCall& call);
+    void SetDeferred(bool deferred);
+    void Flush();
     HRESULT Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                   float z, DWORD stencil);
 
@@ -161,10 +236,24 @@ private:
     void PrepareBins(BinGroup& group, size_t tileCount);
     void OrderTiles(size_t tileCount);
     void TransformVertices(const DrawCall& call, UINT first, UINT count);
-    void Rasterize(WorkerContext& w, const PrimitiveChunk& chunk, const Primitive& p) const;
+    static void Rasterize(WorkerContext& w, const std::vector<ScreenVertex>& screen, const PrimitiveChunk& chunk,
+                          const Primitive& p);
     bool TileGrid(PixelRect* view, int* tilesX, size_t* tileCount) const;
     template <class Fn>
     void ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn);
+    // Deferred drawing: draws are recorded, then every tile draws them all in one pass.
+    bool Deferring() const { return m_deferred && m_deferThreads > 1; }
+    RecordedDraw& StartRecording(const DrawState& state);
+    void SwapStorage(RecordedDraw& slot);
+    void Record(const DrawState& state, bool binned);
+    void BuildTileLists();
+    void RunTiles(WorkerContext& w);
+    bool TakeReadyTile(uint32_t* tile);
+    void PushReady(uint32_t tile);
+    void RunTile(WorkerContext& w, uint32_t tile);
+    void UseDraw(WorkerContext& w, const RecordedDraw& d);
+    void DrawRecordedTile(WorkerContext& w, const RecordedDraw& d, uint32_t tile);
+    void DrawRecordedOp(WorkerContext& w, uint32_t op);
 
     std::vector<std::unique_ptr<WorkerContext>> m_workers;
     std::unique_ptr<WorkerPool> m_pool;
@@ -187,6 +276,38 @@ private:
     DWORD m_cull = D3DCULL_CCW;
     bool m_flat = false;
     bool m_lastPixel = true;
+
+    // The recording and the work lists of its flush.
+    struct TileEntry {
+        uint32_t draw;
+        int32_t op;  // -1: the draw's own bins of this tile; else an op the tile waits for
+    };
+    struct GroupOp {
+        uint32_t draw;
+        PixelRect clip;
+        int tx0, tx1, ty0, ty1;  // the tiles that wait for it, inclusive
+    };
+    bool m_deferred = false;
+    int m_deferThreads = 1;
+    std::vector<std::unique_ptr<RecordedDraw>> m_recorded;
+    size_t m_recordedCount = 0;
+    size_t m_recordedPrims = 0;
+    PixelRect m_recordView;
+    int m_recordTilesX = 0;
+    size_t m_recordTileCount = 0;
+    Surface m_recordTarget, m_recordDepth;
+    bool m_recordHasDepth = false;
+    std::vector<uint32_t> m_entryFirst;  // tile count + 1 offsets into m_entries
+    std::vector<TileEntry> m_entries;
+    std::vector<uint32_t> m_entryCursor;
+    std::vector<GroupOp> m_ops;
+    std::unique_ptr<std::atomic<int>[]> m_opWaiting;  // tiles not yet arrived at each op
+    size_t m_opCapacity = 0;
+    std::vector<uint32_t> m_tilePos;  // each tile's next entry
+    std::mutex m_readyLock;
+    std::vector<uint32_t> m_ready;  // guarded by m_readyLock
+    size_t m_readyHead = 0;         // guarded by m_readyLock
+    std::atomic<size_t> m_tilesLeft{0};
 };
 
 PipelineImpl::PipelineImpl() { m_workers.push_back(std::make_unique<WorkerContext>()); }
@@ -342,14 +463,16 @@ void PipelineImpl::DrawPointPrimitive(PrimitiveChunk& out, UINT i0) const
     out.prims.push_back({Primitive::kPoint, false, {a, a, a}});
 }
 
-void PipelineImpl::Rasterize(WorkerContext& w, const PrimitiveChunk& chunk, const Primitive& p) const
+void PipelineImpl::Rasterize(WorkerContext& w, const std::vector<ScreenVertex>& screen, const PrimitiveChunk& chunk,
+                             const Primitive& p)
 {
+    auto at = [&](uint32_t id) -> const ScreenVertex& {
+        return id & kLocalVertex ? chunk.verts[id & ~kLocalVertex] : screen[id];
+    };
     switch (p.kind) {
-    case Primitive::kTriangle:
-        w.triangles.Draw(VertexOf(chunk, p.v[0]), VertexOf(chunk, p.v[1]), VertexOf(chunk, p.v[2]), w.pixels);
-        break;
-    case Primitive::kLine: w.lines.DrawLine(VertexOf(chunk, p.v[0]), VertexOf(chunk, p.v[1]), p.lastPixel, w.pixels); break;
-    case Primitive::kPoint: w.lines.DrawPoint(VertexOf(chunk, p.v[0]), w.pixels); break;
+    case Primitive::kTriangle: w.triangles.Draw(at(p.v[0]), at(p.v[1]), at(p.v[2]), w.pixels); break;
+    case Primitive::kLine: w.lines.DrawLine(at(p.v[0]), at(p.v[1]), p.lastPixel, w.pixels); break;
+    case Primitive::kPoint: w.lines.DrawPoint(at(p.v[0]), w.pixels); break;
     }
 }
 
@@ -548,7 +671,7 @@ bool PipelineImpl::DrawInBands(const DrawState& state)
         WorkerContext& w = *m_workers[static_cast<size_t>(worker)];
         const int y0 = rowTop + band * perBand;
         w.pixels.SetTile(PixelRect{view.left, y0, view.right, std::min(rowEnd, y0 + perBand)});
-        for (const Primitive& p : chunk.prims) Rasterize(w, chunk, p);
+        for (const Primitive& p : chunk.prims) Rasterize(w, m_screen, chunk, p);
     });
     for (auto& w : m_workers) w->pixels.SetTile(m_workers[0]->pixels.ViewportRect());
     return true;
@@ -560,7 +683,7 @@ void PipelineImpl::Execute(const DrawState& state, bool binned)
     if (m_primCount < kBinningThreshold) {
         if (DrawInBands(state)) return;
         for (size_t c = 0; c < m_chunkCount; ++c)
-            for (const Primitive& p : m_chunks[c].prims) Rasterize(first, m_chunks[c], p);
+            for (const Primitive& p : m_chunks[c].prims) Rasterize(first, m_screen, m_chunks[c], p);
         return;
     }
     StartWorkers(state);
@@ -625,7 +748,7 @@ void PipelineImpl::Execute(const DrawState& state, bool binned)
                 started = true;
             }
             const PrimitiveChunk& chunk = m_chunks[group.chunk];
-            for (uint32_t r = group.first[t]; r < group.first[t + 1]; ++r) Rasterize(w, chunk, chunk.prims[group.refs[r]]);
+            for (uint32_t r = group.first[t]; r < group.first[t + 1]; ++r) Rasterize(w, m_screen, chunk, chunk.prims[group.refs[r]]);
         }
     };
     if (parallelTiles) {
@@ -677,7 +800,10 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     m_clipSpace.guardY = m_clipSpace.pretransformed ? m_program.screenGuard : m_program.guardY;
     if (pixels.ClipRect().Empty()) return kOk;
 
-    if (call.primitiveCount >= kParallelThreshold || (call.primitiveCount >= kBinningThreshold && pixels.GeneralOnly())) {
+    const bool record = Deferring();
+    if (record) StartRecording(state);
+    if (call.primitiveCount >= kParallelThreshold ||
+        (!record && call.primitiveCount >= kBinningThreshold && pixels.GeneralOnly())) {
         if (!m_pool) m_pool = MakePool();
         m_pool->Prepare();
     }
@@ -689,8 +815,296 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
 
     const bool parallelAssembly = call.primitiveCount >= kParallelThreshold && m_pool && m_pool->ThreadCount() > 1;
     AssembleChunks(call, parallelAssembly);
-    Execute(state, parallelAssembly);
+    if (record) Record(state, parallelAssembly);
+    else Execute(state, parallelAssembly);
     return kOk;
+}
+
+void PipelineImpl::SetDeferred(bool deferred)
+{
+    if (!deferred) Flush();
+    m_deferred = deferred;
+    m_deferThreads = m_pool ? m_pool->ThreadCount() : WorkerPool::DefaultThreadCount();
+}
+
+RecordedDraw& PipelineImpl::StartRecording(const DrawState& state)
+{
+    // One tile grid and one target per recording: a draw elsewhere draws what came before.
+    const PixelRect view = m_workers[0]->pixels.ViewportRect();
+    if (m_recordedCount > 0 &&
+        (!SameRect(view, m_recordView) || !SameSurface(*state.renderTarget, m_recordTarget) ||
+         (state.depthStencil != nullptr) != m_recordHasDepth ||
+         (state.depthStencil && !SameSurface(*state.depthStencil, m_recordDepth)))) {
+        Flush();
+        m_workers[0]->pixels.Configure(state);  // the flush set it up for the recorded draws
+    }
+    if (m_recordedCount == 0) {
+        m_recordView = view;
+        m_recordTarget = *state.renderTarget;
+        m_recordHasDepth = state.depthStencil != nullptr;
+        m_recordDepth = m_recordHasDepth ? *state.depthStencil : Surface{};
+        PixelRect grid;
+        if (!TileGrid(&grid, &m_recordTilesX, &m_recordTileCount)) m_recordTileCount = 0;
+    }
+    if (m_recorded.size() == m_recordedCount) m_recorded.push_back(std::make_unique<RecordedDraw>());
+    RecordedDraw& slot = *m_recorded[m_recordedCount];
+    SwapStorage(slot);  // the draw is made in the slot's own buffers
+    return slot;
+}
+
+void PipelineImpl::SwapStorage(RecordedDraw& slot)
+{
+    m_screen.swap(slot.screen);
+    m_chunks.swap(slot.chunks);
+    m_groups.swap(slot.groups);
+}
+
+void PipelineImpl::Record(const DrawState& state, bool binned)
+{
+    RecordedDraw& slot = *m_recorded[m_recordedCount];
+    RecordedDraw::Mode mode = RecordedDraw::kWhole;
+    int tx0 = 0, tx1 = -1, ty0 = 0, ty1 = -1;
+    const PixelRect& view = m_recordView;
+    if (m_recordTileCount == 0 || m_primCount == 0) {
+        m_groupCount = 0;
+    } else if (m_primCount >= kBinningThreshold) {
+        mode = RecordedDraw::kTiles;
+        if (!binned) {
+            if (m_groups.empty()) m_groups.resize(1);
+            BinGroup& group = m_groups[0];
+            group.chunk = 0;
+            group.begin = 0;
+            group.end = m_primCount;
+            PrepareBins(group, m_recordTileCount);
+            BinPrimitives(group, view, m_recordTilesX);
+            m_groupCount = 1;
+        }
+        tx0 = 0, tx1 = m_groupCount ? m_recordTilesX - 1 : -1;
+        ty0 = 0, ty1 = static_cast<int>(m_recordTileCount / static_cast<size_t>(m_recordTilesX)) - 1;
+    } else {
+        // The tiles its primitives' boxes reach, with the margin the bins use.
+        bool triangles = true;
+        float l = static_cast<float>(view.right), r = static_cast<float>(view.left);
+        float t = static_cast<float>(view.bottom), b = static_cast<float>(view.top);
+        for (size_t c = 0; c < m_chunkCount; ++c)
+            for (const Primitive& p : m_chunks[c].prims) {
+                const int count = p.kind == Primitive::kTriangle ? 3 : (p.kind == Primitive::kLine ? 2 : 1);
+                triangles = triangles && p.kind == Primitive::kTriangle;
+                for (int k = 0; k < count; ++k) {
+                    const ScreenVertex& v = VertexOf(m_chunks[c], p.v[k]);
+                    l = std::min(l, v.x);
+                    r = std::max(r, v.x);
+                    t = std::min(t, v.y);
+                    b = std::max(b, v.y);
+                }
+            }
+        const float fl = std::max(l - 1.f, static_cast<float>(view.left)), fr = std::min(r + 1.f, static_cast<float>(view.right - 1));
+        const float ft = std::max(t - 1.f, static_cast<float>(view.top)), fb = std::min(b + 1.f, static_cast<float>(view.bottom - 1));
+        if (fl <= fr && ft <= fb) {
+            tx0 = (static_cast<int>(fl) - view.left) / kTileSize, tx1 = (static_cast<int>(fr) - view.left) / kTileSize;
+            ty0 = (static_cast<int>(ft) - view.top) / kTileSize, ty1 = (static_cast<int>(fb) - view.top) / kTileSize;
+        }
+        mode = triangles && m_chunkCount == 1 ? RecordedDraw::kBands : RecordedDraw::kWhole;
+    }
+    const size_t prims = m_primCount;
+    const size_t chunkCount = m_chunkCount, groupCount = m_groupCount;
+    SwapStorage(slot);
+    if (tx0 > tx1 || ty0 > ty1) return;  // nothing to draw; the slot stays free
+    slot.chunkCount = chunkCount;
+    slot.groupCount = groupCount;
+    slot.mode = mode;
+    slot.tx0 = tx0, slot.tx1 = tx1, slot.ty0 = ty0, slot.ty1 = ty1;
+    slot.Keep(state);
+    ++m_recordedCount;
+    m_recordedPrims += prims;
+    if (m_recordedCount >= kMaxRecordedDraws || m_recordedPrims >= kMaxRecordedPrimitives) Flush();
+}
+
+void PipelineImpl::BuildTileLists()
+{
+    const size_t tiles = m_recordTileCount;
+    const int tilesX = m_recordTilesX;
+    m_entryFirst.assign(tiles + 1, 0);
+    // Counted first, then filled: one flat list, in draw order within each tile.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            for (size_t t = 0; t < tiles; ++t) m_entryFirst[t + 1] += m_entryFirst[t];
+            m_entries.resize(m_entryFirst[tiles]);
+            m_entryCursor.assign(m_entryFirst.begin(), m_entryFirst.end() - 1);
+            m_ops.clear();
+        }
+        auto add = [&](size_t t, uint32_t draw, int32_t op) {
+            if (pass == 0) ++m_entryFirst[t + 1];
+            else m_entries[m_entryCursor[t]++] = TileEntry{draw, op};
+        };
+        auto addOp = [&](uint32_t draw, const PixelRect& clip, int tx0, int tx1, int ty0, int ty1) {
+            int32_t op = -1;
+            if (pass == 1) {
+                op = static_cast<int32_t>(m_ops.size());
+                m_ops.push_back(GroupOp{draw, clip, tx0, tx1, ty0, ty1});
+            }
+            for (int ty = ty0; ty <= ty1; ++ty)
+                for (int tx = tx0; tx <= tx1; ++tx) add(static_cast<size_t>(ty) * tilesX + tx, draw, op);
+        };
+        for (size_t i = 0; i < m_recordedCount; ++i) {
+            const RecordedDraw& d = *m_recorded[i];
+            const uint32_t draw = static_cast<uint32_t>(i);
+            switch (d.mode) {
+            case RecordedDraw::kTiles:
+                for (size_t t = 0; t < tiles; ++t)
+                    for (size_t g = 0; g < d.groupCount; ++g)
+                        if (!d.groups[g].Empty(t)) {
+                            add(t, draw, -1);
+                            break;
+                        }
+                break;
+            case RecordedDraw::kBands:
+                for (int ty = d.ty0; ty <= d.ty1; ++ty)
+                    addOp(draw,
+                          PixelRect{m_recordView.left, m_recordView.top + ty * kTileSize, m_recordView.right,
+                                    m_recordView.top + (ty + 1) * kTileSize},
+                          d.tx0, d.tx1, ty, ty);
+                break;
+            case RecordedDraw::kWhole: addOp(draw, m_recordView, d.tx0, d.tx1, d.ty0, d.ty1); break;
+            }
+        }
+    }
+    if (m_opCapacity < m_ops.size()) {
+        m_opCapacity = std::max(m_ops.size(), 2 * m_opCapacity);
+        m_opWaiting = std::make_unique<std::atomic<int>[]>(m_opCapacity);
+    }
+    for (size_t g = 0; g < m_ops.size(); ++g) {
+        const GroupOp& op = m_ops[g];
+        m_opWaiting[g].store((op.tx1 - op.tx0 + 1) * (op.ty1 - op.ty0 + 1), std::memory_order_relaxed);
+    }
+    m_tilePos.assign(m_entryFirst.begin(), m_entryFirst.end() - 1);
+    // The busiest tiles first: begun last, one could hold up the whole flush.
+    m_tileLoad.assign(tiles, 0);
+    m_ready.clear();
+    for (size_t t = 0; t < tiles; ++t) {
+        if (m_entryFirst[t] == m_entryFirst[t + 1]) continue;
+        for (uint32_t e = m_entryFirst[t]; e < m_entryFirst[t + 1]; ++e) {
+            const TileEntry& entry = m_entries[e];
+            const RecordedDraw& d = *m_recorded[entry.draw];
+            uint32_t load = 1;
+            if (entry.op < 0)
+                for (size_t g = 0; g < d.groupCount; ++g) load += d.groups[g].first[t + 1] - d.groups[g].first[t];
+            m_tileLoad[t] += load;
+        }
+        m_ready.push_back(static_cast<uint32_t>(t));
+    }
+    std::sort(m_ready.begin(), m_ready.end(), [&](uint32_t a, uint32_t b) {
+        return m_tileLoad[a] != m_tileLoad[b] ? m_tileLoad[a] > m_tileLoad[b] : a < b;
+    });
+    m_readyHead = 0;
+    m_tilesLeft.store(m_ready.size(), std::memory_order_relaxed);
+}
+
+void PipelineImpl::Flush()
+{
+    if (m_recordedCount == 0) return;
+    if (m_recordTileCount > 0) {
+        BuildTileLists();
+        if (!m_pool) m_pool = MakePool();
+        while (static_cast<int>(m_workers.size()) < m_pool->ThreadCount())
+            m_workers.push_back(std::make_unique<WorkerContext>());
+        for (auto& w : m_workers) w->configured = nullptr;
+        if (m_pool->ThreadCount() > 1 && m_ready.size() > 1)
+            m_pool->Run(m_pool->ThreadCount(), [&](int worker, int) { RunTiles(*m_workers[static_cast<size_t>(worker)]); });
+        else
+            RunTiles(*m_workers[0]);
+        for (auto& w : m_workers) w->configured = nullptr;
+    }
+    m_recordedCount = 0;
+    m_recordedPrims = 0;
+}
+
+bool PipelineImpl::TakeReadyTile(uint32_t* tile)
+{
+    std::lock_guard<std::mutex> lock(m_readyLock);
+    if (m_readyHead == m_ready.size()) return false;
+    *tile = m_ready[m_readyHead++];
+    return true;
+}
+
+void PipelineImpl::PushReady(uint32_t tile)
+{
+    std::lock_guard<std::mutex> lock(m_readyLock);
+    m_ready.push_back(tile);
+}
+
+void PipelineImpl::RunTiles(WorkerContext& w)
+{
+    int idle = 0;
+    for (;;) {
+        uint32_t tile = 0;
+        if (TakeReadyTile(&tile)) {
+            idle = 0;
+            RunTile(w, tile);
+            continue;
+        }
+        if (m_tilesLeft.load(std::memory_order_acquire) == 0) return;
+        // Tiles wait for an op another thread is drawing; it is short.
+        if (++idle < 64) _mm_pause();
+        else std::this_thread::yield();
+    }
+}
+
+void PipelineImpl::RunTile(WorkerContext& w, uint32_t tile)
+{
+    uint32_t i = m_tilePos[tile];
+    const uint32_t end = m_entryFirst[tile + 1];
+    while (i < end) {
+        const TileEntry entry = m_entries[i++];
+        if (entry.op < 0) {
+            DrawRecordedTile(w, *m_recorded[entry.draw], tile);
+            continue;
+        }
+        // Every tile the op covers must have drawn what comes before it; the last to arrive
+        // draws it and lets the others go on.
+        m_tilePos[tile] = i;
+        if (m_opWaiting[static_cast<size_t>(entry.op)].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        DrawRecordedOp(w, static_cast<uint32_t>(entry.op));
+        const GroupOp& op = m_ops[static_cast<size_t>(entry.op)];
+        for (int ty = op.ty0; ty <= op.ty1; ++ty)
+            for (int tx = op.tx0; tx <= op.tx1; ++tx) {
+                const uint32_t other = static_cast<uint32_t>(ty * m_recordTilesX + tx);
+                if (other != tile) PushReady(other);
+            }
+    }
+    m_tilesLeft.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void PipelineImpl::UseDraw(WorkerContext& w, const RecordedDraw& d)
+{
+    if (w.configured == &d) return;
+    w.pixels.Configure(d.state);  // it succeeded on these states when the draw was made
+    w.configured = &d;
+}
+
+void PipelineImpl::DrawRecordedTile(WorkerContext& w, const RecordedDraw& d, uint32_t tile)
+{
+    UseDraw(w, d);
+    const int tx = static_cast<int>(tile) % m_recordTilesX, ty = static_cast<int>(tile) / m_recordTilesX;
+    const PixelRect& view = m_recordView;
+    w.pixels.SetTile(PixelRect{view.left + tx * kTileSize, view.top + ty * kTileSize, view.left + (tx + 1) * kTileSize,
+                               view.top + (ty + 1) * kTileSize});
+    for (size_t g = 0; g < d.groupCount; ++g) {
+        const BinGroup& group = d.groups[g];
+        const PrimitiveChunk& chunk = d.chunks[group.chunk];
+        for (uint32_t r = group.first[tile]; r < group.first[tile + 1]; ++r)
+            Rasterize(w, d.screen, chunk, chunk.prims[group.refs[r]]);
+    }
+}
+
+void PipelineImpl::DrawRecordedOp(WorkerContext& w, uint32_t index)
+{
+    const GroupOp& op = m_ops[index];
+    const RecordedDraw& d = *m_recorded[op.draw];
+    UseDraw(w, d);
+    w.pixels.SetTile(op.clip);
+    for (size_t c = 0; c < d.chunkCount; ++c)
+        for (const Primitive& p : d.chunks[c].prims) Rasterize(w, d.screen, d.chunks[c], p);
 }
 
 void PipelineImpl::TransformVertices(const DrawCall& call, UINT first, UINT count)
@@ -736,6 +1150,7 @@ void PipelineImpl::ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn)
 HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags,
                             D3DCOLOR color, float z, DWORD stencil)
 {
+    Flush();
     Surface* target = state.renderTarget;
     Surface* depth = state.depthStencil;
     DepthLayout layout;
@@ -821,5 +1236,9 @@ HRESULT Pipeline::Clear(const DrawState& state, DWORD rectCount, const D3DRECT* 
 }
 
 HRESULT Pipeline::Draw(const DrawState& state, const DrawCall& call) { return m_impl->Draw(state, call); }
+
+void Pipeline::SetDeferred(bool deferred) { m_impl->SetDeferred(deferred); }
+
+void Pipeline::Flush() { m_impl->Flush(); }
 
 }  // namespace d3d8ref
