@@ -230,22 +230,24 @@ DWORD PresentOfTheTarget(DeferredFlushTest& t)
 
 DWORD DrawIntoATextureThenSampleIt(DeferredFlushTest& t)
 {
-    // The draw into the texture and the one that reads it, upside down, wait together.
+    // The draw into the texture and the one that reads it, upside down, would wait together;
+    // the texture is smaller than the back buffer, so they do not even share a tile grid.
+    constexpr UINT kSide = 64;
     IDirect3DTexture8* canvas = nullptr;
-    if (t.Device()->CreateTexture(kW, kH, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &canvas) != D3D_OK)
+    if (t.Device()->CreateTexture(kSide, kSide, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &canvas) != D3D_OK)
         return 0;
     IDirect3DSurface8* level = nullptr;
     IDirect3DSurface8* depth = nullptr;
     canvas->GetSurfaceLevel(0, &level);
     t.Device()->GetDepthStencilSurface(&depth);
     DWORD pixel = 0;
+    t.ClearTo(kBlue);
     if (t.Device()->SetRenderTarget(level, nullptr) == D3D_OK) {
         t.UseDiffuse();
         t.Device()->SetRenderState(D3DRS_ZENABLE, FALSE);
-        t.Quad(0.f, 0.f, kW, kH, 0.5f, kGreen);
-        t.Quad(0.f, kH / 2.f, kW, kH, 0.5f, kRed);
+        t.Quad(0.f, 0.f, kSide, kSide, 0.5f, kGreen);
+        t.Quad(0.f, kSide / 2.f, kSide, kSide, 0.5f, kRed);
         t.Device()->SetRenderTarget(t.m_backBuffer, depth);
-        t.ClearTo(kBlue);
         t.UseTexture(canvas);
         t.Quad(0.f, 0.f, kW, kH, 0.5f, 0xFFFFFFFFu, true);
         t.Device()->SetRenderState(D3DRS_ZENABLE, TRUE);

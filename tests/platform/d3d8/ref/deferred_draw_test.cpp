@@ -180,23 +180,28 @@ void MoreDrawsThanTheRecordingHolds(TestTarget& t, const TestTexture&)
 }
 
 // A texture drawn into, then sampled: the draw into it lands before the one that reads it.
+// It is smaller than the target, so the two do not share a tile grid.
 void DrawIntoATextureThenSampleIt(TestTarget& t, const TestTexture&)
 {
-    static TestTexture canvas(kW, kH, D3DFMT_A8R8G8B8);
+    constexpr int kCW = 150, kCH = 100;
+    static TestTexture canvas(kCW, kCH, D3DFMT_A8R8G8B8);
     Plain(t);
     EXPECT_EQ(t.Clear(0xFF000000u), S_OK);
     d3d8ref::Surface target;
     target.bits = canvas.Row(0);
-    target.width = kW;
-    target.height = kH;
+    target.width = kCW;
+    target.height = kCH;
     target.pitch = static_cast<int>(canvas.Row(1) - canvas.Row(0));
     target.format = D3DFMT_A8R8G8B8;
     d3d8ref::Surface* screen = t.State().renderTarget;
     d3d8ref::Surface* depth = t.State().depthStencil;
     t.State().renderTarget = &target;
     t.State().depthStencil = nullptr;
-    Draw(t, Grid(0.f, 0.f, kW, kH, 1, 1, 0.5f, 0xFF00FF00u));
-    Draw(t, Grid(0.f, kH / 2.f, kW, kH / 2.f, 1, 1, 0.5f, 0xFFFF0000u));
+    const D3DVIEWPORT8 screenView = t.State().viewport;
+    t.State().viewport = D3DVIEWPORT8{0, 0, kCW, kCH, 0.f, 1.f};
+    Draw(t, Grid(0.f, 0.f, kCW, kCH, 12, 10, 0.5f, 0xFF00FF00u));
+    Draw(t, Grid(0.f, kCH / 2.f, kCW, kCH / 2.f, 1, 1, 0.5f, 0xFFFF0000u));
+    t.State().viewport = screenView;
     t.State().renderTarget = screen;
     t.State().depthStencil = depth;
     // Upside down, so the screen's top rows read the texture's bottom rows.
