@@ -102,9 +102,18 @@ struct BinGroup {
     bool Empty(size_t tile) const { return first[tile] == first[tile + 1]; }
 };
 
+// The vertices, primitives and tile bins of one recorded draw. They are handed out by size,
+// so that a steady frame records without allocating and each buffer stays the size of the
+// draws it serves, not of the largest draw ever recorded in its place.
+struct DrawStorage {
+    std::vector<ScreenVertex> screen;
+    std::vector<PrimitiveChunk> chunks;
+    std::vector<BinGroup> groups;
+    size_t size = 0;  // primitives of the largest call it held
+};
+
 // A draw kept until the flush: its own copy of the pixel state, pointing at nothing the
-// runtime may change after the call, and its vertices, primitives and tile bins. A slot keeps
-// its buffers from frame to frame, so a steady frame records without allocating.
+// runtime may change after the call, and its storage.
 struct RecordedDraw {
     enum Mode : uint8_t {
         kTiles,  // binned: each tile draws its own primitives, as an immediate binned draw
@@ -117,10 +126,8 @@ struct RecordedDraw {
     std::vector<Surface> levels[kStageCount];
     Surface target, depth;
     DrawState state;
-    std::vector<ScreenVertex> screen;
-    std::vector<PrimitiveChunk> chunks;
+    DrawStorage* data = nullptr;
     size_t chunkCount = 0;
-    std::vector<BinGroup> groups;
     size_t groupCount = 0;
     Mode mode = kWhole;
     int tx0 = 0, tx1 = -1, ty0 = 0, ty1 = -1;  // the tiles it may touch, inclusive
@@ -243,8 +250,9 @@ private:
     void ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn);
     // Deferred drawing: draws are recorded, then every tile draws them all in one pass.
     bool Deferring() const { return m_deferred && m_deferThreads > 1; }
-    RecordedDraw& StartRecording(const DrawState& state);
-    void SwapStorage(RecordedDraw& slot);
+    void StartRecording(const DrawState& state, size_t primitives);
+    void SwapStorage(DrawStorage& storage);
+    void FreeStorage(DrawStorage* storage);
     void Record(const DrawState& state, bool binned);
     void BuildTileLists();
     void RunTiles(WorkerContext& w);
@@ -291,6 +299,9 @@ private:
     int m_deferThreads = 1;
     std::vector<std::unique_ptr<RecordedDraw>> m_recorded;
     size_t m_recordedCount = 0;
+    std::vector<std::unique_ptr<DrawStorage>> m_storage;
+    std::vector<DrawStorage*> m_freeStorage;  // by size, smallest first
+    DrawStorage* m_current = nullptr;         // lent to the draw being made
     size_t m_recordedPrims = 0;
     PixelRect m_recordView;
     int m_recordTilesX = 0;
@@ -801,7 +812,7 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     if (pixels.ClipRect().Empty()) return kOk;
 
     const bool record = Deferring();
-    if (record) StartRecording(state);
+    if (record) StartRecording(state, call.primitiveCount);
     if (call.primitiveCount >= kParallelThreshold ||
         (!record && call.primitiveCount >= kBinningThreshold && pixels.GeneralOnly())) {
         if (!m_pool) m_pool = MakePool();
@@ -827,7 +838,7 @@ void PipelineImpl::SetDeferred(bool deferred)
     m_deferThreads = m_pool ? m_pool->ThreadCount() : WorkerPool::DefaultThreadCount();
 }
 
-RecordedDraw& PipelineImpl::StartRecording(const DrawState& state)
+void PipelineImpl::StartRecording(const DrawState& state, size_t primitives)
 {
     // One tile grid and one target per recording: a draw elsewhere draws what came before.
     const PixelRect view = m_workers[0]->pixels.ViewportRect();
@@ -847,16 +858,34 @@ RecordedDraw& PipelineImpl::StartRecording(const DrawState& state)
         if (!TileGrid(&grid, &m_recordTilesX, &m_recordTileCount)) m_recordTileCount = 0;
     }
     if (m_recorded.size() == m_recordedCount) m_recorded.push_back(std::make_unique<RecordedDraw>());
-    RecordedDraw& slot = *m_recorded[m_recordedCount];
-    SwapStorage(slot);  // the draw is made in the slot's own buffers
-    return slot;
+    // The smallest free storage that held a call this large, else the largest there is.
+    if (m_freeStorage.empty()) {
+        m_storage.push_back(std::make_unique<DrawStorage>());
+        m_freeStorage.reserve(m_storage.size());
+        m_current = m_storage.back().get();
+    } else {
+        auto it = std::lower_bound(m_freeStorage.begin(), m_freeStorage.end(), primitives,
+                                   [](const DrawStorage* d, size_t n) { return d->size < n; });
+        if (it == m_freeStorage.end()) --it;
+        m_current = *it;
+        m_freeStorage.erase(it);
+    }
+    m_current->size = std::max(m_current->size, primitives);
+    SwapStorage(*m_current);  // the draw is made in the storage's buffers
 }
 
-void PipelineImpl::SwapStorage(RecordedDraw& slot)
+void PipelineImpl::SwapStorage(DrawStorage& storage)
 {
-    m_screen.swap(slot.screen);
-    m_chunks.swap(slot.chunks);
-    m_groups.swap(slot.groups);
+    m_screen.swap(storage.screen);
+    m_chunks.swap(storage.chunks);
+    m_groups.swap(storage.groups);
+}
+
+void PipelineImpl::FreeStorage(DrawStorage* storage)
+{
+    auto it = std::lower_bound(m_freeStorage.begin(), m_freeStorage.end(), storage->size,
+                               [](const DrawStorage* d, size_t n) { return d->size < n; });
+    m_freeStorage.insert(it, storage);
 }
 
 void PipelineImpl::Record(const DrawState& state, bool binned)
@@ -908,8 +937,14 @@ void PipelineImpl::Record(const DrawState& state, bool binned)
     }
     const size_t prims = m_primCount;
     const size_t chunkCount = m_chunkCount, groupCount = m_groupCount;
-    SwapStorage(slot);
-    if (tx0 > tx1 || ty0 > ty1) return;  // nothing to draw; the slot stays free
+    DrawStorage* storage = m_current;
+    m_current = nullptr;
+    SwapStorage(*storage);
+    if (tx0 > tx1 || ty0 > ty1) {  // nothing to draw; the slot stays free
+        FreeStorage(storage);
+        return;
+    }
+    slot.data = storage;
     slot.chunkCount = chunkCount;
     slot.groupCount = groupCount;
     slot.mode = mode;
@@ -953,7 +988,7 @@ void PipelineImpl::BuildTileLists()
             case RecordedDraw::kTiles:
                 for (size_t t = 0; t < tiles; ++t)
                     for (size_t g = 0; g < d.groupCount; ++g)
-                        if (!d.groups[g].Empty(t)) {
+                        if (!d.data->groups[g].Empty(t)) {
                             add(t, draw, -1);
                             break;
                         }
@@ -988,7 +1023,10 @@ void PipelineImpl::BuildTileLists()
             const RecordedDraw& d = *m_recorded[entry.draw];
             uint32_t load = 1;
             if (entry.op < 0)
-                for (size_t g = 0; g < d.groupCount; ++g) load += d.groups[g].first[t + 1] - d.groups[g].first[t];
+                for (size_t g = 0; g < d.groupCount; ++g) {
+                    const BinGroup& group = d.data->groups[g];
+                    load += group.first[t + 1] - group.first[t];
+                }
             m_tileLoad[t] += load;
         }
         m_ready.push_back(static_cast<uint32_t>(t));
@@ -1017,6 +1055,10 @@ void PipelineImpl::Flush()
     }
     m_recordedCount = 0;
     m_recordedPrims = 0;
+    m_freeStorage.clear();
+    for (auto& storage : m_storage) m_freeStorage.push_back(storage.get());
+    std::sort(m_freeStorage.begin(), m_freeStorage.end(),
+              [](const DrawStorage* a, const DrawStorage* b) { return a->size < b->size; });
 }
 
 bool PipelineImpl::TakeReadyTile(uint32_t* tile)
@@ -1090,10 +1132,10 @@ void PipelineImpl::DrawRecordedTile(WorkerContext& w, const RecordedDraw& d, uin
     w.pixels.SetTile(PixelRect{view.left + tx * kTileSize, view.top + ty * kTileSize, view.left + (tx + 1) * kTileSize,
                                view.top + (ty + 1) * kTileSize});
     for (size_t g = 0; g < d.groupCount; ++g) {
-        const BinGroup& group = d.groups[g];
-        const PrimitiveChunk& chunk = d.chunks[group.chunk];
+        const BinGroup& group = d.data->groups[g];
+        const PrimitiveChunk& chunk = d.data->chunks[group.chunk];
         for (uint32_t r = group.first[tile]; r < group.first[tile + 1]; ++r)
-            Rasterize(w, d.screen, chunk, chunk.prims[group.refs[r]]);
+            Rasterize(w, d.data->screen, chunk, chunk.prims[group.refs[r]]);
     }
 }
 
@@ -1104,7 +1146,7 @@ void PipelineImpl::DrawRecordedOp(WorkerContext& w, uint32_t index)
     UseDraw(w, d);
     w.pixels.SetTile(op.clip);
     for (size_t c = 0; c < d.chunkCount; ++c)
-        for (const Primitive& p : d.chunks[c].prims) Rasterize(w, d.screen, d.chunks[c], p);
+        for (const Primitive& p : d.data->chunks[c].prims) Rasterize(w, d.data->screen, d.data->chunks[c], p);
 }
 
 void PipelineImpl::TransformVertices(const DrawCall& call, UINT first, UINT count)

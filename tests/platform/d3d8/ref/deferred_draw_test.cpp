@@ -296,7 +296,8 @@ TEST(DeferredDraw, RecordedDrawsKeepTheirOwnStatesAndVertices)
 }
 
 // What the recording keeps is bounded: a flood of draws without a flush stays within its
-// cap, and frame after frame of the same draws allocates nothing new.
+// cap, and frame after frame of the same draws allocates nothing new, even when the large
+// one comes at another place in each frame.
 TEST(DeferredDraw, RecordingMemoryStaysBounded)
 {
     const ThreadCount count("3");
@@ -306,16 +307,18 @@ TEST(DeferredDraw, RecordingMemoryStaysBounded)
     t.RenderState(D3DRS_ZENABLE) = FALSE;
     const std::vector<TLVertex> quad = Quad(10.f, 10.f, 40.f, 40.f, 0.5f, 0xFF808080u);
     const std::vector<TLVertex> mesh = Grid(0.f, 0.f, kW, kH, 30, 20, 0.5f, 0xFF404040u);
-    auto frame = [&] {
+    auto frame = [&](int meshAt) {
         EXPECT_EQ(t.Clear(0xFF000000u), S_OK);
-        Draw(t, mesh);
-        for (int i = 0; i < 200; ++i) Draw(t, quad);
+        for (int i = 0; i < 200; ++i) {
+            if (i == meshAt) Draw(t, mesh);
+            Draw(t, quad);
+        }
         t.Pipe().Flush();
     };
-    frame();
+    frame(0);
     const size_t before = mallinfo2().uordblks;
     if (before == 0) GTEST_SKIP() << "the allocator does not report the heap in use";
-    for (int i = 0; i < 50; ++i) frame();
+    for (int i = 1; i <= 50; ++i) frame(i * 3);
     const size_t steady = mallinfo2().uordblks;
     EXPECT_LT(steady, before + 16 * 1024) << "heap in use " << before << " -> " << steady;
     // 40000 draws without a flush: a slot each would be far more than the cap's worth.
