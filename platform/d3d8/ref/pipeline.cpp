@@ -131,6 +131,7 @@ struct RecordedDraw {
     size_t groupCount = 0;
     Mode mode = kWhole;
     int tx0 = 0, tx1 = -1, ty0 = 0, ty1 = -1;  // the tiles it may touch, inclusive
+    int rowTop = 0, rowEnd = 0;                 // the rows it may touch
 
     void Keep(const DrawState& from);
 };
@@ -170,6 +171,7 @@ struct WorkerContext {
     TriangleRasterizer triangles;
     LineRasterizer lines;
     const RecordedDraw* configured = nullptr;  // during a flush, the draw `pixels` is set up for
+    size_t index = 0;                          // in the pipeline's list of workers
 };
 
 bool SameSurface(const Surface& a, const Surface& b)
@@ -198,6 +200,10 @@ constexpr size_t kMinParallelTiles = 4;
 // The recording is drawn before it holds more than this, which bounds its memory.
 constexpr size_t kMaxRecordedDraws = 1024;
 constexpr size_t kMaxRecordedPrimitives = 1 << 20;
+// A band of a small triangle draw with this many rows is shared with threads that wait: a
+// line of text is a few rows of many short spans, one after another on a single thread.
+constexpr int kMinHelpRows = 4;
+constexpr int kMaxHelpBands = 8;
 
 // A count set by D3D8_REF_THREADS is kept; otherwise the pool follows the machine's load.
 std::unique_ptr<WorkerPool> MakePool()
@@ -262,6 +268,10 @@ private:
     void UseDraw(WorkerContext& w, const RecordedDraw& d);
     void DrawRecordedTile(WorkerContext& w, const RecordedDraw& d, uint32_t tile);
     void DrawRecordedOp(WorkerContext& w, uint32_t op);
+    void DrawOpRows(WorkerContext& w, const RecordedDraw& d, int y0, int y1);
+    struct HelpSlot;
+    bool ClaimHelp(HelpSlot& slot, WorkerContext& w);
+    bool Help(WorkerContext& w);
 
     std::vector<std::unique_ptr<WorkerContext>> m_workers;
     std::unique_ptr<WorkerPool> m_pool;
@@ -319,6 +329,17 @@ private:
     std::vector<uint32_t> m_ready;  // guarded by m_readyLock
     size_t m_readyHead = 0;         // guarded by m_readyLock
     std::atomic<size_t> m_tilesLeft{0};
+    // Rows of an op that the thread drawing it shares out; one slot per worker.
+    struct HelpSlot {
+        // Generation, band count and next unclaimed band in one word, so a thread claims a
+        // band only while the op it read is still the one on offer.
+        std::atomic<uint64_t> ticket{0};
+        std::atomic<uint32_t> op{0};
+        std::atomic<int> y0{0}, perBand{0}, y1{0};
+        std::atomic<int> remaining{0};
+    };
+    std::unique_ptr<HelpSlot[]> m_help;
+    size_t m_helpSlots = 0;
 };
 
 PipelineImpl::PipelineImpl() { m_workers.push_back(std::make_unique<WorkerContext>()); }
@@ -892,7 +913,7 @@ void PipelineImpl::Record(const DrawState& state, bool binned)
 {
     RecordedDraw& slot = *m_recorded[m_recordedCount];
     RecordedDraw::Mode mode = RecordedDraw::kWhole;
-    int tx0 = 0, tx1 = -1, ty0 = 0, ty1 = -1;
+    int tx0 = 0, tx1 = -1, ty0 = 0, ty1 = -1, rowTop = 0, rowEnd = 0;
     const PixelRect& view = m_recordView;
     if (m_recordTileCount == 0 || m_primCount == 0) {
         m_groupCount = 0;
@@ -932,6 +953,8 @@ void PipelineImpl::Record(const DrawState& state, bool binned)
         if (fl <= fr && ft <= fb) {
             tx0 = (static_cast<int>(fl) - view.left) / kTileSize, tx1 = (static_cast<int>(fr) - view.left) / kTileSize;
             ty0 = (static_cast<int>(ft) - view.top) / kTileSize, ty1 = (static_cast<int>(fb) - view.top) / kTileSize;
+            rowTop = static_cast<int>(ft);
+            rowEnd = static_cast<int>(fb) + 1;
         }
         mode = triangles && m_chunkCount == 1 ? RecordedDraw::kBands : RecordedDraw::kWhole;
     }
@@ -949,6 +972,7 @@ void PipelineImpl::Record(const DrawState& state, bool binned)
     slot.groupCount = groupCount;
     slot.mode = mode;
     slot.tx0 = tx0, slot.tx1 = tx1, slot.ty0 = ty0, slot.ty1 = ty1;
+    slot.rowTop = rowTop, slot.rowEnd = rowEnd;
     slot.Keep(state);
     ++m_recordedCount;
     m_recordedPrims += prims;
@@ -1046,7 +1070,14 @@ void PipelineImpl::Flush()
         if (!m_pool) m_pool = MakePool();
         while (static_cast<int>(m_workers.size()) < m_pool->ThreadCount())
             m_workers.push_back(std::make_unique<WorkerContext>());
-        for (auto& w : m_workers) w->configured = nullptr;
+        for (size_t i = 0; i < m_workers.size(); ++i) {
+            m_workers[i]->configured = nullptr;
+            m_workers[i]->index = i;
+        }
+        if (m_helpSlots < m_workers.size()) {
+            m_helpSlots = m_workers.size();
+            m_help = std::make_unique<HelpSlot[]>(m_helpSlots);
+        }
         if (m_pool->ThreadCount() > 1 && m_ready.size() > 1)
             m_pool->Run(m_pool->ThreadCount(), [&](int worker, int) { RunTiles(*m_workers[static_cast<size_t>(worker)]); });
         else
@@ -1079,7 +1110,12 @@ void PipelineImpl::RunTiles(WorkerContext& w)
 {
     int idle = 0;
     for (;;) {
+        // Rows of an op first: the tiles it covers wait for it.
         uint32_t tile = 0;
+        if (Help(w)) {
+            idle = 0;
+            continue;
+        }
         if (TakeReadyTile(&tile)) {
             idle = 0;
             RunTile(w, tile);
@@ -1143,10 +1179,63 @@ void PipelineImpl::DrawRecordedOp(WorkerContext& w, uint32_t index)
 {
     const GroupOp& op = m_ops[index];
     const RecordedDraw& d = *m_recorded[op.draw];
+    const int y0 = std::max(op.clip.top, d.rowTop), y1 = std::min(op.clip.bottom, d.rowEnd);
+    const int bands = d.mode == RecordedDraw::kBands && m_helpSlots > 1
+                          ? std::min({(y1 - y0) / kMinHelpRows, kMaxHelpBands, m_pool->ActiveCount()})
+                          : 1;
+    if (bands < 2) {
+        UseDraw(w, d);
+        w.pixels.SetTile(op.clip);
+        for (size_t c = 0; c < d.chunkCount; ++c)
+            for (const Primitive& p : d.data->chunks[c].prims) Rasterize(w, d.data->screen, d.data->chunks[c], p);
+        return;
+    }
+    // Whole rows, so each band has the pixels of the op in one piece.
+    HelpSlot& mine = m_help[w.index];
+    mine.op.store(index, std::memory_order_relaxed);
+    mine.y0.store(y0, std::memory_order_relaxed);
+    mine.perBand.store((y1 - y0 + bands - 1) / bands, std::memory_order_relaxed);
+    mine.y1.store(y1, std::memory_order_relaxed);
+    mine.remaining.store(bands, std::memory_order_relaxed);
+    const uint64_t generation = (mine.ticket.load(std::memory_order_relaxed) >> 32) + 1;
+    mine.ticket.store(generation << 32 | static_cast<uint64_t>(bands) << 16, std::memory_order_release);
+    while (ClaimHelp(mine, w)) {
+    }
+    while (mine.remaining.load(std::memory_order_acquire) != 0) _mm_pause();
+}
+
+void PipelineImpl::DrawOpRows(WorkerContext& w, const RecordedDraw& d, int y0, int y1)
+{
     UseDraw(w, d);
-    w.pixels.SetTile(op.clip);
+    w.pixels.SetTile(PixelRect{m_recordView.left, y0, m_recordView.right, y1});
     for (size_t c = 0; c < d.chunkCount; ++c)
         for (const Primitive& p : d.data->chunks[c].prims) Rasterize(w, d.data->screen, d.data->chunks[c], p);
+}
+
+bool PipelineImpl::ClaimHelp(HelpSlot& slot, WorkerContext& w)
+{
+    for (;;) {
+        uint64_t ticket = slot.ticket.load(std::memory_order_acquire);
+        const int count = static_cast<int>((ticket >> 16) & 0xFFFFu), band = static_cast<int>(ticket & 0xFFFFu);
+        if (band >= count) return false;
+        // Read before the claim: a claim that succeeds proves they belong to this op.
+        const uint32_t op = slot.op.load(std::memory_order_relaxed);
+        const int y0 = slot.y0.load(std::memory_order_relaxed), perBand = slot.perBand.load(std::memory_order_relaxed);
+        const int y1 = slot.y1.load(std::memory_order_relaxed);
+        if (!slot.ticket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+            continue;
+        const int b0 = y0 + band * perBand;
+        DrawOpRows(w, *m_recorded[m_ops[op].draw], b0, std::min(y1, b0 + perBand));
+        slot.remaining.fetch_sub(1, std::memory_order_release);
+        return true;
+    }
+}
+
+bool PipelineImpl::Help(WorkerContext& w)
+{
+    for (size_t i = 0; i < m_helpSlots; ++i)
+        if (ClaimHelp(m_help[i], w)) return true;
+    return false;
 }
 
 void PipelineImpl::TransformVertices(const DrawCall& call, UINT first, UINT count)
