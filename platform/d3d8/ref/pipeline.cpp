@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -57,6 +59,50 @@ void FillRow(T* p, int64_t count, T value)
     }
     for (; i + kLanes <= count; i += kLanes) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
     for (; i < count; ++i) p[i] = value;
+}
+
+// What one Clear writes: the target's and the depth buffer's ranges, already cut to the
+// viewport and the surfaces; an empty range is not cleared.
+struct ClearJob {
+    uint8_t* colorBits = nullptr;
+    int64_t colorPitch = 0;
+    int colorBytes = 0;
+    uint32_t colorValue = 0;
+    uint8_t* depthBits = nullptr;
+    int64_t depthPitch = 0;
+    int depthBytes = 0;
+    uint32_t set = 0, keep = 0;
+    int64_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0, dx0 = 0, dx1 = 0, dy0 = 0, dy1 = 0;
+};
+
+// Row y of a clear, between x0 and x1.
+void ClearRow(const ClearJob& job, int64_t y, int64_t x0, int64_t x1)
+{
+    if (y >= job.cy0 && y < job.cy1) {
+        const int64_t l = std::max(job.cx0, x0), r = std::min(job.cx1, x1);
+        uint8_t* row = job.colorBits + y * job.colorPitch;
+        if (l < r) {
+            if (job.colorBytes == 4) FillRow(reinterpret_cast<uint32_t*>(row) + l, r - l, job.colorValue);
+            else FillRow(reinterpret_cast<uint16_t*>(row) + l, r - l, static_cast<uint16_t>(job.colorValue));
+        }
+    }
+    if (y >= job.dy0 && y < job.dy1) {
+        const int64_t l = std::max(job.dx0, x0), r = std::min(job.dx1, x1);
+        if (l >= r) return;
+        uint8_t* row = job.depthBits + y * job.depthPitch;
+        const uint32_t keep = job.keep, set = job.set;
+        if (job.depthBytes == 4) {
+            uint32_t* p = reinterpret_cast<uint32_t*>(row);
+            if (keep == 0) FillRow<uint32_t>(p + l, r - l, set);
+            else
+                for (int64_t x = l; x < r; ++x) p[x] = (p[x] & keep) | set;
+        } else {
+            uint16_t* p = reinterpret_cast<uint16_t*>(row);
+            if ((keep & 0xFFFFu) == 0) FillRow(p + l, r - l, static_cast<uint16_t>(set));
+            else
+                for (int64_t x = l; x < r; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | set);
+        }
+    }
 }
 
 }  // namespace
@@ -119,6 +165,7 @@ struct RecordedDraw {
         kTiles,  // binned: each tile draws its own primitives, as an immediate binned draw
         kBands,  // triangles only: a band of whole rows draws them all, as DrawInBands
         kWhole,  // lines or points: drawn in one piece, clipped to the viewport only
+        kClear,  // a Clear of the whole viewport: each tile clears its own pixels
     };
     DWORD renderStates[kRenderStateCount];
     DWORD stageStates[kStageCount][kStageStateCount];
@@ -127,6 +174,7 @@ struct RecordedDraw {
     Surface target, depth;
     DrawState state;
     DrawStorage* data = nullptr;
+    ClearJob clear;
     size_t chunkCount = 0;
     size_t groupCount = 0;
     Mode mode = kWhole;
@@ -260,6 +308,7 @@ private:
     void SwapStorage(DrawStorage& storage);
     void FreeStorage(DrawStorage* storage);
     void Record(const DrawState& state, bool binned);
+    bool RecordClear(const DrawState& state, const ClearJob& job);
     void BuildTileLists();
     void RunTiles(WorkerContext& w);
     bool TakeReadyTile(uint32_t* tile);
@@ -1025,6 +1074,9 @@ void PipelineImpl::BuildTileLists()
                           d.tx0, d.tx1, ty, ty);
                 break;
             case RecordedDraw::kWhole: addOp(draw, m_recordView, d.tx0, d.tx1, d.ty0, d.ty1); break;
+            case RecordedDraw::kClear:
+                for (size_t t = 0; t < tiles; ++t) add(t, draw, -1);
+                break;
             }
         }
     }
@@ -1162,9 +1214,14 @@ void PipelineImpl::UseDraw(WorkerContext& w, const RecordedDraw& d)
 
 void PipelineImpl::DrawRecordedTile(WorkerContext& w, const RecordedDraw& d, uint32_t tile)
 {
-    UseDraw(w, d);
     const int tx = static_cast<int>(tile) % m_recordTilesX, ty = static_cast<int>(tile) / m_recordTilesX;
     const PixelRect& view = m_recordView;
+    if (d.mode == RecordedDraw::kClear) {
+        const int64_t x0 = view.left + tx * kTileSize, y0 = view.top + ty * kTileSize;
+        for (int64_t y = y0; y < y0 + kTileSize; ++y) ClearRow(d.clear, y, x0, x0 + kTileSize);
+        return;
+    }
+    UseDraw(w, d);
     w.pixels.SetTile(PixelRect{view.left + tx * kTileSize, view.top + ty * kTileSize, view.left + (tx + 1) * kTileSize,
                                view.top + (ty + 1) * kTileSize});
     for (size_t g = 0; g < d.groupCount; ++g) {
@@ -1281,7 +1338,6 @@ void PipelineImpl::ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn)
 HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags,
                             D3DCOLOR color, float z, DWORD stencil)
 {
-    Flush();
     Surface* target = state.renderTarget;
     Surface* depth = state.depthStencil;
     DepthLayout layout;
@@ -1309,6 +1365,17 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
                          (clearStencil ? (stencil & layout.stencilMask) : 0);
     const uint32_t keep = ~((clearDepth ? depthBits : 0) | (clearStencil ? layout.stencilMask : 0));
     const DWORD n = rectCount ? rectCount : 1;
+    ClearJob job;
+    job.colorBits = clearTarget ? target->bits : nullptr;
+    job.colorPitch = clearTarget ? target->pitch : 0;
+    job.colorBytes = colorBytes;
+    job.colorValue = colorValue;
+    job.depthBits = clearDepth || clearStencil ? depth->bits : nullptr;
+    job.depthPitch = clearDepth || clearStencil ? depth->pitch : 0;
+    job.depthBytes = layout.bytes;
+    job.set = set;
+    job.keep = keep;
+    bool flushed = false;
     for (DWORD r = 0; r < n; ++r) {
         int64_t l = vl, t = vt, rr = vr, b = vb;
         if (rectCount) {
@@ -1329,32 +1396,61 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
         }
         const bool colorRows = cx0 < cx1 && cy0 < cy1, depthRows = dx0 < dx1 && dy0 < dy1;
         if (!colorRows && !depthRows) continue;
+        job.cx0 = cx0, job.cx1 = cx1, job.cy0 = cy0, job.cy1 = colorRows ? cy1 : cy0;
+        job.dx0 = dx0, job.dx1 = dx1, job.dy0 = dy0, job.dy1 = depthRows ? dy1 : dy0;
+        // A clear of the whole viewport becomes a tile operation of the recording.
+        if (rectCount == 0 && Deferring() && RecordClear(state, job)) continue;
+        if (!flushed) Flush();
+        flushed = true;
         const int64_t y0 = std::min(colorRows ? cy0 : dy0, depthRows ? dy0 : cy0);
         const int64_t y1 = std::max(colorRows ? cy1 : dy1, depthRows ? dy1 : cy1);
         const int64_t width = (colorRows ? cx1 - cx0 : 0) + (depthRows ? dx1 - dx0 : 0);
-        ForRows(y0, y1, width, [&](int64_t y) {
-            if (colorRows && y >= cy0 && y < cy1) {
-                uint8_t* row = target->bits + y * target->pitch;
-                if (colorBytes == 4) FillRow(reinterpret_cast<uint32_t*>(row) + cx0, cx1 - cx0, colorValue);
-                else FillRow(reinterpret_cast<uint16_t*>(row) + cx0, cx1 - cx0, static_cast<uint16_t>(colorValue));
-            }
-            if (depthRows && y >= dy0 && y < dy1) {
-                uint8_t* row = depth->bits + y * depth->pitch;
-                if (layout.bytes == 4) {
-                    uint32_t* p = reinterpret_cast<uint32_t*>(row);
-                    if (keep == 0) FillRow<uint32_t>(p + dx0, dx1 - dx0, set);
-                    else
-                        for (int64_t x = dx0; x < dx1; ++x) p[x] = (p[x] & keep) | set;
-                } else {
-                    uint16_t* p = reinterpret_cast<uint16_t*>(row);
-                    if ((keep & 0xFFFFu) == 0) FillRow(p + dx0, dx1 - dx0, static_cast<uint16_t>(set));
-                    else
-                        for (int64_t x = dx0; x < dx1; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | set);
-                }
-            }
-        });
+        ForRows(y0, y1, width, [&](int64_t y) { ClearRow(job, y, INT64_MIN, INT64_MAX); });
     }
     return kOk;
+}
+
+bool PipelineImpl::RecordClear(const DrawState& state, const ClearJob& job)
+{
+    // The tile grid a draw with these surfaces and viewport would have.
+    if (!state.renderTarget) return false;
+    const Surface& target = *state.renderTarget;
+    const D3DVIEWPORT8& vp = state.viewport;
+    PixelRect grid;
+    grid.left = static_cast<int>(std::min<DWORD>(vp.X, 1u << 30));
+    grid.top = static_cast<int>(std::min<DWORD>(vp.Y, 1u << 30));
+    grid.right = static_cast<int>(std::min<int64_t>(int64_t(vp.X) + vp.Width, target.width));
+    grid.bottom = static_cast<int>(std::min<int64_t>(int64_t(vp.Y) + vp.Height, target.height));
+    if (state.depthStencil) {
+        grid.right = std::min(grid.right, state.depthStencil->width);
+        grid.bottom = std::min(grid.bottom, state.depthStencil->height);
+    }
+    if (grid.Empty()) return false;
+    auto inside = [&](int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+        return x0 >= x1 || y0 >= y1 || (x0 >= grid.left && x1 <= grid.right && y0 >= grid.top && y1 <= grid.bottom);
+    };
+    if (!inside(job.cx0, job.cx1, job.cy0, job.cy1) || !inside(job.dx0, job.dx1, job.dy0, job.dy1)) return false;
+    if (m_recordedCount > 0) {
+        if (!SameRect(grid, m_recordView) || !SameSurface(target, m_recordTarget) ||
+            (state.depthStencil != nullptr) != m_recordHasDepth ||
+            (state.depthStencil && !SameSurface(*state.depthStencil, m_recordDepth)))
+            return false;
+    } else {
+        m_recordView = grid;
+        m_recordTarget = target;
+        m_recordHasDepth = state.depthStencil != nullptr;
+        m_recordDepth = m_recordHasDepth ? *state.depthStencil : Surface{};
+        m_recordTilesX = (grid.right - grid.left + kTileSize - 1) / kTileSize;
+        m_recordTileCount = static_cast<size_t>(m_recordTilesX) * ((grid.bottom - grid.top + kTileSize - 1) / kTileSize);
+    }
+    if (m_recorded.size() == m_recordedCount) m_recorded.push_back(std::make_unique<RecordedDraw>());
+    RecordedDraw& slot = *m_recorded[m_recordedCount++];
+    slot.mode = RecordedDraw::kClear;
+    slot.clear = job;
+    slot.data = nullptr;
+    slot.chunkCount = slot.groupCount = 0;
+    if (m_recordedCount >= kMaxRecordedDraws) Flush();
+    return true;
 }
 
 Pipeline::Pipeline() : m_impl(std::make_unique<PipelineImpl>()) {}

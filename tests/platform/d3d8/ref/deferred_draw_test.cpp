@@ -165,6 +165,27 @@ void ClearBetweenDraws(TestTarget& t, const TestTexture&)
     Draw(t, Grid(0.f, 0.f, kW, kH, 2, 2, 0.42f, 0xFF00FF00u));
 }
 
+// Clears of the whole viewport, of the target or the depth alone, wait among the draws as
+// tile operations; a smaller viewport clears and draws only inside it.
+void FullClearsBetweenDraws(TestTarget& t, const TestTexture&)
+{
+    Plain(t);
+    EXPECT_EQ(t.Clear(0xFF000000u), S_OK);
+    Draw(t, Grid(0.f, 0.f, kW, kH, 20, 20, 0.5f, 0xFF808080u));
+    EXPECT_EQ(t.Pipe().Clear(t.State(), 0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.f, 0), S_OK);
+    Draw(t, Grid(0.f, 0.f, kW, kH, 3, 2, 0.6f, 0xFF00FF00u));  // behind the first: depth still holds it
+    EXPECT_EQ(t.Pipe().Clear(t.State(), 0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.7f, 0), S_OK);
+    Draw(t, Grid(0.f, 0.f, kW, kH, 2, 3, 0.65f, 0xFFFF0000u));
+    const D3DVIEWPORT8 whole = t.State().viewport;
+    t.State().viewport = D3DVIEWPORT8{37, 21, 190, 150, 0.f, 1.f};
+    EXPECT_EQ(t.Pipe().Clear(t.State(), 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFF00u, 0.9f, 0), S_OK);
+    Draw(t, Grid(0.f, 0.f, kW, kH, 10, 7, 0.8f, 0xFF00FFFFu));
+    t.State().viewport = whole;
+    t.RenderState(D3DRS_FILLMODE) = D3DFILL_WIREFRAME;
+    Draw(t, Grid(5.f, 5.f, kW - 10.f, kH - 10.f, 4, 4, 0.1f, 0xFFFFFFFFu));
+    Plain(t);
+}
+
 // More draws than the recording holds: it draws what it has and goes on.
 void MoreDrawsThanTheRecordingHolds(TestTarget& t, const TestTexture&)
 {
@@ -223,6 +244,7 @@ struct FrameCase {
 const FrameCase kFrames[] = {
     {"viewer-like frame", ViewerLikeFrame},
     {"clear between draws", ClearBetweenDraws},
+    {"whole-viewport clears between draws", FullClearsBetweenDraws},
     {"more draws than the recording holds", MoreDrawsThanTheRecordingHolds},
     {"draw into a texture, then sample it", DrawIntoATextureThenSampleIt},
 };
