@@ -241,7 +241,6 @@ HRESULT Device::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurfac
         if (depth->Width() < target->Width() || depth->Height() < target->Height()) return D3DERR_INVALIDCALL;
         if (depth->Spec().multiSample != target->Spec().multiSample) return D3DERR_INVALIDCALL;
     }
-    ResolveSurface(m_renderTarget);  // the old target's draws land before anything can read it
     BindSurface(m_renderTarget, target);
     BindSurface(m_depthStencil, depth);
     m_state.viewport = {0, 0, target->Width(), target->Height(), 0.0f, 1.0f};
