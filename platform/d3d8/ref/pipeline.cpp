@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -308,7 +307,7 @@ private:
     void SwapStorage(DrawStorage& storage);
     void FreeStorage(DrawStorage* storage);
     void Record(const DrawState& state, bool binned);
-    bool RecordClear(const DrawState& state, const ClearJob& job);
+    bool RecordClear(const DrawState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
     void BuildTileLists();
     void RunTiles(WorkerContext& w);
     bool TakeReadyTile(uint32_t* tile);
@@ -1338,6 +1337,9 @@ void PipelineImpl::ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn)
 HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags,
                             D3DCOLOR color, float z, DWORD stencil)
 {
+    // A clear of the whole viewport among recorded draws becomes a tile operation.
+    if (rectCount == 0 && m_recordedCount > 0 && Deferring() && RecordClear(state, flags, color, z, stencil)) return kOk;
+    Flush();
     Surface* target = state.renderTarget;
     Surface* depth = state.depthStencil;
     DepthLayout layout;
@@ -1365,17 +1367,6 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
                          (clearStencil ? (stencil & layout.stencilMask) : 0);
     const uint32_t keep = ~((clearDepth ? depthBits : 0) | (clearStencil ? layout.stencilMask : 0));
     const DWORD n = rectCount ? rectCount : 1;
-    ClearJob job;
-    job.colorBits = clearTarget ? target->bits : nullptr;
-    job.colorPitch = clearTarget ? target->pitch : 0;
-    job.colorBytes = colorBytes;
-    job.colorValue = colorValue;
-    job.depthBits = clearDepth || clearStencil ? depth->bits : nullptr;
-    job.depthPitch = clearDepth || clearStencil ? depth->pitch : 0;
-    job.depthBytes = layout.bytes;
-    job.set = set;
-    job.keep = keep;
-    bool flushed = false;
     for (DWORD r = 0; r < n; ++r) {
         int64_t l = vl, t = vt, rr = vr, b = vb;
         if (rectCount) {
@@ -1396,31 +1387,78 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
         }
         const bool colorRows = cx0 < cx1 && cy0 < cy1, depthRows = dx0 < dx1 && dy0 < dy1;
         if (!colorRows && !depthRows) continue;
-        job.cx0 = cx0, job.cx1 = cx1, job.cy0 = cy0, job.cy1 = colorRows ? cy1 : cy0;
-        job.dx0 = dx0, job.dx1 = dx1, job.dy0 = dy0, job.dy1 = depthRows ? dy1 : dy0;
-        // A clear of the whole viewport becomes a tile operation of the recording.
-        if (rectCount == 0 && Deferring() && RecordClear(state, job)) continue;
-        if (!flushed) Flush();
-        flushed = true;
         const int64_t y0 = std::min(colorRows ? cy0 : dy0, depthRows ? dy0 : cy0);
         const int64_t y1 = std::max(colorRows ? cy1 : dy1, depthRows ? dy1 : cy1);
         const int64_t width = (colorRows ? cx1 - cx0 : 0) + (depthRows ? dx1 - dx0 : 0);
-        ForRows(y0, y1, width, [&](int64_t y) { ClearRow(job, y, INT64_MIN, INT64_MAX); });
+        ForRows(y0, y1, width, [&](int64_t y) {
+            if (colorRows && y >= cy0 && y < cy1) {
+                uint8_t* row = target->bits + y * target->pitch;
+                if (colorBytes == 4) FillRow(reinterpret_cast<uint32_t*>(row) + cx0, cx1 - cx0, colorValue);
+                else FillRow(reinterpret_cast<uint16_t*>(row) + cx0, cx1 - cx0, static_cast<uint16_t>(colorValue));
+            }
+            if (depthRows && y >= dy0 && y < dy1) {
+                uint8_t* row = depth->bits + y * depth->pitch;
+                if (layout.bytes == 4) {
+                    uint32_t* p = reinterpret_cast<uint32_t*>(row);
+                    if (keep == 0) FillRow<uint32_t>(p + dx0, dx1 - dx0, set);
+                    else
+                        for (int64_t x = dx0; x < dx1; ++x) p[x] = (p[x] & keep) | set;
+                } else {
+                    uint16_t* p = reinterpret_cast<uint16_t*>(row);
+                    if ((keep & 0xFFFFu) == 0) FillRow(p + dx0, dx1 - dx0, static_cast<uint16_t>(set));
+                    else
+                        for (int64_t x = dx0; x < dx1; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | set);
+                }
+            }
+        });
     }
     return kOk;
 }
 
-bool PipelineImpl::RecordClear(const DrawState& state, const ClearJob& job)
+bool PipelineImpl::RecordClear(const DrawState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
-    // The tile grid a draw with these surfaces and viewport would have.
-    if (!state.renderTarget) return false;
-    const Surface& target = *state.renderTarget;
+    // Anything Clear would refuse, or clear outside the tile grid, takes its own path.
+    Surface* target = state.renderTarget;
+    Surface* depth = state.depthStencil;
+    DepthLayout layout;
+    const bool clearTarget = (flags & D3DCLEAR_TARGET) != 0;
+    const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) != 0;
+    const bool clearStencil = (flags & D3DCLEAR_STENCIL) != 0;
+    if (!target || (clearTarget && (!target->bits || !IsRenderTargetFormat(target->format) ||
+                                    target->pitch < target->width * ColorBytesPerPixel(target->format))))
+        return false;
+    if (clearDepth || clearStencil) {
+        if (!depth || !depth->bits || !GetDepthLayout(depth->format, &layout) || depth->pitch < depth->width * layout.bytes)
+            return false;
+        if (clearStencil && layout.stencilMask == 0) return false;
+    }
+    if (!(z >= 0.f && z <= 1.f)) return false;
     const D3DVIEWPORT8& vp = state.viewport;
+    const int64_t vl = vp.X, vt = vp.Y, vr = int64_t(vp.X) + vp.Width, vb = int64_t(vp.Y) + vp.Height;
+    ClearJob job;
+    if (clearTarget) {
+        job.colorBits = target->bits;
+        job.colorPitch = target->pitch;
+        job.colorBytes = ColorBytesPerPixel(target->format);
+        job.colorValue = EncodeColor(target->format, color);
+        job.cx0 = std::max<int64_t>(vl, 0), job.cx1 = std::min<int64_t>(vr, target->width);
+        job.cy0 = std::max<int64_t>(vt, 0), job.cy1 = std::min<int64_t>(vb, target->height);
+    }
+    if (clearDepth || clearStencil) {
+        const uint32_t depthBits = layout.maxDepth << layout.shift;
+        job.depthBits = depth->bits;
+        job.depthPitch = depth->pitch;
+        job.depthBytes = layout.bytes;
+        job.set = (clearDepth ? DepthToInteger(layout, z) << layout.shift : 0) | (clearStencil ? (stencil & layout.stencilMask) : 0);
+        job.keep = ~((clearDepth ? depthBits : 0) | (clearStencil ? layout.stencilMask : 0));
+        job.dx0 = std::max<int64_t>(vl, 0), job.dx1 = std::min<int64_t>(vr, depth->width);
+        job.dy0 = std::max<int64_t>(vt, 0), job.dy1 = std::min<int64_t>(vb, depth->height);
+    }
     PixelRect grid;
     grid.left = static_cast<int>(std::min<DWORD>(vp.X, 1u << 30));
     grid.top = static_cast<int>(std::min<DWORD>(vp.Y, 1u << 30));
-    grid.right = static_cast<int>(std::min<int64_t>(int64_t(vp.X) + vp.Width, target.width));
-    grid.bottom = static_cast<int>(std::min<int64_t>(int64_t(vp.Y) + vp.Height, target.height));
+    grid.right = static_cast<int>(std::min<int64_t>(int64_t(vp.X) + vp.Width, target->width));
+    grid.bottom = static_cast<int>(std::min<int64_t>(int64_t(vp.Y) + vp.Height, target->height));
     if (state.depthStencil) {
         grid.right = std::min(grid.right, state.depthStencil->width);
         grid.bottom = std::min(grid.bottom, state.depthStencil->height);
@@ -1430,19 +1468,10 @@ bool PipelineImpl::RecordClear(const DrawState& state, const ClearJob& job)
         return x0 >= x1 || y0 >= y1 || (x0 >= grid.left && x1 <= grid.right && y0 >= grid.top && y1 <= grid.bottom);
     };
     if (!inside(job.cx0, job.cx1, job.cy0, job.cy1) || !inside(job.dx0, job.dx1, job.dy0, job.dy1)) return false;
-    if (m_recordedCount > 0) {
-        if (!SameRect(grid, m_recordView) || !SameSurface(target, m_recordTarget) ||
-            (state.depthStencil != nullptr) != m_recordHasDepth ||
-            (state.depthStencil && !SameSurface(*state.depthStencil, m_recordDepth)))
-            return false;
-    } else {
-        m_recordView = grid;
-        m_recordTarget = target;
-        m_recordHasDepth = state.depthStencil != nullptr;
-        m_recordDepth = m_recordHasDepth ? *state.depthStencil : Surface{};
-        m_recordTilesX = (grid.right - grid.left + kTileSize - 1) / kTileSize;
-        m_recordTileCount = static_cast<size_t>(m_recordTilesX) * ((grid.bottom - grid.top + kTileSize - 1) / kTileSize);
-    }
+    if (!SameRect(grid, m_recordView) || !SameSurface(*target, m_recordTarget) ||
+        (state.depthStencil != nullptr) != m_recordHasDepth ||
+        (state.depthStencil && !SameSurface(*state.depthStencil, m_recordDepth)))
+        return false;
     if (m_recorded.size() == m_recordedCount) m_recorded.push_back(std::make_unique<RecordedDraw>());
     RecordedDraw& slot = *m_recorded[m_recordedCount++];
     slot.mode = RecordedDraw::kClear;
