@@ -44,6 +44,8 @@ public:
     virtual HRESULT Draw(const DeviceState& state, const DrawTargets& targets, const DrawRequest& request) = 0;
     // Before the runtime reads `surface` (Present, a lock, a copy).
     virtual void Resolve(Surface* surface) { (void)surface; }
+    // Before the runtime frees `surface`'s memory (a release, Reset, the device's end).
+    virtual void Forget(Surface* surface) { (void)surface; }
 };
 
 }  // namespace d3d8

@@ -62,6 +62,8 @@ Device::Device(Direct3D* direct3d, const DeviceType* type, UINT adapter, HWND fo
 
 Device::~Device()
 {
+    // Draws still pending land while every surface they use is alive.
+    ForgetSurface(nullptr);
     m_recording.reset();
     m_stateBlocks.clear();
     ReleaseBindings(&m_state);
@@ -280,6 +282,11 @@ void Device::ResolveSurface(Surface* surface)
     if (m_backend) m_backend->Resolve(surface);
 }
 
+void Device::ForgetSurface(Surface* surface)
+{
+    if (m_backend) m_backend->Forget(surface);
+}
+
 // ---- IUnknown
 
 HRESULT Device::QueryInterface(REFIID riid, void** object)
@@ -366,6 +373,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters)
         m_cooperation = Cooperation::NotReset;
         return hr;
     }
+    ForgetSurface(nullptr);  // pending draws land before their surfaces go
     m_recording.reset();
     ReleaseBindings(&m_state);
     BindSurface(m_renderTarget, nullptr);

@@ -157,6 +157,7 @@ public:
     void RegisterChild(ChildObject* child) { m_children.insert(child); }
     void UnregisterChild(ChildObject* child) { m_children.erase(child); }
     void ResolveSurface(Surface* surface);
+    void ForgetSurface(Surface* surface);
     const DeviceType* Type() const { return m_type; }
 
 private:

@@ -216,6 +216,8 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTextur
     for (UINT i = 0; i < dst->LevelCount(); ++i) {
         Surface* s = src->Level(i + offset);
         Surface* d = dst->Level(i);
+        ResolveSurface(s);
+        ResolveSurface(d);  // a pending draw may sample the old pixels
         std::memcpy(d->Bits(), s->Bits(), d->ByteSize());
         d->Touch();
     }

@@ -28,6 +28,12 @@ d3d8ref::Surface ToRef(Surface* surface)
 
 class RefBackend final : public Backend {
 public:
+    // Draws are recorded and drawn together when something needs their pixels.
+    RefBackend() { m_pipeline.SetDeferred(true); }
+
+    void Resolve(Surface*) override { m_pipeline.Flush(); }
+    void Forget(Surface*) override { m_pipeline.Flush(); }
+
     HRESULT Clear(const DeviceState& state, const DrawTargets& targets, DWORD rectCount, const D3DRECT* rects,
                   DWORD flags, D3DCOLOR color, float z, DWORD stencil) override
     {

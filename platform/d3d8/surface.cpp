@@ -19,6 +19,12 @@ Surface::Surface(Device* device, const SurfaceSpec& spec, ChildObject* container
     m_serial = ++s_serial;
 }
 
+// A backend may still have draws to make that read or write these pixels.
+Surface::~Surface()
+{
+    if (OwnerDevice()) OwnerDevice()->ForgetSurface(this);
+}
+
 Surface* Surface::Create(Device* device, const SurfaceSpec& spec, ChildObject* container,
                          IUnknown* containerInterface, bool ownedByDevice)
 {

@@ -27,6 +27,7 @@ public:
     // `container` (a texture) shares its count with its levels; null for standalone surfaces.
     static Surface* Create(Device* device, const SurfaceSpec& spec, ChildObject* container,
                            IUnknown* containerInterface, bool ownedByDevice);
+    ~Surface() override;
 
     // IUnknown
     STDMETHOD(QueryInterface)(REFIID riid, void** object) override;

@@ -3,9 +3,13 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "clipper.h"
@@ -56,6 +60,50 @@ void FillRow(T* p, int64_t count, T value)
     for (; i < count; ++i) p[i] = value;
 }
 
+// What one Clear writes: the target's and the depth buffer's ranges, already cut to the
+// viewport and the surfaces; an empty range is not cleared.
+struct ClearJob {
+    uint8_t* colorBits = nullptr;
+    int64_t colorPitch = 0;
+    int colorBytes = 0;
+    uint32_t colorValue = 0;
+    uint8_t* depthBits = nullptr;
+    int64_t depthPitch = 0;
+    int depthBytes = 0;
+    uint32_t set = 0, keep = 0;
+    int64_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0, dx0 = 0, dx1 = 0, dy0 = 0, dy1 = 0;
+};
+
+// Row y of a clear, between x0 and x1.
+void ClearRow(const ClearJob& job, int64_t y, int64_t x0, int64_t x1)
+{
+    if (y >= job.cy0 && y < job.cy1) {
+        const int64_t l = std::max(job.cx0, x0), r = std::min(job.cx1, x1);
+        uint8_t* row = job.colorBits + y * job.colorPitch;
+        if (l < r) {
+            if (job.colorBytes == 4) FillRow(reinterpret_cast<uint32_t*>(row) + l, r - l, job.colorValue);
+            else FillRow(reinterpret_cast<uint16_t*>(row) + l, r - l, static_cast<uint16_t>(job.colorValue));
+        }
+    }
+    if (y >= job.dy0 && y < job.dy1) {
+        const int64_t l = std::max(job.dx0, x0), r = std::min(job.dx1, x1);
+        if (l >= r) return;
+        uint8_t* row = job.depthBits + y * job.depthPitch;
+        const uint32_t keep = job.keep, set = job.set;
+        if (job.depthBytes == 4) {
+            uint32_t* p = reinterpret_cast<uint32_t*>(row);
+            if (keep == 0) FillRow<uint32_t>(p + l, r - l, set);
+            else
+                for (int64_t x = l; x < r; ++x) p[x] = (p[x] & keep) | set;
+        } else {
+            uint16_t* p = reinterpret_cast<uint16_t*>(row);
+            if ((keep & 0xFFFFu) == 0) FillRow(p + l, r - l, static_cast<uint16_t>(set));
+            else
+                for (int64_t x = l; x < r; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | set);
+        }
+    }
+}
+
 }  // namespace
 
 // A primitive of the current draw, ready to rasterise: indices into the draw's
@@ -99,11 +147,89 @@ struct BinGroup {
     bool Empty(size_t tile) const { return first[tile] == first[tile + 1]; }
 };
 
+// The vertices, primitives and tile bins of one recorded draw. They are handed out by size,
+// so that a steady frame records without allocating and each buffer stays the size of the
+// draws it serves, not of the largest draw ever recorded in its place.
+struct DrawStorage {
+    std::vector<ScreenVertex> screen;
+    std::vector<PrimitiveChunk> chunks;
+    std::vector<BinGroup> groups;
+    size_t size = 0;  // primitives of the largest call it held
+};
+
+// A draw kept until the flush: its own copy of the pixel state, pointing at nothing the
+// runtime may change after the call, and its storage.
+struct RecordedDraw {
+    enum Mode : uint8_t {
+        kTiles,  // binned: each tile draws its own primitives, as an immediate binned draw
+        kBands,  // triangles only: a band of whole rows draws them all, as DrawInBands
+        kWhole,  // lines or points: drawn in one piece, clipped to the viewport only
+        kClear,  // a Clear of the whole viewport: each tile clears its own pixels
+    };
+    DWORD renderStates[kRenderStateCount];
+    DWORD stageStates[kStageCount][kStageStateCount];
+    Texture textures[kStageCount];
+    std::vector<Surface> levels[kStageCount];
+    Surface target, depth;
+    DrawState state;
+    DrawStorage* data = nullptr;
+    ClearJob clear;
+    size_t chunkCount = 0;
+    size_t groupCount = 0;
+    Mode mode = kWhole;
+    int tx0 = 0, tx1 = -1, ty0 = 0, ty1 = -1;  // the tiles it may touch, inclusive
+    int rowTop = 0, rowEnd = 0;                 // the rows it may touch
+
+    void Keep(const DrawState& from);
+};
+
+void RecordedDraw::Keep(const DrawState& from)
+{
+    state = from;
+    std::memcpy(renderStates, from.renderStates, sizeof renderStates);
+    state.renderStates = renderStates;
+    for (int s = 0; s < kStageCount; ++s) {
+        state.stageStates[s] = nullptr;
+        state.textures[s] = nullptr;
+        if (from.stageStates[s]) {
+            std::memcpy(stageStates[s], from.stageStates[s], sizeof stageStates[s]);
+            state.stageStates[s] = stageStates[s];
+        }
+        if (const Texture* t = from.textures[s]) {
+            levels[s].assign(t->levels, t->levels + std::max(0, t->levelCount));
+            textures[s].levels = levels[s].data();
+            textures[s].levelCount = static_cast<int>(levels[s].size());
+            state.textures[s] = &textures[s];
+        }
+    }
+    state.lights = nullptr;  // vertex processing is done
+    state.lightCount = 0;
+    target = *from.renderTarget;
+    state.renderTarget = &target;
+    state.depthStencil = nullptr;
+    if (from.depthStencil) {
+        depth = *from.depthStencil;
+        state.depthStencil = &depth;
+    }
+}
+
 struct WorkerContext {
     FragmentPipeline pixels;
     TriangleRasterizer triangles;
     LineRasterizer lines;
+    const RecordedDraw* configured = nullptr;  // during a flush, the draw `pixels` is set up for
+    size_t index = 0;                          // in the pipeline's list of workers
 };
+
+bool SameSurface(const Surface& a, const Surface& b)
+{
+    return a.bits == b.bits && a.width == b.width && a.height == b.height && a.pitch == b.pitch && a.format == b.format;
+}
+
+bool SameRect(const PixelRect& a, const PixelRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 // Draws with fewer primitives run straight through; larger ones are binned into tiles,
 // which keeps the target and depth in cache, and the largest (or those whose pixels all take
@@ -118,6 +244,13 @@ constexpr int kTileSize = 64;
 constexpr int64_t kBandArea = 16 * 1024;
 constexpr int kMinBandRows = 8;
 constexpr size_t kMinParallelTiles = 4;
+// The recording is drawn before it holds more than this, which bounds its memory.
+constexpr size_t kMaxRecordedDraws = 1024;
+constexpr size_t kMaxRecordedPrimitives = 1 << 20;
+// A band of a small triangle draw with this many rows is shared with threads that wait: a
+// line of text is a few rows of many short spans, one after another on a single thread.
+constexpr int kMinHelpRows = 4;
+constexpr int kMaxHelpBands = 8;
 
 // A count set by D3D8_REF_THREADS is kept; otherwise the pool follows the machine's load.
 std::unique_ptr<WorkerPool> MakePool()
@@ -129,6 +262,8 @@ class PipelineImpl {
 public:
     PipelineImpl();
     HRESULT Draw(const DrawState& state, const DrawCall& call);
+    void SetDeferred(bool deferred);
+    void Flush();
     HRESULT Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                   float z, DWORD stencil);
 
@@ -161,10 +296,30 @@ private:
     void PrepareBins(BinGroup& group, size_t tileCount);
     void OrderTiles(size_t tileCount);
     void TransformVertices(const DrawCall& call, UINT first, UINT count);
-    void Rasterize(WorkerContext& w, const PrimitiveChunk& chunk, const Primitive& p) const;
+    static void Rasterize(WorkerContext& w, const std::vector<ScreenVertex>& screen, const PrimitiveChunk& chunk,
+                          const Primitive& p);
     bool TileGrid(PixelRect* view, int* tilesX, size_t* tileCount) const;
     template <class Fn>
     void ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn);
+    // Deferred drawing: draws are recorded, then every tile draws them all in one pass.
+    bool Deferring() const { return m_deferred && m_deferThreads > 1; }
+    void StartRecording(const DrawState& state, size_t primitives);
+    void SwapStorage(DrawStorage& storage);
+    void FreeStorage(DrawStorage* storage);
+    void Record(const DrawState& state, bool binned);
+    bool RecordClear(const DrawState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
+    void BuildTileLists();
+    void RunTiles(WorkerContext& w);
+    bool TakeReadyTile(uint32_t* tile);
+    void PushReady(uint32_t tile);
+    void RunTile(WorkerContext& w, uint32_t tile);
+    void UseDraw(WorkerContext& w, const RecordedDraw& d);
+    void DrawRecordedTile(WorkerContext& w, const RecordedDraw& d, uint32_t tile);
+    void DrawRecordedOp(WorkerContext& w, uint32_t op);
+    void DrawOpRows(WorkerContext& w, const RecordedDraw& d, int y0, int y1);
+    struct HelpSlot;
+    bool ClaimHelp(HelpSlot& slot, WorkerContext& w);
+    bool Help(WorkerContext& w);
 
     std::vector<std::unique_ptr<WorkerContext>> m_workers;
     std::unique_ptr<WorkerPool> m_pool;
@@ -187,6 +342,52 @@ private:
     DWORD m_cull = D3DCULL_CCW;
     bool m_flat = false;
     bool m_lastPixel = true;
+
+    // The recording and the work lists of its flush.
+    struct TileEntry {
+        uint32_t draw;
+        int32_t op;  // -1: the draw's own bins of this tile; else an op the tile waits for
+    };
+    struct GroupOp {
+        uint32_t draw;
+        PixelRect clip;
+        int tx0, tx1, ty0, ty1;  // the tiles that wait for it, inclusive
+    };
+    bool m_deferred = false;
+    int m_deferThreads = 1;
+    std::vector<std::unique_ptr<RecordedDraw>> m_recorded;
+    size_t m_recordedCount = 0;
+    std::vector<std::unique_ptr<DrawStorage>> m_storage;
+    std::vector<DrawStorage*> m_freeStorage;  // by size, smallest first
+    DrawStorage* m_current = nullptr;         // lent to the draw being made
+    size_t m_recordedPrims = 0;
+    PixelRect m_recordView;
+    int m_recordTilesX = 0;
+    size_t m_recordTileCount = 0;
+    Surface m_recordTarget, m_recordDepth;
+    bool m_recordHasDepth = false;
+    std::vector<uint32_t> m_entryFirst;  // tile count + 1 offsets into m_entries
+    std::vector<TileEntry> m_entries;
+    std::vector<uint32_t> m_entryCursor;
+    std::vector<GroupOp> m_ops;
+    std::unique_ptr<std::atomic<int>[]> m_opWaiting;  // tiles not yet arrived at each op
+    size_t m_opCapacity = 0;
+    std::vector<uint32_t> m_tilePos;  // each tile's next entry
+    std::mutex m_readyLock;
+    std::vector<uint32_t> m_ready;  // guarded by m_readyLock
+    size_t m_readyHead = 0;         // guarded by m_readyLock
+    std::atomic<size_t> m_tilesLeft{0};
+    // Rows of an op that the thread drawing it shares out; one slot per worker.
+    struct HelpSlot {
+        // Generation, band count and next unclaimed band in one word, so a thread claims a
+        // band only while the op it read is still the one on offer.
+        std::atomic<uint64_t> ticket{0};
+        std::atomic<uint32_t> op{0};
+        std::atomic<int> y0{0}, perBand{0}, y1{0};
+        std::atomic<int> remaining{0};
+    };
+    std::unique_ptr<HelpSlot[]> m_help;
+    size_t m_helpSlots = 0;
 };
 
 PipelineImpl::PipelineImpl() { m_workers.push_back(std::make_unique<WorkerContext>()); }
@@ -325,14 +526,16 @@ void PipelineImpl::DrawPointPrimitive(PrimitiveChunk& out, UINT i0) const
     out.prims.push_back({Primitive::kPoint, false, {a, a, a}});
 }
 
-void PipelineImpl::Rasterize(WorkerContext& w, const PrimitiveChunk& chunk, const Primitive& p) const
+void PipelineImpl::Rasterize(WorkerContext& w, const std::vector<ScreenVertex>& screen, const PrimitiveChunk& chunk,
+                             const Primitive& p)
 {
+    auto at = [&](uint32_t id) -> const ScreenVertex& {
+        return id & kLocalVertex ? chunk.verts[id & ~kLocalVertex] : screen[id];
+    };
     switch (p.kind) {
-    case Primitive::kTriangle:
-        w.triangles.Draw(VertexOf(chunk, p.v[0]), VertexOf(chunk, p.v[1]), VertexOf(chunk, p.v[2]), w.pixels);
-        break;
-    case Primitive::kLine: w.lines.DrawLine(VertexOf(chunk, p.v[0]), VertexOf(chunk, p.v[1]), p.lastPixel, w.pixels); break;
-    case Primitive::kPoint: w.lines.DrawPoint(VertexOf(chunk, p.v[0]), w.pixels); break;
+    case Primitive::kTriangle: w.triangles.Draw(at(p.v[0]), at(p.v[1]), at(p.v[2]), w.pixels); break;
+    case Primitive::kLine: w.lines.DrawLine(at(p.v[0]), at(p.v[1]), p.lastPixel, w.pixels); break;
+    case Primitive::kPoint: w.lines.DrawPoint(at(p.v[0]), w.pixels); break;
     }
 }
 
@@ -531,7 +734,7 @@ bool PipelineImpl::DrawInBands(const DrawState& state)
         WorkerContext& w = *m_workers[static_cast<size_t>(worker)];
         const int y0 = rowTop + band * perBand;
         w.pixels.SetTile(PixelRect{view.left, y0, view.right, std::min(rowEnd, y0 + perBand)});
-        for (const Primitive& p : chunk.prims) Rasterize(w, chunk, p);
+        for (const Primitive& p : chunk.prims) Rasterize(w, m_screen, chunk, p);
     });
     for (auto& w : m_workers) w->pixels.SetTile(m_workers[0]->pixels.ViewportRect());
     return true;
@@ -543,7 +746,7 @@ void PipelineImpl::Execute(const DrawState& state, bool binned)
     if (m_primCount < kBinningThreshold) {
         if (DrawInBands(state)) return;
         for (size_t c = 0; c < m_chunkCount; ++c)
-            for (const Primitive& p : m_chunks[c].prims) Rasterize(first, m_chunks[c], p);
+            for (const Primitive& p : m_chunks[c].prims) Rasterize(first, m_screen, m_chunks[c], p);
         return;
     }
     StartWorkers(state);
@@ -608,7 +811,7 @@ void PipelineImpl::Execute(const DrawState& state, bool binned)
                 started = true;
             }
             const PrimitiveChunk& chunk = m_chunks[group.chunk];
-            for (uint32_t r = group.first[t]; r < group.first[t + 1]; ++r) Rasterize(w, chunk, chunk.prims[group.refs[r]]);
+            for (uint32_t r = group.first[t]; r < group.first[t + 1]; ++r) Rasterize(w, m_screen, chunk, chunk.prims[group.refs[r]]);
         }
     };
     if (parallelTiles) {
@@ -660,7 +863,10 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     m_clipSpace.guardY = m_clipSpace.pretransformed ? m_program.screenGuard : m_program.guardY;
     if (pixels.ClipRect().Empty()) return kOk;
 
-    if (call.primitiveCount >= kParallelThreshold || (call.primitiveCount >= kBinningThreshold && pixels.GeneralOnly())) {
+    const bool record = Deferring();
+    if (record) StartRecording(state, call.primitiveCount);
+    if (call.primitiveCount >= kParallelThreshold ||
+        (!record && call.primitiveCount >= kBinningThreshold && pixels.GeneralOnly())) {
         if (!m_pool) m_pool = MakePool();
         m_pool->Prepare();
     }
@@ -672,8 +878,403 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
 
     const bool parallelAssembly = call.primitiveCount >= kParallelThreshold && m_pool && m_pool->ThreadCount() > 1;
     AssembleChunks(call, parallelAssembly);
-    Execute(state, parallelAssembly);
+    if (record) Record(state, parallelAssembly);
+    else Execute(state, parallelAssembly);
     return kOk;
+}
+
+void PipelineImpl::SetDeferred(bool deferred)
+{
+    if (!deferred) Flush();
+    m_deferred = deferred;
+    m_deferThreads = m_pool ? m_pool->ThreadCount() : WorkerPool::DefaultThreadCount();
+}
+
+void PipelineImpl::StartRecording(const DrawState& state, size_t primitives)
+{
+    // One tile grid and one target per recording: a draw elsewhere draws what came before.
+    const PixelRect view = m_workers[0]->pixels.ViewportRect();
+    if (m_recordedCount > 0 &&
+        (!SameRect(view, m_recordView) || !SameSurface(*state.renderTarget, m_recordTarget) ||
+         (state.depthStencil != nullptr) != m_recordHasDepth ||
+         (state.depthStencil && !SameSurface(*state.depthStencil, m_recordDepth)))) {
+        Flush();
+        m_workers[0]->pixels.Configure(state);  // the flush set it up for the recorded draws
+    }
+    if (m_recordedCount == 0) {
+        m_recordView = view;
+        m_recordTarget = *state.renderTarget;
+        m_recordHasDepth = state.depthStencil != nullptr;
+        m_recordDepth = m_recordHasDepth ? *state.depthStencil : Surface{};
+        PixelRect grid;
+        if (!TileGrid(&grid, &m_recordTilesX, &m_recordTileCount)) m_recordTileCount = 0;
+    }
+    if (m_recorded.size() == m_recordedCount) m_recorded.push_back(std::make_unique<RecordedDraw>());
+    // The smallest free storage that held a call this large, else the largest there is.
+    if (m_freeStorage.empty()) {
+        m_storage.push_back(std::make_unique<DrawStorage>());
+        m_freeStorage.reserve(m_storage.size());
+        m_current = m_storage.back().get();
+    } else {
+        auto it = std::lower_bound(m_freeStorage.begin(), m_freeStorage.end(), primitives,
+                                   [](const DrawStorage* d, size_t n) { return d->size < n; });
+        if (it == m_freeStorage.end()) --it;
+        m_current = *it;
+        m_freeStorage.erase(it);
+    }
+    m_current->size = std::max(m_current->size, primitives);
+    SwapStorage(*m_current);  // the draw is made in the storage's buffers
+}
+
+void PipelineImpl::SwapStorage(DrawStorage& storage)
+{
+    m_screen.swap(storage.screen);
+    m_chunks.swap(storage.chunks);
+    m_groups.swap(storage.groups);
+}
+
+void PipelineImpl::FreeStorage(DrawStorage* storage)
+{
+    auto it = std::lower_bound(m_freeStorage.begin(), m_freeStorage.end(), storage->size,
+                               [](const DrawStorage* d, size_t n) { return d->size < n; });
+    m_freeStorage.insert(it, storage);
+}
+
+void PipelineImpl::Record(const DrawState& state, bool binned)
+{
+    RecordedDraw& slot = *m_recorded[m_recordedCount];
+    RecordedDraw::Mode mode = RecordedDraw::kWhole;
+    int tx0 = 0, tx1 = -1, ty0 = 0, ty1 = -1, rowTop = 0, rowEnd = 0;
+    const PixelRect& view = m_recordView;
+    if (m_recordTileCount == 0 || m_primCount == 0) {
+        m_groupCount = 0;
+    } else if (m_primCount >= kBinningThreshold) {
+        mode = RecordedDraw::kTiles;
+        if (!binned) {
+            if (m_groups.empty()) m_groups.resize(1);
+            BinGroup& group = m_groups[0];
+            group.chunk = 0;
+            group.begin = 0;
+            group.end = m_primCount;
+            PrepareBins(group, m_recordTileCount);
+            BinPrimitives(group, view, m_recordTilesX);
+            m_groupCount = 1;
+        }
+        tx0 = 0, tx1 = m_groupCount ? m_recordTilesX - 1 : -1;
+        ty0 = 0, ty1 = static_cast<int>(m_recordTileCount / static_cast<size_t>(m_recordTilesX)) - 1;
+    } else {
+        // The tiles its primitives' boxes reach, with the margin the bins use.
+        bool triangles = true;
+        float l = static_cast<float>(view.right), r = static_cast<float>(view.left);
+        float t = static_cast<float>(view.bottom), b = static_cast<float>(view.top);
+        for (size_t c = 0; c < m_chunkCount; ++c)
+            for (const Primitive& p : m_chunks[c].prims) {
+                const int count = p.kind == Primitive::kTriangle ? 3 : (p.kind == Primitive::kLine ? 2 : 1);
+                triangles = triangles && p.kind == Primitive::kTriangle;
+                for (int k = 0; k < count; ++k) {
+                    const ScreenVertex& v = VertexOf(m_chunks[c], p.v[k]);
+                    l = std::min(l, v.x);
+                    r = std::max(r, v.x);
+                    t = std::min(t, v.y);
+                    b = std::max(b, v.y);
+                }
+            }
+        const float fl = std::max(l - 1.f, static_cast<float>(view.left)), fr = std::min(r + 1.f, static_cast<float>(view.right - 1));
+        const float ft = std::max(t - 1.f, static_cast<float>(view.top)), fb = std::min(b + 1.f, static_cast<float>(view.bottom - 1));
+        if (fl <= fr && ft <= fb) {
+            tx0 = (static_cast<int>(fl) - view.left) / kTileSize, tx1 = (static_cast<int>(fr) - view.left) / kTileSize;
+            ty0 = (static_cast<int>(ft) - view.top) / kTileSize, ty1 = (static_cast<int>(fb) - view.top) / kTileSize;
+            rowTop = static_cast<int>(ft);
+            rowEnd = static_cast<int>(fb) + 1;
+        }
+        mode = triangles && m_chunkCount == 1 ? RecordedDraw::kBands : RecordedDraw::kWhole;
+    }
+    const size_t prims = m_primCount;
+    const size_t chunkCount = m_chunkCount, groupCount = m_groupCount;
+    DrawStorage* storage = m_current;
+    m_current = nullptr;
+    SwapStorage(*storage);
+    if (tx0 > tx1 || ty0 > ty1) {  // nothing to draw; the slot stays free
+        FreeStorage(storage);
+        return;
+    }
+    slot.data = storage;
+    slot.chunkCount = chunkCount;
+    slot.groupCount = groupCount;
+    slot.mode = mode;
+    slot.tx0 = tx0, slot.tx1 = tx1, slot.ty0 = ty0, slot.ty1 = ty1;
+    slot.rowTop = rowTop, slot.rowEnd = rowEnd;
+    slot.Keep(state);
+    ++m_recordedCount;
+    m_recordedPrims += prims;
+    if (m_recordedCount >= kMaxRecordedDraws || m_recordedPrims >= kMaxRecordedPrimitives) Flush();
+}
+
+void PipelineImpl::BuildTileLists()
+{
+    const size_t tiles = m_recordTileCount;
+    const int tilesX = m_recordTilesX;
+    m_entryFirst.assign(tiles + 1, 0);
+    // Counted first, then filled: one flat list, in draw order within each tile.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            for (size_t t = 0; t < tiles; ++t) m_entryFirst[t + 1] += m_entryFirst[t];
+            m_entries.resize(m_entryFirst[tiles]);
+            m_entryCursor.assign(m_entryFirst.begin(), m_entryFirst.end() - 1);
+            m_ops.clear();
+        }
+        auto add = [&](size_t t, uint32_t draw, int32_t op) {
+            if (pass == 0) ++m_entryFirst[t + 1];
+            else m_entries[m_entryCursor[t]++] = TileEntry{draw, op};
+        };
+        auto addOp = [&](uint32_t draw, const PixelRect& clip, int tx0, int tx1, int ty0, int ty1) {
+            int32_t op = -1;
+            if (pass == 1) {
+                op = static_cast<int32_t>(m_ops.size());
+                m_ops.push_back(GroupOp{draw, clip, tx0, tx1, ty0, ty1});
+            }
+            for (int ty = ty0; ty <= ty1; ++ty)
+                for (int tx = tx0; tx <= tx1; ++tx) add(static_cast<size_t>(ty) * tilesX + tx, draw, op);
+        };
+        for (size_t i = 0; i < m_recordedCount; ++i) {
+            const RecordedDraw& d = *m_recorded[i];
+            const uint32_t draw = static_cast<uint32_t>(i);
+            switch (d.mode) {
+            case RecordedDraw::kTiles:
+                for (size_t t = 0; t < tiles; ++t)
+                    for (size_t g = 0; g < d.groupCount; ++g)
+                        if (!d.data->groups[g].Empty(t)) {
+                            add(t, draw, -1);
+                            break;
+                        }
+                break;
+            case RecordedDraw::kBands:
+                for (int ty = d.ty0; ty <= d.ty1; ++ty)
+                    addOp(draw,
+                          PixelRect{m_recordView.left, m_recordView.top + ty * kTileSize, m_recordView.right,
+                                    m_recordView.top + (ty + 1) * kTileSize},
+                          d.tx0, d.tx1, ty, ty);
+                break;
+            case RecordedDraw::kWhole: addOp(draw, m_recordView, d.tx0, d.tx1, d.ty0, d.ty1); break;
+            case RecordedDraw::kClear:
+                for (size_t t = 0; t < tiles; ++t) add(t, draw, -1);
+                break;
+            }
+        }
+    }
+    if (m_opCapacity < m_ops.size()) {
+        m_opCapacity = std::max(m_ops.size(), 2 * m_opCapacity);
+        m_opWaiting = std::make_unique<std::atomic<int>[]>(m_opCapacity);
+    }
+    for (size_t g = 0; g < m_ops.size(); ++g) {
+        const GroupOp& op = m_ops[g];
+        m_opWaiting[g].store((op.tx1 - op.tx0 + 1) * (op.ty1 - op.ty0 + 1), std::memory_order_relaxed);
+    }
+    m_tilePos.assign(m_entryFirst.begin(), m_entryFirst.end() - 1);
+    // The busiest tiles first: begun last, one could hold up the whole flush.
+    m_tileLoad.assign(tiles, 0);
+    m_ready.clear();
+    for (size_t t = 0; t < tiles; ++t) {
+        if (m_entryFirst[t] == m_entryFirst[t + 1]) continue;
+        for (uint32_t e = m_entryFirst[t]; e < m_entryFirst[t + 1]; ++e) {
+            const TileEntry& entry = m_entries[e];
+            const RecordedDraw& d = *m_recorded[entry.draw];
+            uint32_t load = 1;
+            if (entry.op < 0)
+                for (size_t g = 0; g < d.groupCount; ++g) {
+                    const BinGroup& group = d.data->groups[g];
+                    load += group.first[t + 1] - group.first[t];
+                }
+            m_tileLoad[t] += load;
+        }
+        m_ready.push_back(static_cast<uint32_t>(t));
+    }
+    std::sort(m_ready.begin(), m_ready.end(), [&](uint32_t a, uint32_t b) {
+        return m_tileLoad[a] != m_tileLoad[b] ? m_tileLoad[a] > m_tileLoad[b] : a < b;
+    });
+    m_readyHead = 0;
+    m_tilesLeft.store(m_ready.size(), std::memory_order_relaxed);
+}
+
+void PipelineImpl::Flush()
+{
+    if (m_recordedCount == 0) return;
+    if (m_recordTileCount > 0) {
+        BuildTileLists();
+        if (!m_pool) m_pool = MakePool();
+        while (static_cast<int>(m_workers.size()) < m_pool->ThreadCount())
+            m_workers.push_back(std::make_unique<WorkerContext>());
+        for (size_t i = 0; i < m_workers.size(); ++i) {
+            m_workers[i]->configured = nullptr;
+            m_workers[i]->index = i;
+        }
+        if (m_helpSlots < m_workers.size()) {
+            m_helpSlots = m_workers.size();
+            m_help = std::make_unique<HelpSlot[]>(m_helpSlots);
+        }
+        if (m_pool->ThreadCount() > 1 && m_ready.size() > 1)
+            m_pool->Run(m_pool->ThreadCount(), [&](int worker, int) { RunTiles(*m_workers[static_cast<size_t>(worker)]); });
+        else
+            RunTiles(*m_workers[0]);
+        for (auto& w : m_workers) w->configured = nullptr;
+    }
+    m_recordedCount = 0;
+    m_recordedPrims = 0;
+    m_freeStorage.clear();
+    for (auto& storage : m_storage) m_freeStorage.push_back(storage.get());
+    std::sort(m_freeStorage.begin(), m_freeStorage.end(),
+              [](const DrawStorage* a, const DrawStorage* b) { return a->size < b->size; });
+}
+
+bool PipelineImpl::TakeReadyTile(uint32_t* tile)
+{
+    std::lock_guard<std::mutex> lock(m_readyLock);
+    if (m_readyHead == m_ready.size()) return false;
+    *tile = m_ready[m_readyHead++];
+    return true;
+}
+
+void PipelineImpl::PushReady(uint32_t tile)
+{
+    std::lock_guard<std::mutex> lock(m_readyLock);
+    m_ready.push_back(tile);
+}
+
+void PipelineImpl::RunTiles(WorkerContext& w)
+{
+    int idle = 0;
+    for (;;) {
+        // Rows of an op first: the tiles it covers wait for it.
+        uint32_t tile = 0;
+        if (Help(w)) {
+            idle = 0;
+            continue;
+        }
+        if (TakeReadyTile(&tile)) {
+            idle = 0;
+            RunTile(w, tile);
+            continue;
+        }
+        if (m_tilesLeft.load(std::memory_order_acquire) == 0) return;
+        // Tiles wait for an op another thread is drawing; it is short.
+        if (++idle < 64) _mm_pause();
+        else std::this_thread::yield();
+    }
+}
+
+void PipelineImpl::RunTile(WorkerContext& w, uint32_t tile)
+{
+    uint32_t i = m_tilePos[tile];
+    const uint32_t end = m_entryFirst[tile + 1];
+    while (i < end) {
+        const TileEntry entry = m_entries[i++];
+        if (entry.op < 0) {
+            DrawRecordedTile(w, *m_recorded[entry.draw], tile);
+            continue;
+        }
+        // Every tile the op covers must have drawn what comes before it; the last to arrive
+        // draws it and lets the others go on.
+        m_tilePos[tile] = i;
+        if (m_opWaiting[static_cast<size_t>(entry.op)].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        DrawRecordedOp(w, static_cast<uint32_t>(entry.op));
+        const GroupOp& op = m_ops[static_cast<size_t>(entry.op)];
+        for (int ty = op.ty0; ty <= op.ty1; ++ty)
+            for (int tx = op.tx0; tx <= op.tx1; ++tx) {
+                const uint32_t other = static_cast<uint32_t>(ty * m_recordTilesX + tx);
+                if (other != tile) PushReady(other);
+            }
+    }
+    m_tilesLeft.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void PipelineImpl::UseDraw(WorkerContext& w, const RecordedDraw& d)
+{
+    if (w.configured == &d) return;
+    w.pixels.Configure(d.state);  // it succeeded on these states when the draw was made
+    w.configured = &d;
+}
+
+void PipelineImpl::DrawRecordedTile(WorkerContext& w, const RecordedDraw& d, uint32_t tile)
+{
+    const int tx = static_cast<int>(tile) % m_recordTilesX, ty = static_cast<int>(tile) / m_recordTilesX;
+    const PixelRect& view = m_recordView;
+    if (d.mode == RecordedDraw::kClear) {
+        const int64_t x0 = view.left + tx * kTileSize, y0 = view.top + ty * kTileSize;
+        for (int64_t y = y0; y < y0 + kTileSize; ++y) ClearRow(d.clear, y, x0, x0 + kTileSize);
+        return;
+    }
+    UseDraw(w, d);
+    w.pixels.SetTile(PixelRect{view.left + tx * kTileSize, view.top + ty * kTileSize, view.left + (tx + 1) * kTileSize,
+                               view.top + (ty + 1) * kTileSize});
+    for (size_t g = 0; g < d.groupCount; ++g) {
+        const BinGroup& group = d.data->groups[g];
+        const PrimitiveChunk& chunk = d.data->chunks[group.chunk];
+        for (uint32_t r = group.first[tile]; r < group.first[tile + 1]; ++r)
+            Rasterize(w, d.data->screen, chunk, chunk.prims[group.refs[r]]);
+    }
+}
+
+void PipelineImpl::DrawRecordedOp(WorkerContext& w, uint32_t index)
+{
+    const GroupOp& op = m_ops[index];
+    const RecordedDraw& d = *m_recorded[op.draw];
+    const int y0 = std::max(op.clip.top, d.rowTop), y1 = std::min(op.clip.bottom, d.rowEnd);
+    const int bands = d.mode == RecordedDraw::kBands && m_helpSlots > 1
+                          ? std::min({(y1 - y0) / kMinHelpRows, kMaxHelpBands, m_pool->ActiveCount()})
+                          : 1;
+    if (bands < 2) {
+        UseDraw(w, d);
+        w.pixels.SetTile(op.clip);
+        for (size_t c = 0; c < d.chunkCount; ++c)
+            for (const Primitive& p : d.data->chunks[c].prims) Rasterize(w, d.data->screen, d.data->chunks[c], p);
+        return;
+    }
+    // Whole rows, so each band has the pixels of the op in one piece.
+    HelpSlot& mine = m_help[w.index];
+    mine.op.store(index, std::memory_order_relaxed);
+    mine.y0.store(y0, std::memory_order_relaxed);
+    mine.perBand.store((y1 - y0 + bands - 1) / bands, std::memory_order_relaxed);
+    mine.y1.store(y1, std::memory_order_relaxed);
+    mine.remaining.store(bands, std::memory_order_relaxed);
+    const uint64_t generation = (mine.ticket.load(std::memory_order_relaxed) >> 32) + 1;
+    mine.ticket.store(generation << 32 | static_cast<uint64_t>(bands) << 16, std::memory_order_release);
+    while (ClaimHelp(mine, w)) {
+    }
+    while (mine.remaining.load(std::memory_order_acquire) != 0) _mm_pause();
+}
+
+void PipelineImpl::DrawOpRows(WorkerContext& w, const RecordedDraw& d, int y0, int y1)
+{
+    UseDraw(w, d);
+    w.pixels.SetTile(PixelRect{m_recordView.left, y0, m_recordView.right, y1});
+    for (size_t c = 0; c < d.chunkCount; ++c)
+        for (const Primitive& p : d.data->chunks[c].prims) Rasterize(w, d.data->screen, d.data->chunks[c], p);
+}
+
+bool PipelineImpl::ClaimHelp(HelpSlot& slot, WorkerContext& w)
+{
+    for (;;) {
+        uint64_t ticket = slot.ticket.load(std::memory_order_acquire);
+        const int count = static_cast<int>((ticket >> 16) & 0xFFFFu), band = static_cast<int>(ticket & 0xFFFFu);
+        if (band >= count) return false;
+        // Read before the claim: a claim that succeeds proves they belong to this op.
+        const uint32_t op = slot.op.load(std::memory_order_relaxed);
+        const int y0 = slot.y0.load(std::memory_order_relaxed), perBand = slot.perBand.load(std::memory_order_relaxed);
+        const int y1 = slot.y1.load(std::memory_order_relaxed);
+        if (!slot.ticket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+            continue;
+        const int b0 = y0 + band * perBand;
+        DrawOpRows(w, *m_recorded[m_ops[op].draw], b0, std::min(y1, b0 + perBand));
+        slot.remaining.fetch_sub(1, std::memory_order_release);
+        return true;
+    }
+}
+
+bool PipelineImpl::Help(WorkerContext& w)
+{
+    for (size_t i = 0; i < m_helpSlots; ++i)
+        if (ClaimHelp(m_help[i], w)) return true;
+    return false;
 }
 
 void PipelineImpl::TransformVertices(const DrawCall& call, UINT first, UINT count)
@@ -718,6 +1319,9 @@ void PipelineImpl::ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn)
 HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags,
                             D3DCOLOR color, float z, DWORD stencil)
 {
+    // A clear of the whole viewport among recorded draws becomes a tile operation.
+    if (rectCount == 0 && m_recordedCount > 0 && Deferring() && RecordClear(state, flags, color, z, stencil)) return kOk;
+    Flush();
     Surface* target = state.renderTarget;
     Surface* depth = state.depthStencil;
     DepthLayout layout;
@@ -793,6 +1397,73 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
     return kOk;
 }
 
+bool PipelineImpl::RecordClear(const DrawState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
+{
+    // Anything Clear would refuse, or clear outside the tile grid, takes its own path.
+    Surface* target = state.renderTarget;
+    Surface* depth = state.depthStencil;
+    DepthLayout layout;
+    const bool clearTarget = (flags & D3DCLEAR_TARGET) != 0;
+    const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) != 0;
+    const bool clearStencil = (flags & D3DCLEAR_STENCIL) != 0;
+    if (!target || (clearTarget && (!target->bits || !IsRenderTargetFormat(target->format) ||
+                                    target->pitch < target->width * ColorBytesPerPixel(target->format))))
+        return false;
+    if (clearDepth || clearStencil) {
+        if (!depth || !depth->bits || !GetDepthLayout(depth->format, &layout) || depth->pitch < depth->width * layout.bytes)
+            return false;
+        if (clearStencil && layout.stencilMask == 0) return false;
+    }
+    if (!(z >= 0.f && z <= 1.f)) return false;
+    const D3DVIEWPORT8& vp = state.viewport;
+    const int64_t vl = vp.X, vt = vp.Y, vr = int64_t(vp.X) + vp.Width, vb = int64_t(vp.Y) + vp.Height;
+    ClearJob job;
+    if (clearTarget) {
+        job.colorBits = target->bits;
+        job.colorPitch = target->pitch;
+        job.colorBytes = ColorBytesPerPixel(target->format);
+        job.colorValue = EncodeColor(target->format, color);
+        job.cx0 = std::max<int64_t>(vl, 0), job.cx1 = std::min<int64_t>(vr, target->width);
+        job.cy0 = std::max<int64_t>(vt, 0), job.cy1 = std::min<int64_t>(vb, target->height);
+    }
+    if (clearDepth || clearStencil) {
+        const uint32_t depthBits = layout.maxDepth << layout.shift;
+        job.depthBits = depth->bits;
+        job.depthPitch = depth->pitch;
+        job.depthBytes = layout.bytes;
+        job.set = (clearDepth ? DepthToInteger(layout, z) << layout.shift : 0) | (clearStencil ? (stencil & layout.stencilMask) : 0);
+        job.keep = ~((clearDepth ? depthBits : 0) | (clearStencil ? layout.stencilMask : 0));
+        job.dx0 = std::max<int64_t>(vl, 0), job.dx1 = std::min<int64_t>(vr, depth->width);
+        job.dy0 = std::max<int64_t>(vt, 0), job.dy1 = std::min<int64_t>(vb, depth->height);
+    }
+    PixelRect grid;
+    grid.left = static_cast<int>(std::min<DWORD>(vp.X, 1u << 30));
+    grid.top = static_cast<int>(std::min<DWORD>(vp.Y, 1u << 30));
+    grid.right = static_cast<int>(std::min<int64_t>(int64_t(vp.X) + vp.Width, target->width));
+    grid.bottom = static_cast<int>(std::min<int64_t>(int64_t(vp.Y) + vp.Height, target->height));
+    if (state.depthStencil) {
+        grid.right = std::min(grid.right, state.depthStencil->width);
+        grid.bottom = std::min(grid.bottom, state.depthStencil->height);
+    }
+    if (grid.Empty()) return false;
+    auto inside = [&](int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+        return x0 >= x1 || y0 >= y1 || (x0 >= grid.left && x1 <= grid.right && y0 >= grid.top && y1 <= grid.bottom);
+    };
+    if (!inside(job.cx0, job.cx1, job.cy0, job.cy1) || !inside(job.dx0, job.dx1, job.dy0, job.dy1)) return false;
+    if (!SameRect(grid, m_recordView) || !SameSurface(*target, m_recordTarget) ||
+        (state.depthStencil != nullptr) != m_recordHasDepth ||
+        (state.depthStencil && !SameSurface(*state.depthStencil, m_recordDepth)))
+        return false;
+    if (m_recorded.size() == m_recordedCount) m_recorded.push_back(std::make_unique<RecordedDraw>());
+    RecordedDraw& slot = *m_recorded[m_recordedCount++];
+    slot.mode = RecordedDraw::kClear;
+    slot.clear = job;
+    slot.data = nullptr;
+    slot.chunkCount = slot.groupCount = 0;
+    if (m_recordedCount >= kMaxRecordedDraws) Flush();
+    return true;
+}
+
 Pipeline::Pipeline() : m_impl(std::make_unique<PipelineImpl>()) {}
 Pipeline::~Pipeline() = default;
 
@@ -803,5 +1474,9 @@ HRESULT Pipeline::Clear(const DrawState& state, DWORD rectCount, const D3DRECT* 
 }
 
 HRESULT Pipeline::Draw(const DrawState& state, const DrawCall& call) { return m_impl->Draw(state, call); }
+
+void Pipeline::SetDeferred(bool deferred) { m_impl->SetDeferred(deferred); }
+
+void Pipeline::Flush() { m_impl->Flush(); }
 
 }  // namespace d3d8ref

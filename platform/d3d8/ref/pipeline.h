@@ -21,6 +21,13 @@
 //   tiles and drawn by a pool of worker threads (D3D8_REF_THREADS=N sets their number,
 //   1 keeps everything on the calling thread); each tile is drawn by one thread, in order.
 // - Steady-state draws allocate nothing: scratch buffers live in the Pipeline and only grow.
+// - Deferred (SetDeferred(true), with more than one thread): Draw checks and records the
+//   call, keeping copies of the states, the surface descriptions and the screen vertices it
+//   needs, and Flush draws every recorded call at once, tile by tile on the workers, with the
+//   pixels of immediate drawing. The memory of the target, depth and textures a recorded
+//   call uses must stay as it was until Flush: the caller flushes before anything reads,
+//   writes or frees it. Clear, a draw into another target or viewport, and a recording past
+//   its bound flush by themselves; destroying the Pipeline drops what was not flushed.
 // - One Pipeline per device; a Pipeline is not safe to use from two threads at once.
 //
 // [X] FVF XYZ, XYZRHW, XYZB1-5 (weights skipped), NORMAL, PSIZE (skipped), DIFFUSE,
@@ -118,6 +125,11 @@ public:
     // Every Draw* call. D3DERR_INVALIDCALL for null or short data, an unreadable FVF,
     // an unsupported target format or an out-of-range index; nothing is drawn then.
     HRESULT Draw(const DrawState& state, const DrawCall& call);
+
+    // Off by default. Turning it off flushes.
+    void SetDeferred(bool deferred);
+    // Draws everything recorded; nothing when drawing immediately.
+    void Flush();
 
 private:
     std::unique_ptr<PipelineImpl> m_impl;

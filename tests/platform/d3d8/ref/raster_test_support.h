@@ -40,6 +40,7 @@ public:
                D3DFORMAT depthFormat = D3DFMT_D24S8);
 
     d3d8ref::DrawState& State() { return m_state; }
+    d3d8ref::Pipeline& Pipe() { return m_pipeline; }
     DWORD& RenderState(D3DRENDERSTATETYPE s) { return m_rs[s]; }
     DWORD& StageState(int stage, D3DTEXTURESTAGESTATETYPE s) { return m_ts[stage][s]; }
     void SetTexture(const d3d8ref::Texture* t) { m_state.textures[0] = t; }
