@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "blend_span_kernels.h"
@@ -238,6 +239,161 @@ TEST(FastLines, SameBytesAsTheGeneralPixelStage)
             worst = std::max<int64_t>(worst, std::llabs(static_cast<int64_t>(fast.depth[i]) - general.depth[i]));
         EXPECT_LE(worst, allowed);
         EXPECT_GT(drawn, kW * kH / 8);
+    }
+}
+
+namespace {
+
+// Surfaces whose rows hold exactly their pixels, as the runtime makes them: the line loop then
+// reaches colour and depth through one offset, which the padded test surfaces never allow.
+struct TightSurfaces {
+    std::vector<uint8_t> color, depth;
+    d3d8ref::Surface rt, ds;
+    d3d8ref::DepthLayout layout;
+
+    TightSurfaces(TestTarget& t, D3DFORMAT depthFormat)
+    {
+        rt.width = ds.width = t.Width();
+        rt.height = ds.height = t.Height();
+        rt.format = D3DFMT_A8R8G8B8;
+        rt.pitch = t.Width() * 4;
+        color.assign(static_cast<size_t>(rt.pitch) * t.Height(), 0);
+        rt.bits = color.data();
+        t.State().renderTarget = &rt;
+        if (!d3d8ref::GetDepthLayout(depthFormat, &layout)) return;
+        ds.format = depthFormat;
+        ds.pitch = t.Width() * layout.bytes;
+        depth.assign(static_cast<size_t>(ds.pitch) * t.Height(), 0);
+        ds.bits = depth.data();
+        t.State().depthStencil = &ds;
+    }
+    uint32_t Pixel(int x, int y) const { return d3d8ref::DecodeColor(rt.format, rt.bits + y * rt.pitch + x * 4); }
+    uint32_t DepthAt(int x, int y) const
+    {
+        const uint8_t* p = ds.bits + y * ds.pitch + x * layout.bytes;
+        return layout.bytes == 2 ? *reinterpret_cast<const uint16_t*>(p) : *reinterpret_cast<const uint32_t*>(p);
+    }
+};
+
+struct LineEdgesCase {
+    D3DFORMAT depth;
+    bool tight;  // rows of exactly their pixels
+    DWORD zFunc;
+    BOOL blend, lastPixel;
+    bool oneDrawEach;  // below the count that bins a draw into 64-pixel tiles
+};
+
+// Lines placed where the set-up and the loop take their special turns, each drawn both ways:
+// ends exactly on the 64-pixel tile edges and on pixel centres, runs along an edge and across
+// it on either axis, through the tile corner, at 45 degrees, steep, one pixel long and of no
+// length, cut by the target's sides or wholly outside, far-away ends, and longer than a tile.
+std::vector<TLVertex> EdgeLines()
+{
+    const float ends[][4] = {
+        {63.5f, 10.f, 64.5f, 10.f}, {63.f, 12.f, 65.f, 12.f},  {64.f, 14.f, 64.9f, 14.f},  {40.f, 16.f, 64.f, 16.f},
+        {64.f, 18.f, 90.f, 18.f},   {0.f, 20.f, 95.f, 20.f},   {63.99f, 22.f, 64.01f, 22.f}, {10.f, 63.5f, 10.f, 64.5f},
+        {12.f, 40.f, 12.f, 64.f},   {14.f, 64.f, 14.f, 79.f},  {16.f, 0.f, 16.f, 79.f},    {5.f, 63.5f, 80.f, 63.5f},
+        {5.f, 64.f, 80.f, 64.f},    {20.f, 60.f, 90.f, 68.f},  {5.f, 63.5f, 80.f, 64.5f},  {63.5f, 5.f, 63.5f, 75.f},
+        {60.f, 5.f, 68.f, 75.f},    {64.5f, 2.f, 63.5f, 78.f}, {40.f, 40.f, 88.f, 88.f},   {64.f, 0.f, 0.f, 64.f},
+        {63.5f, 63.5f, 70.5f, 70.5f}, {30.f, 2.f, 31.f, 78.f}, {70.2f, 79.f, 69.9f, 1.f},  {12.5f, 12.5f, 13.4f, 12.6f},
+        {12.f, 30.f, 13.f, 30.f},   {20.f, 33.f, 20.f, 33.f},  {64.2f, 64.2f, 64.3f, 64.4f}, {-30.f, 40.f, 20.f, 50.f},
+        {90.f, -10.f, 100.f, 90.f}, {-50.f, -50.f, 150.f, 150.f}, {-10.f, -10.f, -2.f, -5.f}, {0.3f, 1.7f, 95.6f, 78.2f},
+        {95.f, 0.f, 0.f, 79.f},     {-1.0e6f, 40.f, 1.0e6f, 41.f}, {50.f, -5.0e5f, 51.f, 5.0e5f}, {47.5f, 63.f, 80.5f, 65.f},
+    };
+    const DWORD colors[] = {0xFFFFFFFFu, 0x00000000u, 0xFF00FF00u, 0x00FF00FFu, 0x80C04020u, 0x7F3FBFEFu};
+    std::vector<TLVertex> v;
+    int k = 0;
+    for (const auto& e : ends)
+        for (int way = 0; way < 2; ++way, ++k) {
+            const float z0 = -0.5f + 0.29f * static_cast<float>(k % 7), z1 = 1.5f - 0.23f * static_cast<float>(k % 9);
+            const int from = way * 2, to = 2 - way * 2;
+            v.push_back({e[from], e[from + 1], z0, 1.f, colors[k % 6], 0, 0});
+            v.push_back({e[to], e[to + 1], z1, 1.f, colors[(k + 1 + k / 6) % 6], 0, 0});
+        }
+    return v;
+}
+
+Image RenderEdgeLines(const LineEdgesCase& c, bool fast)
+{
+    d3d8ref::SetFastLinesEnabled(fast);
+    TestTarget t(kW, kH, D3DFMT_A8R8G8B8, c.depth);
+    std::unique_ptr<TightSurfaces> tight;
+    if (c.tight) tight = std::make_unique<TightSurfaces>(t, c.depth);
+    EXPECT_EQ(t.Clear(0x80402010u, 0.5f), S_OK);
+    t.RenderState(D3DRS_ALPHABLENDENABLE) = c.blend;
+    t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_SRCALPHA;
+    t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_INVSRCALPHA;
+    t.RenderState(D3DRS_ZFUNC) = c.zFunc;
+    t.RenderState(D3DRS_LASTPIXEL) = c.lastPixel;
+    std::vector<TLVertex> lines = EdgeLines();
+    if (c.oneDrawEach) {
+        // The general path starts its values again every 64 fragments, the line loop steps
+        // them the whole run: beyond that length the two may round apart, so whole lines stay
+        // shorter. Tiles cut a binned draw's lines to at most 64 steps.
+        std::vector<TLVertex> shorter;
+        for (size_t i = 0; i < lines.size(); i += 2)
+            if (std::max(std::fabs(lines[i + 1].x - lines[i].x), std::fabs(lines[i + 1].y - lines[i].y)) < 60.f)
+                shorter.insert(shorter.end(), {lines[i], lines[i + 1]});
+        lines = shorter;
+    } else {
+        // Enough lines to be binned: the set again a fraction of a pixel aside.
+        const size_t n = lines.size();
+        for (size_t i = 0; i < n; ++i) {
+            TLVertex v = lines[i];
+            v.x += 0.25f, v.y += 0.375f, v.z = 1.f - v.z;
+            lines.push_back(v);
+        }
+    }
+    const UINT count = static_cast<UINT>(lines.size() / 2);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (c.oneDrawEach) {
+            for (UINT i = 0; i < count; ++i)
+                EXPECT_EQ(t.Draw(D3DPT_LINELIST, 1, &lines[2 * i], sizeof(TLVertex), kTLVertexFvf, 2), S_OK);
+        } else {
+            EXPECT_EQ(t.DrawUP(D3DPT_LINELIST, count, lines, kTLVertexFvf), S_OK);
+        }
+    }
+    Image image;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            image.color.push_back(tight ? tight->Pixel(x, y) : t.Pixel(x, y));
+            if (c.depth != D3DFMT_UNKNOWN) image.depth.push_back(tight ? tight->DepthAt(x, y) : t.DepthAt(x, y));
+        }
+    d3d8ref::SetFastLinesEnabled(true);
+    return image;
+}
+
+}  // namespace
+
+TEST(FastLines, TileEdgesClippingAndLengthsGiveTheGeneralPathsBytes)
+{
+    static_assert(kW > 64 && kH > 64, "the target must span more than one 64-pixel tile each way");
+    const LineEdgesCase cases[] = {
+        {D3DFMT_D24S8, true, D3DCMP_LESSEQUAL, FALSE, FALSE, false}, {D3DFMT_D24S8, false, D3DCMP_LESSEQUAL, FALSE, TRUE, false},
+        {D3DFMT_D16, true, D3DCMP_LESSEQUAL, FALSE, TRUE, false},    {D3DFMT_D16, false, D3DCMP_LESS, TRUE, FALSE, false},
+        {D3DFMT_D32, true, D3DCMP_LESS, TRUE, TRUE, false},          {D3DFMT_D24X8, true, D3DCMP_LESSEQUAL, TRUE, FALSE, true},
+        {D3DFMT_D16, true, D3DCMP_LESSEQUAL, FALSE, TRUE, true},     {D3DFMT_UNKNOWN, true, D3DCMP_LESSEQUAL, FALSE, TRUE, false},
+        {D3DFMT_UNKNOWN, false, D3DCMP_LESSEQUAL, TRUE, FALSE, true},
+    };
+    for (const LineEdgesCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << " tight " << c.tight << " zfunc " << c.zFunc << " blend "
+                                        << c.blend << " last pixel " << c.lastPixel << " one draw each " << c.oneDrawEach);
+        const Image fast = RenderEdgeLines(c, true), general = RenderEdgeLines(c, false);
+        ASSERT_EQ(fast.color.size(), general.color.size());
+        int differing = 0, drawn = 0;
+        for (size_t i = 0; i < fast.color.size(); ++i) {
+            differing += fast.color[i] != general.color[i];
+            drawn += general.color[i] != 0x80402010u;
+        }
+        EXPECT_EQ(differing, 0);
+        // As above: the depth's start differs by at most one unit between the paths.
+        const int64_t allowed = c.depth == D3DFMT_D16 ? 1 : 256;
+        ASSERT_EQ(fast.depth.size(), general.depth.size());
+        int64_t worst = 0;
+        for (size_t i = 0; i < fast.depth.size(); ++i)
+            worst = std::max<int64_t>(worst, std::llabs(static_cast<int64_t>(fast.depth[i]) - general.depth[i]));
+        EXPECT_LE(worst, allowed);
+        EXPECT_GT(drawn, c.oneDrawEach ? 100 : 1200);
     }
 }
 
