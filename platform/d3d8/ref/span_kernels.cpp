@@ -324,6 +324,13 @@ struct ScalarLineColor {
     }
 };
 
+// Depth sums wrap rather than overflow: a step of up to 4 units of z a pixel on a 32-bit
+// format is 2^50, and a long enough run of them passes 2^63.
+inline int64_t WrappingAdd(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
 // Steps [begin, end) of a run, all inside the clip rectangle. Each step moves the pixel by one
 // major stride and by the minor coordinate's whole part times the minor stride, so x-major
 // and y-major lines share the loop. kClampZ is off when the run's depth stays in range.
@@ -353,7 +360,7 @@ void LineSteps(const FastTarget& t, const LineRun& l, int begin, int end, int64_
         cp += colorMajor;
         if constexpr (kDepthBytes != 0) dp += depthMajor;
         minor += minorStep;
-        zf += depthStep;
+        zf = WrappingAdd(zf, depthStep);
         color.Step();
     }
 }
@@ -381,7 +388,7 @@ void LineStepsShared(const FastTarget& t, const LineRun& l, int begin, int end, 
                                                                          color.Get());
         offset += major;
         minor += minorStep;
-        zf += depthStep;
+        zf = WrappingAdd(zf, depthStep);
         color.Step();
     }
 }
@@ -402,10 +409,15 @@ void LineKernel(const FastTarget& t, const LineRun& l)
         dz = static_cast<int64_t>(static_cast<double>(stepc) * scale * 65536.0);
         const __m128d z = _mm_set_sd(static_cast<double>(l.depthBase) + static_cast<double>(l.depthGrad) * l.depthAt);
         const double zc = _mm_cvtsd_f64(_mm_min_sd(_mm_max_sd(z, _mm_set_sd(-4.0)), _mm_set_sd(4.0)));
-        zf = static_cast<int64_t>(zc * (scale * 65536.0) + 32768.0) + dz * begin;
-        // Depth moves one way too: when both ends are in range, every step is.
-        const uint64_t z0 = static_cast<uint64_t>(zf >> 16), z1 = static_cast<uint64_t>((zf + dz * (end - 1 - begin)) >> 16);
-        clampZ = std::max(z0, z1) > t.depthLayout.maxDepth;
+        zf = WrappingAdd(static_cast<int64_t>(zc * (scale * 65536.0) + 32768.0),
+                         static_cast<int64_t>(static_cast<uint64_t>(dz) * static_cast<uint64_t>(begin)));
+        // Depth moves one way too: when both ends are in range, every step is. Below 4096
+        // steps the sums stay far inside 64 bits, so the ends tell the truth.
+        const int n = end - 1 - begin;
+        const uint64_t z0 = static_cast<uint64_t>(zf >> 16);
+        const uint64_t z1 = static_cast<uint64_t>(WrappingAdd(zf, static_cast<int64_t>(static_cast<uint64_t>(dz) * static_cast<uint64_t>(n))) >> 16);
+        const uint64_t tooLong = static_cast<uint64_t>(n >> 12) << 40;  // past any depth when n >= 4096
+        clampZ = std::max(std::max(z0, z1), tooLong) > t.depthLayout.maxDepth;
     }
     if (!LineColorsInRange(l)) {
         LineSteps<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(t, l, begin, end, zf, dz, ScalarLineColor(l, begin));
