@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 
 namespace d3d8ref {
 
@@ -365,28 +366,28 @@ void LineSteps(const FastTarget& t, const LineRun& l, int begin, int end, int64_
     }
 }
 
-// The same where the depth surface's rows are the colour rows' in its own pixel size, as when
-// both are made for one size, and the depth needs no clamping: one offset, scaled, addresses
-// both, which leaves the loop a register for each of its sums.
+// The same where the depth surface's rows hold as many pixels as the colour rows, as when both
+// are made for one size, and the depth needs no clamping: one pixel index, scaled by the
+// address arithmetic, reaches both, which leaves the loop a register for each of its sums.
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 void LineStepsShared(const FastTarget& t, const LineRun& l, int begin, int end, int64_t zf, int64_t depthStep,
                      PackedLineColor color)
 {
-    const ptrdiff_t pitch = t.colorPitch, dir = l.dir;
-    const ptrdiff_t major = l.xMajor ? 4 * dir : pitch * dir, minorStride = l.xMajor ? pitch : 4;
-    ptrdiff_t offset = (l.xMajor ? 4 : pitch) * (l.major0 + begin * dir);
-    uint8_t* const colorBase = t.color;
-    uint8_t* const depthBase = t.depth;
+    using DepthWord = std::conditional_t<kDepthBytes == 2, uint16_t, uint32_t>;
+    const ptrdiff_t width = t.colorPitch / 4, dir = l.dir;
+    const ptrdiff_t major = l.xMajor ? dir : width * dir, minorStride = l.xMajor ? width : 1;
+    ptrdiff_t index = (l.xMajor ? 1 : width) * (l.major0 + begin * dir);
+    uint32_t* const colorBase = reinterpret_cast<uint32_t*>(t.color);
+    DepthWord* const depthBase = reinterpret_cast<DepthWord*>(t.depth);
     int64_t minor = l.minor + l.minorStep * begin;
     const int64_t minorStep = l.minorStep;
     for (int n = end - begin; n > 0; --n) {
-        const ptrdiff_t o = offset + (minor >> 16) * minorStride;
+        const ptrdiff_t p = index + (minor >> 16) * minorStride;
         uint8_t* dp = nullptr;
-        if constexpr (kDepthBytes == 4) dp = depthBase + o;
-        else if constexpr (kDepthBytes == 2) dp = depthBase + (o >> 1);
-        LinePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(colorBase + o, dp, static_cast<uint32_t>(zf >> 16),
-                                                                         color.Get());
-        offset += major;
+        if constexpr (kDepthBytes != 0) dp = reinterpret_cast<uint8_t*>(depthBase + p);
+        LinePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(reinterpret_cast<uint8_t*>(colorBase + p), dp,
+                                                                         static_cast<uint32_t>(zf >> 16), color.Get());
+        index += major;
         minor += minorStep;
         zf = WrappingAdd(zf, depthStep);
         color.Step();
@@ -424,7 +425,7 @@ void LineKernel(const FastTarget& t, const LineRun& l)
         return;
     }
     const PackedLineColor color(l, begin);
-    if (!clampZ && static_cast<int64_t>(t.depthPitch) * 4 == static_cast<int64_t>(t.colorPitch) * kDepthBytes)
+    if (!clampZ && t.colorPitch % 4 == 0 && static_cast<int64_t>(t.depthPitch) * 4 == static_cast<int64_t>(t.colorPitch) * kDepthBytes)
         LineStepsShared<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, l, begin, end, zf, dz, color);
     else
         LineSteps<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(t, l, begin, end, zf, dz, color);
