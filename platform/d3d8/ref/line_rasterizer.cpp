@@ -125,7 +125,7 @@ LineRun StartRun(const LineGeometry& g, const PixelRect& clip)
 // pixels match bit for bit, four colours to a register. False when the line needs
 // perspective.
 inline bool LineRasterizer::DrawScreenLinear(const ScreenVertex& a, const ScreenVertex& b, const LineGeometry& g,
-                                      FragmentPipeline& pixels)
+                                             FragmentPipeline& pixels)
 {
     const __m128 ca = _mm_loadu_ps(a.attr + kAttrDiffuse), cb = _mm_loadu_ps(b.attr + kAttrDiffuse);
     if (!(g.rhwLo > 0.f)) return false;

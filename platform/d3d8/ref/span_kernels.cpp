@@ -244,8 +244,8 @@ inline bool VisibleSteps(const LineRun& l, int* begin, int* end)
     return b < e;
 }
 
-// One line pixel: the depth test and write and the colour write, as ShadePixel does them,
-// with selects instead of branches: a wireframe's depth results change along its edges.
+// One line pixel: the depth test and write, then the colour write, with ShadePixel's
+// arithmetic; the pixel address comes ready, which ShadePixel's callers compute apart.
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 inline void LinePixel(uint8_t* cp, uint8_t* dp, uint32_t z, uint32_t color)
 {
@@ -302,7 +302,8 @@ struct PackedLineColor {
     void Step() { c = _mm_add_epi32(c, dc); }
 };
 
-// Any colours: each channel's whole part shifted into place as the general path does.
+// Any colours: each channel's whole part shifted into place and ORed, as the other fused
+// loops pack them, whatever spills into the neighbouring byte.
 struct ScalarLineColor {
     int32_t r, g, b, a, dr, dg, db, da;
     ScalarLineColor(const LineRun& l, int begin)
