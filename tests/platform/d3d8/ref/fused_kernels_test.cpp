@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -394,6 +395,124 @@ TEST(FastLines, TileEdgesClippingAndLengthsGiveTheGeneralPathsBytes)
             worst = std::max<int64_t>(worst, std::llabs(static_cast<int64_t>(fast.depth[i]) - general.depth[i]));
         EXPECT_LE(worst, allowed);
         EXPECT_GT(drawn, c.oneDrawEach ? 100 : 1200);
+    }
+}
+
+namespace {
+
+struct LineModelCase {
+    D3DFORMAT depth;
+    bool tight;
+    BOOL blend;
+};
+
+// The line loop on runs made by hand, against a model of the run's contract written step by
+// step: runs whose colours leave [0, 255] (packed by shifts and ORs, spilling into the next
+// byte), whose minor coordinate starts or ends outside the rectangle on either side, whose
+// depth leaves the format's range, with every major direction.
+void CheckLineModel(const LineModelCase& c)
+{
+    constexpr int kLineW = 40, kLineH = 30;
+    d3d8ref::DepthLayout layout;
+    const bool depth = d3d8ref::GetDepthLayout(c.depth, &layout);
+    const int colorPitch = kLineW * 4 + (c.tight ? 0 : 12);
+    const int depthPitch = depth ? kLineW * layout.bytes + (c.tight ? 0 : 8) : 0;
+    const d3d8ref::FastKernelKey key{depth ? layout.bytes : 0, depth ? layout.shift : 0, D3DCMP_LESSEQUAL, true,
+                                     c.blend != FALSE, true};
+    const d3d8ref::FastLineKernel kernel = d3d8ref::FindFastLineKernel(key);
+    ASSERT_NE(kernel, nullptr);
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int drawn = 0;
+    for (int k = 0; k < 400; ++k) {
+        std::vector<uint8_t> color(static_cast<size_t>(colorPitch) * kLineH), depthBits(static_cast<size_t>(depthPitch) * kLineH);
+        for (auto& b : color) b = static_cast<uint8_t>(next());
+        for (auto& b : depthBits) b = static_cast<uint8_t>(next());
+        std::vector<uint8_t> expectColor = color, expectDepth = depthBits;
+        d3d8ref::LineRun l{};
+        l.xMajor = next() % 2 == 0;
+        l.dir = next() % 2 == 0 ? 1 : -1;
+        const int majorSize = l.xMajor ? kLineW : kLineH, minorSize = l.xMajor ? kLineH : kLineW;
+        l.count = 1 + static_cast<int>(next() % static_cast<uint32_t>(majorSize));
+        l.major0 = l.dir > 0 ? static_cast<int>(next() % static_cast<uint32_t>(majorSize - l.count + 1)) + 0
+                             : l.count - 1 + static_cast<int>(next() % static_cast<uint32_t>(majorSize - l.count + 1));
+        l.minorLo = static_cast<int>(next() % 4);
+        l.minorHi = minorSize - 1 - static_cast<int>(next() % 4);
+        l.minor = (static_cast<int64_t>(next() % static_cast<uint32_t>(minorSize + 16)) - 8) * 65536 + next() % 65536;
+        l.minorStep = static_cast<int64_t>(next() % 131073) - 65536;
+        for (int ch = 0; ch < 4; ++ch) {
+            const bool wild = next() % 4 == 0;
+            l.color[ch] = wild ? static_cast<int32_t>(next() % 0x1400000) - 0x200000 : 0x8000 + static_cast<int32_t>(next() % 0xFF0000);
+            l.colorStep[ch] = static_cast<int32_t>(next() % (wild ? 0x400000 : 0x20000)) - (wild ? 0x200000 : 0x10000);
+        }
+        l.depthBase = static_cast<float>(next() % 3000) / 1000.f - 1.f;
+        l.depthGrad = (static_cast<float>(next() % 2001) - 1000.f) / (next() % 2 ? 1000.f : 20000.f);
+        l.depthAt = static_cast<float>(next() % 200) / 10.f - 10.f;
+
+        // The model: each step in turn, exactly as the run's fields are documented.
+        const double scale = depth ? static_cast<double>(layout.maxDepth) : 0.0;
+        const float stepZ = l.depthGrad * static_cast<float>(l.dir);
+        const double stepc = stepZ > -4.f && stepZ < 4.f ? stepZ : (stepZ >= 4.f ? 4.0 : -4.0);
+        const int64_t dz = static_cast<int64_t>(stepc * scale * 65536.0);
+        const double z = static_cast<double>(l.depthBase) + static_cast<double>(l.depthGrad) * l.depthAt;
+        const double zc = z > -4.0 && z < 4.0 ? z : (z >= 4.0 ? 4.0 : -4.0);
+        int64_t zf = static_cast<int64_t>(zc * (scale * 65536.0) + 32768.0);
+        for (int i = 0; i < l.count; ++i, zf += dz) {
+            const int64_t mi = (l.minor + l.minorStep * i) >> 16;
+            if (mi < l.minorLo || mi > l.minorHi) continue;
+            const int m = l.major0 + i * l.dir;
+            const int x = l.xMajor ? m : static_cast<int>(mi), y = l.xMajor ? static_cast<int>(mi) : m;
+            uint32_t ch[4];
+            for (int c4 = 0; c4 < 4; ++c4)
+                ch[c4] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<uint32_t>(l.color[c4]) +
+                                                                    static_cast<uint32_t>(i) * static_cast<uint32_t>(l.colorStep[c4])) >> 16);
+            const uint32_t src = ch[3] << 24 | ch[0] << 16 | ch[1] << 8 | ch[2];
+            bool pass = true;
+            if (depth) {
+                const int64_t zi = zf >> 16;
+                const uint32_t zv = zi < 0 ? 0u : (zi > layout.maxDepth ? layout.maxDepth : static_cast<uint32_t>(zi));
+                uint8_t* dp = expectDepth.data() + y * depthPitch + x * layout.bytes;
+                uint32_t old = 0;
+                std::memcpy(&old, dp, static_cast<size_t>(layout.bytes));
+                pass = zv <= (old >> layout.shift);
+                if (pass) {
+                    const uint32_t keep = layout.shift ? old & ((1u << layout.shift) - 1) : 0;
+                    const uint32_t updated = keep | (zv << layout.shift);
+                    std::memcpy(dp, &updated, static_cast<size_t>(layout.bytes));
+                }
+            }
+            uint32_t* px = reinterpret_cast<uint32_t*>(expectColor.data() + y * colorPitch + x * 4);
+            if (pass) *px = c.blend ? d3d8ref::BlendClassic(src, *px) : src;
+            drawn += pass;
+        }
+
+        d3d8ref::FastTarget t;
+        t.color = color.data();
+        t.colorPitch = colorPitch;
+        t.depth = depth ? depthBits.data() : nullptr;
+        t.depthPitch = depthPitch;
+        if (depth) t.depthLayout = layout;
+        kernel(t, l);
+        ASSERT_EQ(color, expectColor) << "run " << k << " x-major " << l.xMajor << " dir " << l.dir << " count " << l.count;
+        ASSERT_EQ(depthBits, expectDepth) << "run " << k;
+    }
+    EXPECT_GT(drawn, 1000);
+}
+
+}  // namespace
+
+TEST(FastLines, HandMadeRunsFollowTheStepByStepModel)
+{
+    const LineModelCase cases[] = {
+        {D3DFMT_D24S8, true, FALSE}, {D3DFMT_D24S8, false, TRUE}, {D3DFMT_D16, true, FALSE}, {D3DFMT_D16, false, FALSE},
+        {D3DFMT_D32, true, TRUE},    {D3DFMT_UNKNOWN, true, FALSE}, {D3DFMT_UNKNOWN, false, TRUE},
+    };
+    for (const LineModelCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << " tight " << c.tight << " blend " << c.blend);
+        CheckLineModel(c);
     }
 }
 
