@@ -8,6 +8,8 @@
 
 namespace d3d8ref {
 
+struct LineGeometry;
+
 class LineRasterizer {
 public:
     // The pixels whose major-axis centre lies in [start, end), plus the end pixel when
@@ -16,8 +18,10 @@ public:
     void DrawPoint(const ScreenVertex& a, FragmentPipeline& pixels);
 
 private:
-    bool DrawScreenLinear(const ScreenVertex& a, const ScreenVertex& b, bool xMajor, float major0, float minor0, float dMajor,
-                          float slope, int dir, int first, int last, FragmentPipeline& pixels);
+    bool DrawScreenLinear(const ScreenVertex& a, const ScreenVertex& b, const LineGeometry& g, FragmentPipeline& pixels);
+    // Any states, one batch of fragments at a time; kept out of line so that the common
+    // case's frame stays small.
+    [[gnu::noinline]] void DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, FragmentPipeline& pixels);
 
     FragmentBatch m_batch;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 
 namespace d3d8ref {
 
@@ -161,61 +162,241 @@ void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows,
 }
 
 // Whether every colour of the run stays in [0, 255] whole: then the four channels pack into
-// bytes the way the scalar shifts and ORs combine them.
+// bytes the way the scalar shifts and ORs combine them. Colours move one way, so the ends
+// decide. Floats settle it unless an end lies within their rounding error of a bound (a
+// relative 2^-22 is twice what two roundings can lose); then 64-bit sums do.
 inline bool LineColorsInRange(const LineRun& l)
 {
-    for (int c = 0; c < 4; ++c) {
-        const int64_t first = l.color[c], last = first + static_cast<int64_t>(l.count - 1) * l.colorStep[c];
-        if (std::min(first, last) < 0 || std::max(first, last) > 0xFFFFFF) return false;
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.color));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.colorStep));
+    const __m128 first = _mm_cvtepi32_ps(c);  // exact: starts and steps are below 2^24 in size
+    const __m128 travel = _mm_mul_ps(_mm_cvtepi32_ps(s), _mm_set1_ps(static_cast<float>(l.count - 1)));
+    const __m128 last = _mm_add_ps(first, travel);
+    const __m128 magnitude = _mm_add_ps(_mm_andnot_ps(_mm_set1_ps(-0.f), first), _mm_andnot_ps(_mm_set1_ps(-0.f), travel));
+    const __m128 margin = _mm_add_ps(_mm_mul_ps(magnitude, _mm_set1_ps(1.f / 4194304.f)), _mm_set1_ps(2.f));
+    const __m128 lo = _mm_min_ps(first, _mm_sub_ps(last, margin)), hi = _mm_max_ps(first, _mm_add_ps(last, margin));
+    const __m128 inside = _mm_and_ps(_mm_cmpge_ps(lo, _mm_setzero_ps()), _mm_cmple_ps(hi, _mm_set1_ps(16777215.f)));
+    if (_mm_movemask_ps(inside) == 0xF) return true;
+    for (int ch = 0; ch < 4; ++ch) {
+        const int64_t from = l.color[ch], to = from + static_cast<int64_t>(l.count - 1) * l.colorStep[ch];
+        if (std::min(from, to) < 0 || std::max(from, to) > 0xFFFFFF) return false;
     }
     return true;
+}
+
+// The steps [*begin, *end) of the run whose minor coordinate lies inside [minorLo, minorHi].
+// The minor coordinate moves one way along a run, so they are one range, found by dividing
+// only when the run leaves the rectangle. False when there are none.
+inline bool VisibleSteps(const LineRun& l, int* begin, int* end)
+{
+    const int64_t lo = static_cast<int64_t>(l.minorLo) * 65536, hi = static_cast<int64_t>(l.minorHi) * 65536 + 0xFFFF;
+    const int64_t first = l.minor, step = l.minorStep, last = first + step * (l.count - 1);
+    *begin = 0;
+    *end = l.count;
+    if (first >= lo && first <= hi && last >= lo && last <= hi) return true;
+    if (step == 0 || lo > hi) return false;
+    int64_t b = 0, e = l.count;
+    if (step > 0) {
+        if (first > hi || last < lo) return false;
+        if (first < lo) b = (lo - first + step - 1) / step;
+        if (last > hi) e = (hi - first) / step + 1;
+    } else {
+        const int64_t s = -step;
+        if (first < lo || last > hi) return false;
+        if (first > hi) b = (first - hi + s - 1) / s;
+        if (last < lo) e = (first - lo) / s + 1;
+    }
+    *begin = static_cast<int>(b);
+    *end = static_cast<int>(e);
+    return b < e;
+}
+
+// One line pixel: the depth test and write, then the colour write, with ShadePixel's
+// arithmetic; the pixel address comes ready, which ShadePixel's callers compute apart.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+inline void LinePixel(uint8_t* cp, uint8_t* dp, uint32_t z, uint32_t color)
+{
+    bool pass = true;
+    if constexpr (kDepthBytes == 2) {
+        uint16_t* d = reinterpret_cast<uint16_t*>(dp);
+        const uint32_t old = *d;
+        pass = kLessEqual ? z <= old : z < old;
+        if constexpr (kZWrite) *d = static_cast<uint16_t>(pass ? z : old);
+    } else if constexpr (kDepthBytes == 4) {
+        uint32_t* d = reinterpret_cast<uint32_t*>(dp);
+        const uint32_t old = *d;
+        const uint32_t stored = old >> kDepthShift;
+        pass = kLessEqual ? z <= stored : z < stored;
+        if constexpr (kZWrite) {
+            uint32_t updated;
+            if constexpr (kDepthShift == 0) updated = z;
+            else updated = (old & ((1u << kDepthShift) - 1)) | (z << kDepthShift);
+            *d = pass ? updated : old;
+        }
+    }
+    uint32_t* px = reinterpret_cast<uint32_t*>(cp);
+    const uint32_t old = *px;
+    uint32_t out;
+    if constexpr (kBlend) out = BlendClassic(color, old);
+    else out = color;
+    *px = pass ? out : old;
+}
+
+// Colours that stay in range: four 16.16 channels in one register, b g r a in lanes 0..3
+// (the packed pixel's byte order), packed by two saturating packs.
+struct PackedLineColor {
+    __m128i c, dc;
+    PackedLineColor(const LineRun& l, int begin)
+    {
+        __m128i rgba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.color));
+        const __m128i rgbaStep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.colorStep));
+        if (begin != 0) {
+            // Stepping begin times in 32-bit lanes wraps as the scalar sums do.
+            alignas(16) int32_t start[4];
+            for (int ch = 0; ch < 4; ++ch)
+                start[ch] = static_cast<int32_t>(static_cast<uint32_t>(l.color[ch]) +
+                                                 static_cast<uint32_t>(begin) * static_cast<uint32_t>(l.colorStep[ch]));
+            rgba = _mm_load_si128(reinterpret_cast<const __m128i*>(start));
+        }
+        c = _mm_shuffle_epi32(rgba, _MM_SHUFFLE(3, 0, 1, 2));
+        dc = _mm_shuffle_epi32(rgbaStep, _MM_SHUFFLE(3, 0, 1, 2));
+    }
+    uint32_t Get() const
+    {
+        const __m128i whole = _mm_packs_epi32(_mm_srli_epi32(c, 16), _mm_setzero_si128());
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(whole, whole)));
+    }
+    void Step() { c = _mm_add_epi32(c, dc); }
+};
+
+// Any colours: each channel's whole part shifted into place and ORed, as the other fused
+// loops pack them, whatever spills into the neighbouring byte.
+struct ScalarLineColor {
+    int32_t r, g, b, a, dr, dg, db, da;
+    ScalarLineColor(const LineRun& l, int begin)
+        : dr(l.colorStep[0]), dg(l.colorStep[1]), db(l.colorStep[2]), da(l.colorStep[3])
+    {
+        auto at = [begin](int32_t v, int32_t d) {
+            return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(begin) * static_cast<uint32_t>(d));
+        };
+        r = at(l.color[0], dr), g = at(l.color[1], dg), b = at(l.color[2], db), a = at(l.color[3], da);
+    }
+    uint32_t Get() const
+    {
+        return static_cast<uint32_t>(a >> 16) << 24 | static_cast<uint32_t>(r >> 16) << 16 |
+               static_cast<uint32_t>(g >> 16) << 8 | static_cast<uint32_t>(b >> 16);
+    }
+    void Step()
+    {
+        auto add = [](int32_t v, int32_t d) { return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(d)); };
+        r = add(r, dr), g = add(g, dg), b = add(b, db), a = add(a, da);
+    }
+};
+
+// Depth sums wrap rather than overflow: a step of up to 4 units of z a pixel on a 32-bit
+// format is 2^50, and a long enough run of them passes 2^63.
+inline int64_t WrappingAdd(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
+// Steps [begin, end) of a run, all inside the clip rectangle. Each step moves the pixel by one
+// major stride and by the minor coordinate's whole part times the minor stride, so x-major
+// and y-major lines share the loop. kClampZ is off when the run's depth stays in range.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kClampZ, class Color>
+void LineSteps(const FastTarget& t, const LineRun& l, int begin, int end, int64_t zf, int64_t depthStep, Color color)
+{
+    const ptrdiff_t colorPitch = t.colorPitch, depthPitch = t.depthPitch;
+    const ptrdiff_t dir = l.dir;
+    const ptrdiff_t colorMajor = l.xMajor ? 4 * dir : colorPitch * dir, colorMinor = l.xMajor ? colorPitch : 4;
+    const ptrdiff_t depthMajor = l.xMajor ? kDepthBytes * dir : depthPitch * dir, depthMinor = l.xMajor ? depthPitch : kDepthBytes;
+    const ptrdiff_t m0 = l.major0 + begin * dir;
+    uint8_t* cp = t.color + (l.xMajor ? 4 * m0 : colorPitch * m0);
+    uint8_t* dp = kDepthBytes != 0 ? t.depth + (l.xMajor ? kDepthBytes * m0 : depthPitch * m0) : nullptr;
+    int64_t minor = l.minor + l.minorStep * begin;
+    const int64_t minorStep = l.minorStep;
+    const int64_t maxDepth = t.depthLayout.maxDepth;
+    for (int i = begin; i < end; ++i) {
+        const ptrdiff_t mi = minor >> 16;
+        uint32_t z = 0;
+        if constexpr (kDepthBytes != 0) {
+            const int64_t zi = zf >> 16;
+            if constexpr (kClampZ) z = zi < 0 ? 0u : (zi > maxDepth ? static_cast<uint32_t>(maxDepth) : static_cast<uint32_t>(zi));
+            else z = static_cast<uint32_t>(zi);
+        }
+        LinePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(cp + mi * colorMinor, dp + mi * depthMinor, z,
+                                                                         color.Get());
+        cp += colorMajor;
+        if constexpr (kDepthBytes != 0) dp += depthMajor;
+        minor += minorStep;
+        zf = WrappingAdd(zf, depthStep);
+        color.Step();
+    }
+}
+
+// The same where the depth surface's rows hold as many pixels as the colour rows, as when both
+// are made for one size, and the depth needs no clamping: one pixel index, scaled by the
+// address arithmetic, reaches both, which leaves the loop a register for each of its sums.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+void LineStepsShared(const FastTarget& t, const LineRun& l, int begin, int end, int64_t zf, int64_t depthStep,
+                     PackedLineColor color)
+{
+    using DepthWord = std::conditional_t<kDepthBytes == 2, uint16_t, uint32_t>;
+    const ptrdiff_t width = t.colorPitch / 4, dir = l.dir;
+    const ptrdiff_t major = l.xMajor ? dir : width * dir, minorStride = l.xMajor ? width : 1;
+    ptrdiff_t index = (l.xMajor ? 1 : width) * (l.major0 + begin * dir);
+    uint32_t* const colorBase = reinterpret_cast<uint32_t*>(t.color);
+    DepthWord* const depthBase = reinterpret_cast<DepthWord*>(t.depth);
+    int64_t minor = l.minor + l.minorStep * begin;
+    const int64_t minorStep = l.minorStep;
+    for (int n = end - begin; n > 0; --n) {
+        const ptrdiff_t p = index + (minor >> 16) * minorStride;
+        uint8_t* dp = nullptr;
+        if constexpr (kDepthBytes != 0) dp = reinterpret_cast<uint8_t*>(depthBase + p);
+        LinePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(reinterpret_cast<uint8_t*>(colorBase + p), dp,
+                                                                         static_cast<uint32_t>(zf >> 16), color.Get());
+        index += major;
+        minor += minorStep;
+        zf = WrappingAdd(zf, depthStep);
+        color.Step();
+    }
 }
 
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 void LineKernel(const FastTarget& t, const LineRun& l)
 {
-    const uint32_t maxDepth = t.depthLayout.maxDepth;
-    int64_t minor = l.minor, zf = l.depth;
-    // The run's fields in locals: the pixel stores could alias them and force reloads.
-    const int count = l.count, dir = l.dir, minorLo = l.minorLo, minorHi = l.minorHi;
-    const bool xMajor = l.xMajor;
-    const int64_t minorStep = l.minorStep, depthStep = l.depthStep;
-    auto plot = [&](int i, int mi, uint32_t color) {
-        const int m = l.major0 + i * dir;
-        const int x = xMajor ? m : mi, y = xMajor ? mi : m;
-        uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(y) * t.colorPitch) + x;
-        uint8_t* dp = nullptr;
-        uint32_t z = 0;
-        if constexpr (kDepthBytes != 0) {
-            dp = t.depth + static_cast<ptrdiff_t>(y) * t.depthPitch + static_cast<ptrdiff_t>(x) * kDepthBytes;
-            const int64_t zi = zf >> 16;
-            z = zi < 0 ? 0u : (zi > maxDepth ? maxDepth : static_cast<uint32_t>(zi));
-        }
-        ShadePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, z, color);
-    };
-    if (LineColorsInRange(l)) {
-        // b g r a in lanes 0..3, the order of the packed pixel's bytes.
-        const __m128i rgba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.color));
-        const __m128i rgbaStep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.colorStep));
-        __m128i c = _mm_shuffle_epi32(rgba, _MM_SHUFFLE(3, 0, 1, 2));
-        const __m128i dc = _mm_shuffle_epi32(rgbaStep, _MM_SHUFFLE(3, 0, 1, 2));
-        for (int i = 0; i < count; ++i, minor += minorStep, zf += depthStep, c = _mm_add_epi32(c, dc)) {
-            const int mi = static_cast<int>(minor >> 16);
-            if (mi < minorLo || mi > minorHi) continue;
-            const __m128i whole = _mm_packs_epi32(_mm_srli_epi32(c, 16), _mm_setzero_si128());
-            plot(i, mi, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(whole, whole))));
-        }
+    int begin, end;
+    if (!VisibleSteps(l, &begin, &end)) return;
+    // The depth of step `begin` and the step, both 16.16 of the integer depth; the clamps
+    // are the scalar comparisons' (NaN to the lower bound).
+    int64_t zf = 0, dz = 0;
+    bool clampZ = false;
+    if constexpr (kDepthBytes != 0) {
+        const double scale = static_cast<double>(t.depthLayout.maxDepth);
+        const __m128 step = _mm_set_ss(l.depthGrad * static_cast<float>(l.dir));
+        const float stepc = _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(step, _mm_set_ss(-4.f)), _mm_set_ss(4.f)));
+        dz = static_cast<int64_t>(static_cast<double>(stepc) * scale * 65536.0);
+        const __m128d z = _mm_set_sd(static_cast<double>(l.depthBase) + static_cast<double>(l.depthGrad) * l.depthAt);
+        const double zc = _mm_cvtsd_f64(_mm_min_sd(_mm_max_sd(z, _mm_set_sd(-4.0)), _mm_set_sd(4.0)));
+        zf = WrappingAdd(static_cast<int64_t>(zc * (scale * 65536.0) + 32768.0),
+                         static_cast<int64_t>(static_cast<uint64_t>(dz) * static_cast<uint64_t>(begin)));
+        // Depth moves one way too: when both ends are in range, every step is. Below 4096
+        // steps the sums stay far inside 64 bits, so the ends tell the truth.
+        const int n = end - 1 - begin;
+        const uint64_t z0 = static_cast<uint64_t>(zf >> 16);
+        const uint64_t z1 = static_cast<uint64_t>(WrappingAdd(zf, static_cast<int64_t>(static_cast<uint64_t>(dz) * static_cast<uint64_t>(n))) >> 16);
+        const uint64_t tooLong = static_cast<uint64_t>(n >> 12) << 40;  // past any depth when n >= 4096
+        clampZ = std::max(std::max(z0, z1), tooLong) > t.depthLayout.maxDepth;
+    }
+    if (!LineColorsInRange(l)) {
+        LineSteps<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(t, l, begin, end, zf, dz, ScalarLineColor(l, begin));
         return;
     }
-    int32_t r = l.color[0], g = l.color[1], b = l.color[2], a = l.color[3];
-    for (int i = 0; i < count; ++i, minor += minorStep, zf += depthStep, r += l.colorStep[0], g += l.colorStep[1],
-             b += l.colorStep[2], a += l.colorStep[3]) {
-        const int mi = static_cast<int>(minor >> 16);
-        if (mi < minorLo || mi > minorHi) continue;
-        const uint32_t color = static_cast<uint32_t>(a >> 16) << 24 | static_cast<uint32_t>(r >> 16) << 16 |
-                               static_cast<uint32_t>(g >> 16) << 8 | static_cast<uint32_t>(b >> 16);
-        plot(i, mi, color);
-    }
+    const PackedLineColor color(l, begin);
+    if (!clampZ && t.colorPitch % 4 == 0 && static_cast<int64_t>(t.depthPitch) * 4 == static_cast<int64_t>(t.colorPitch) * kDepthBytes)
+        LineStepsShared<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, l, begin, end, zf, dz, color);
+    else
+        LineSteps<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(t, l, begin, end, zf, dz, color);
 }
 
 template <bool kContiguous, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>

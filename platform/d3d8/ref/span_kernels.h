@@ -77,7 +77,9 @@ struct LineRun {
     int64_t minor, minorStep;
     int minorLo, minorHi;
     int32_t color[4], colorStep[4];  // 16.16 with the rounding half added
-    int64_t depth, depthStep;        // 16.16 of the integer depth
+    // Depth at the first pixel is depthBase + depthGrad * depthAt in double, depthGrad * dir a
+    // step; the loop, which knows the format, takes them to 16.16 of the integer depth.
+    float depthBase, depthGrad, depthAt;
 };
 using FastLineKernel = void (*)(const FastTarget& target, const LineRun& line);
 FastLineKernel FindFastLineKernel(const FastKernelKey& key);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "blend_span_kernels.h"
@@ -277,6 +279,279 @@ TEST(FastLines, SameBytesAsTheGeneralPixelStage)
             worst = std::max<int64_t>(worst, std::llabs(static_cast<int64_t>(fast.depth[i]) - general.depth[i]));
         EXPECT_LE(worst, allowed);
         EXPECT_GT(drawn, kW * kH / 8);
+    }
+}
+
+namespace {
+
+// Surfaces whose rows hold exactly their pixels, as the runtime makes them: the line loop then
+// reaches colour and depth through one offset, which the padded test surfaces never allow.
+struct TightSurfaces {
+    std::vector<uint8_t> color, depth;
+    d3d8ref::Surface rt, ds;
+    d3d8ref::DepthLayout layout;
+
+    TightSurfaces(TestTarget& t, D3DFORMAT depthFormat)
+    {
+        rt.width = ds.width = t.Width();
+        rt.height = ds.height = t.Height();
+        rt.format = D3DFMT_A8R8G8B8;
+        rt.pitch = t.Width() * 4;
+        color.assign(static_cast<size_t>(rt.pitch) * t.Height(), 0);
+        rt.bits = color.data();
+        t.State().renderTarget = &rt;
+        if (!d3d8ref::GetDepthLayout(depthFormat, &layout)) return;
+        ds.format = depthFormat;
+        ds.pitch = t.Width() * layout.bytes;
+        depth.assign(static_cast<size_t>(ds.pitch) * t.Height(), 0);
+        ds.bits = depth.data();
+        t.State().depthStencil = &ds;
+    }
+    uint32_t Pixel(int x, int y) const { return d3d8ref::DecodeColor(rt.format, rt.bits + y * rt.pitch + x * 4); }
+    uint32_t DepthAt(int x, int y) const
+    {
+        const uint8_t* p = ds.bits + y * ds.pitch + x * layout.bytes;
+        return layout.bytes == 2 ? *reinterpret_cast<const uint16_t*>(p) : *reinterpret_cast<const uint32_t*>(p);
+    }
+};
+
+struct LineEdgesCase {
+    D3DFORMAT depth;
+    bool tight;  // rows of exactly their pixels
+    DWORD zFunc;
+    BOOL blend, lastPixel;
+    bool oneDrawEach;  // below the count that bins a draw into 64-pixel tiles
+};
+
+// Lines placed where the set-up and the loop take their special turns, each drawn both ways:
+// ends exactly on the 64-pixel tile edges and on pixel centres, runs along an edge and across
+// it on either axis, through the tile corner, at 45 degrees, steep, one pixel long and of no
+// length, cut by the target's sides or wholly outside, far-away ends, and longer than a tile.
+std::vector<TLVertex> EdgeLines()
+{
+    const float ends[][4] = {
+        {63.5f, 10.f, 64.5f, 10.f}, {63.f, 12.f, 65.f, 12.f},  {64.f, 14.f, 64.9f, 14.f},  {40.f, 16.f, 64.f, 16.f},
+        {64.f, 18.f, 90.f, 18.f},   {0.f, 20.f, 95.f, 20.f},   {63.99f, 22.f, 64.01f, 22.f}, {10.f, 63.5f, 10.f, 64.5f},
+        {12.f, 40.f, 12.f, 64.f},   {14.f, 64.f, 14.f, 79.f},  {16.f, 0.f, 16.f, 79.f},    {5.f, 63.5f, 80.f, 63.5f},
+        {5.f, 64.f, 80.f, 64.f},    {20.f, 60.f, 90.f, 68.f},  {5.f, 63.5f, 80.f, 64.5f},  {63.5f, 5.f, 63.5f, 75.f},
+        {60.f, 5.f, 68.f, 75.f},    {64.5f, 2.f, 63.5f, 78.f}, {40.f, 40.f, 88.f, 88.f},   {64.f, 0.f, 0.f, 64.f},
+        {63.5f, 63.5f, 70.5f, 70.5f}, {30.f, 2.f, 31.f, 78.f}, {70.2f, 79.f, 69.9f, 1.f},  {12.5f, 12.5f, 13.4f, 12.6f},
+        {12.f, 30.f, 13.f, 30.f},   {20.f, 33.f, 20.f, 33.f},  {64.2f, 64.2f, 64.3f, 64.4f}, {-30.f, 40.f, 20.f, 50.f},
+        {90.f, -10.f, 100.f, 90.f}, {-50.f, -50.f, 150.f, 150.f}, {-10.f, -10.f, -2.f, -5.f}, {0.3f, 1.7f, 95.6f, 78.2f},
+        {95.f, 0.f, 0.f, 79.f},     {-1.0e6f, 40.f, 1.0e6f, 41.f}, {50.f, -5.0e5f, 51.f, 5.0e5f}, {47.5f, 63.f, 80.5f, 65.f},
+    };
+    const DWORD colors[] = {0xFFFFFFFFu, 0x00000000u, 0xFF00FF00u, 0x00FF00FFu, 0x80C04020u, 0x7F3FBFEFu};
+    std::vector<TLVertex> v;
+    int k = 0;
+    for (const auto& e : ends)
+        for (int way = 0; way < 2; ++way, ++k) {
+            const float z0 = -0.5f + 0.29f * static_cast<float>(k % 7), z1 = 1.5f - 0.23f * static_cast<float>(k % 9);
+            const int from = way * 2, to = 2 - way * 2;
+            v.push_back({e[from], e[from + 1], z0, 1.f, colors[k % 6], 0, 0});
+            v.push_back({e[to], e[to + 1], z1, 1.f, colors[(k + 1 + k / 6) % 6], 0, 0});
+        }
+    return v;
+}
+
+Image RenderEdgeLines(const LineEdgesCase& c, bool fast)
+{
+    d3d8ref::SetFastLinesEnabled(fast);
+    TestTarget t(kW, kH, D3DFMT_A8R8G8B8, c.depth);
+    std::unique_ptr<TightSurfaces> tight;
+    if (c.tight) tight = std::make_unique<TightSurfaces>(t, c.depth);
+    EXPECT_EQ(t.Clear(0x80402010u, 0.5f), S_OK);
+    t.RenderState(D3DRS_ALPHABLENDENABLE) = c.blend;
+    t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_SRCALPHA;
+    t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_INVSRCALPHA;
+    t.RenderState(D3DRS_ZFUNC) = c.zFunc;
+    t.RenderState(D3DRS_LASTPIXEL) = c.lastPixel;
+    std::vector<TLVertex> lines = EdgeLines();
+    if (c.oneDrawEach) {
+        // The general path starts its values again every 64 fragments, the line loop steps
+        // them the whole run: beyond that length the two may round apart, so whole lines stay
+        // shorter. Tiles cut a binned draw's lines to at most 64 steps.
+        std::vector<TLVertex> shorter;
+        for (size_t i = 0; i < lines.size(); i += 2)
+            if (std::max(std::fabs(lines[i + 1].x - lines[i].x), std::fabs(lines[i + 1].y - lines[i].y)) < 60.f)
+                shorter.insert(shorter.end(), {lines[i], lines[i + 1]});
+        lines = shorter;
+    } else {
+        // Enough lines to be binned: the set again a fraction of a pixel aside.
+        const size_t n = lines.size();
+        for (size_t i = 0; i < n; ++i) {
+            TLVertex v = lines[i];
+            v.x += 0.25f, v.y += 0.375f, v.z = 1.f - v.z;
+            lines.push_back(v);
+        }
+    }
+    const UINT count = static_cast<UINT>(lines.size() / 2);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (c.oneDrawEach) {
+            for (UINT i = 0; i < count; ++i)
+                EXPECT_EQ(t.Draw(D3DPT_LINELIST, 1, &lines[2 * i], sizeof(TLVertex), kTLVertexFvf, 2), S_OK);
+        } else {
+            EXPECT_EQ(t.DrawUP(D3DPT_LINELIST, count, lines, kTLVertexFvf), S_OK);
+        }
+    }
+    Image image;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            image.color.push_back(tight ? tight->Pixel(x, y) : t.Pixel(x, y));
+            if (c.depth != D3DFMT_UNKNOWN) image.depth.push_back(tight ? tight->DepthAt(x, y) : t.DepthAt(x, y));
+        }
+    d3d8ref::SetFastLinesEnabled(true);
+    return image;
+}
+
+}  // namespace
+
+TEST(FastLines, TileEdgesClippingAndLengthsGiveTheGeneralPathsBytes)
+{
+    static_assert(kW > 64 && kH > 64, "the target must span more than one 64-pixel tile each way");
+    const LineEdgesCase cases[] = {
+        {D3DFMT_D24S8, true, D3DCMP_LESSEQUAL, FALSE, FALSE, false}, {D3DFMT_D24S8, false, D3DCMP_LESSEQUAL, FALSE, TRUE, false},
+        {D3DFMT_D16, true, D3DCMP_LESSEQUAL, FALSE, TRUE, false},    {D3DFMT_D16, false, D3DCMP_LESS, TRUE, FALSE, false},
+        {D3DFMT_D32, true, D3DCMP_LESS, TRUE, TRUE, false},          {D3DFMT_D24X8, true, D3DCMP_LESSEQUAL, TRUE, FALSE, true},
+        {D3DFMT_D16, true, D3DCMP_LESSEQUAL, FALSE, TRUE, true},     {D3DFMT_UNKNOWN, true, D3DCMP_LESSEQUAL, FALSE, TRUE, false},
+        {D3DFMT_UNKNOWN, false, D3DCMP_LESSEQUAL, TRUE, FALSE, true},
+    };
+    for (const LineEdgesCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << " tight " << c.tight << " zfunc " << c.zFunc << " blend "
+                                        << c.blend << " last pixel " << c.lastPixel << " one draw each " << c.oneDrawEach);
+        const Image fast = RenderEdgeLines(c, true), general = RenderEdgeLines(c, false);
+        ASSERT_EQ(fast.color.size(), general.color.size());
+        int differing = 0, drawn = 0;
+        for (size_t i = 0; i < fast.color.size(); ++i) {
+            differing += fast.color[i] != general.color[i];
+            drawn += general.color[i] != 0x80402010u;
+        }
+        EXPECT_EQ(differing, 0);
+        // As above: the depth's start differs by at most one unit between the paths.
+        const int64_t allowed = c.depth == D3DFMT_D16 ? 1 : 256;
+        ASSERT_EQ(fast.depth.size(), general.depth.size());
+        int64_t worst = 0;
+        for (size_t i = 0; i < fast.depth.size(); ++i)
+            worst = std::max<int64_t>(worst, std::llabs(static_cast<int64_t>(fast.depth[i]) - general.depth[i]));
+        EXPECT_LE(worst, allowed);
+        EXPECT_GT(drawn, c.oneDrawEach ? 100 : 1200);
+    }
+}
+
+namespace {
+
+struct LineModelCase {
+    D3DFORMAT depth;
+    bool tight;
+    BOOL blend;
+};
+
+// The line loop on runs made by hand, against a model of the run's contract written step by
+// step: runs whose colours leave [0, 255] (packed by shifts and ORs, spilling into the next
+// byte), whose minor coordinate starts or ends outside the rectangle on either side, whose
+// depth leaves the format's range, with every major direction.
+void CheckLineModel(const LineModelCase& c)
+{
+    constexpr int kLineW = 40, kLineH = 30;
+    d3d8ref::DepthLayout layout;
+    const bool depth = d3d8ref::GetDepthLayout(c.depth, &layout);
+    const int colorPitch = kLineW * 4 + (c.tight ? 0 : 12);
+    const int depthPitch = depth ? kLineW * layout.bytes + (c.tight ? 0 : 8) : 0;
+    const d3d8ref::FastKernelKey key{depth ? layout.bytes : 0, depth ? layout.shift : 0, D3DCMP_LESSEQUAL, true,
+                                     c.blend != FALSE, true};
+    const d3d8ref::FastLineKernel kernel = d3d8ref::FindFastLineKernel(key);
+    ASSERT_NE(kernel, nullptr);
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int drawn = 0;
+    for (int k = 0; k < 400; ++k) {
+        std::vector<uint8_t> color(static_cast<size_t>(colorPitch) * kLineH), depthBits(static_cast<size_t>(depthPitch) * kLineH);
+        for (auto& b : color) b = static_cast<uint8_t>(next());
+        for (auto& b : depthBits) b = static_cast<uint8_t>(next());
+        std::vector<uint8_t> expectColor = color, expectDepth = depthBits;
+        d3d8ref::LineRun l{};
+        l.xMajor = next() % 2 == 0;
+        l.dir = next() % 2 == 0 ? 1 : -1;
+        const int majorSize = l.xMajor ? kLineW : kLineH, minorSize = l.xMajor ? kLineH : kLineW;
+        l.count = 1 + static_cast<int>(next() % static_cast<uint32_t>(majorSize));
+        l.major0 = l.dir > 0 ? static_cast<int>(next() % static_cast<uint32_t>(majorSize - l.count + 1)) + 0
+                             : l.count - 1 + static_cast<int>(next() % static_cast<uint32_t>(majorSize - l.count + 1));
+        l.minorLo = static_cast<int>(next() % 4);
+        l.minorHi = minorSize - 1 - static_cast<int>(next() % 4);
+        l.minor = (static_cast<int64_t>(next() % static_cast<uint32_t>(minorSize + 16)) - 8) * 65536 + next() % 65536;
+        l.minorStep = static_cast<int64_t>(next() % 131073) - 65536;
+        for (int ch = 0; ch < 4; ++ch) {
+            const bool wild = next() % 4 == 0;
+            l.color[ch] = wild ? static_cast<int32_t>(next() % 0x1400000) - 0x200000 : 0x8000 + static_cast<int32_t>(next() % 0xFF0000);
+            l.colorStep[ch] = static_cast<int32_t>(next() % (wild ? 0x400000 : 0x20000)) - (wild ? 0x200000 : 0x10000);
+        }
+        l.depthBase = static_cast<float>(next() % 3000) / 1000.f - 1.f;
+        l.depthGrad = (static_cast<float>(next() % 2001) - 1000.f) / (next() % 2 ? 1000.f : 20000.f);
+        l.depthAt = static_cast<float>(next() % 200) / 10.f - 10.f;
+
+        // The model: each step in turn, exactly as the run's fields are documented.
+        const double scale = depth ? static_cast<double>(layout.maxDepth) : 0.0;
+        const float stepZ = l.depthGrad * static_cast<float>(l.dir);
+        const double stepc = stepZ > -4.f && stepZ < 4.f ? stepZ : (stepZ >= 4.f ? 4.0 : -4.0);
+        const int64_t dz = static_cast<int64_t>(stepc * scale * 65536.0);
+        const double z = static_cast<double>(l.depthBase) + static_cast<double>(l.depthGrad) * l.depthAt;
+        const double zc = z > -4.0 && z < 4.0 ? z : (z >= 4.0 ? 4.0 : -4.0);
+        int64_t zf = static_cast<int64_t>(zc * (scale * 65536.0) + 32768.0);
+        for (int i = 0; i < l.count; ++i, zf += dz) {
+            const int64_t mi = (l.minor + l.minorStep * i) >> 16;
+            if (mi < l.minorLo || mi > l.minorHi) continue;
+            const int m = l.major0 + i * l.dir;
+            const int x = l.xMajor ? m : static_cast<int>(mi), y = l.xMajor ? static_cast<int>(mi) : m;
+            uint32_t ch[4];
+            for (int c4 = 0; c4 < 4; ++c4)
+                ch[c4] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<uint32_t>(l.color[c4]) +
+                                                                    static_cast<uint32_t>(i) * static_cast<uint32_t>(l.colorStep[c4])) >> 16);
+            const uint32_t src = ch[3] << 24 | ch[0] << 16 | ch[1] << 8 | ch[2];
+            bool pass = true;
+            if (depth) {
+                const int64_t zi = zf >> 16;
+                const uint32_t zv = zi < 0 ? 0u : (zi > layout.maxDepth ? layout.maxDepth : static_cast<uint32_t>(zi));
+                uint8_t* dp = expectDepth.data() + y * depthPitch + x * layout.bytes;
+                uint32_t old = 0;
+                std::memcpy(&old, dp, static_cast<size_t>(layout.bytes));
+                pass = zv <= (old >> layout.shift);
+                if (pass) {
+                    const uint32_t keep = layout.shift ? old & ((1u << layout.shift) - 1) : 0;
+                    const uint32_t updated = keep | (zv << layout.shift);
+                    std::memcpy(dp, &updated, static_cast<size_t>(layout.bytes));
+                }
+            }
+            uint32_t* px = reinterpret_cast<uint32_t*>(expectColor.data() + y * colorPitch + x * 4);
+            if (pass) *px = c.blend ? d3d8ref::BlendClassic(src, *px) : src;
+            drawn += pass;
+        }
+
+        d3d8ref::FastTarget t;
+        t.color = color.data();
+        t.colorPitch = colorPitch;
+        t.depth = depth ? depthBits.data() : nullptr;
+        t.depthPitch = depthPitch;
+        if (depth) t.depthLayout = layout;
+        kernel(t, l);
+        ASSERT_EQ(color, expectColor) << "run " << k << " x-major " << l.xMajor << " dir " << l.dir << " count " << l.count;
+        ASSERT_EQ(depthBits, expectDepth) << "run " << k;
+    }
+    EXPECT_GT(drawn, 1000);
+}
+
+}  // namespace
+
+TEST(FastLines, HandMadeRunsFollowTheStepByStepModel)
+{
+    const LineModelCase cases[] = {
+        {D3DFMT_D24S8, true, FALSE}, {D3DFMT_D24S8, false, TRUE}, {D3DFMT_D16, true, FALSE}, {D3DFMT_D16, false, FALSE},
+        {D3DFMT_D32, true, TRUE},    {D3DFMT_UNKNOWN, true, FALSE}, {D3DFMT_UNKNOWN, false, TRUE},
+    };
+    for (const LineModelCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << " tight " << c.tight << " blend " << c.blend);
+        CheckLineModel(c);
     }
 }
 
