@@ -26,6 +26,7 @@
 // [ ] Mouse buttons beyond the middle one, horizontal wheel, touch and pen input
 // [ ] WM_CHAR for ASCII text comes from TranslateMessage (a US layout), not from the desktop
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,6 +46,13 @@ UserKeys* g_userKeys = nullptr;  // on X11 only
 bool g_started = false;
 bool g_cursorVisible = true;
 POINT g_lastMouse{0, 0};
+
+// Shortly after a display mode change SDL holds an X focus change back for 200 ms and
+// passes it on only at a later pump: a waiting host must wake for it, or a focus loss
+// (which minimises a full-screen window) stays unseen until some other event.
+constexpr Uint32 kSdlFocusHoldMs = 250;
+bool g_sdlFocusHeld = false;
+Uint32 g_sdlFocusDueTicks = 0;
 
 // A press of a key already down is auto-repeat (KeyInput marks it so); a release of a key
 // that is up (released when the keyboard left the program) is dropped.
@@ -91,6 +99,15 @@ void EndOnLostDisplay()
     dlclose(xlib);
 }
 
+// Xlib writes to the server's socket; once the server has gone that raises SIGPIPE, which
+// would end the program silently before the lost-connection handler could say why.
+void SurviveWritesToALostServer()
+{
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        signal(SIGPIPE, SIG_IGN);
+}
+
 bool Start()
 {
     if (!DisplayPresent())
@@ -117,6 +134,7 @@ bool Start()
         return false;
     }
     EndOnLostDisplay();
+    SurviveWritesToALostServer();
     KeepGoingOnProtocolErrors();
     g_wakeEvent = SDL_RegisterEvents(1);
     SDL_StartTextInput();
@@ -174,6 +192,10 @@ void HandleSystemEvent(const SDL_SysWMmsg& message)
     if (!g_userKeys || message.subsystem != SDL_SYSWM_X11)
         return;
     const XEvent& x = message.msg.x11.event;
+    if (x.type == FocusIn || x.type == FocusOut) {
+        g_sdlFocusHeld = true;
+        g_sdlFocusDueTicks = SDL_GetTicks() + kSdlFocusHoldMs;
+    }
     if (x.type == KeyPress || x.type == KeyRelease)
         g_userKeys->XKey(x.xkey.keycode, x.type == KeyPress, x.xkey.time);
     else
@@ -229,13 +251,32 @@ void HandleEvent(const SDL_Event& event)
     }
 }
 
-void DrainEvents()
+// True if there was any event (it may have become a message, or been a wake-up for one).
+bool DrainEvents()
 {
+    bool any = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (SDL_PollEvent(&event)) {
         HandleEvent(event);
+        any = true;
+    }
     if (g_userKeys)
         g_userKeys->Flush();
+    return any;
+}
+
+// Milliseconds until SDL must be pumped again for a focus change it may be holding back
+// (-1: none); `pumpedTicks` is when it was last pumped.
+int HeldFocusDue(Uint32 pumpedTicks)
+{
+    if (!g_sdlFocusHeld)
+        return -1;
+    if (Sint32(g_sdlFocusDueTicks - pumpedTicks) <= 0) {
+        g_sdlFocusHeld = false;  // that pump has passed the change on
+        return -1;
+    }
+    const Sint32 left = Sint32(g_sdlFocusDueTicks - SDL_GetTicks());
+    return left > 0 ? int(left) : 0;
 }
 
 int Earliest(int a, int b)
@@ -258,8 +299,17 @@ void PumpEventsImpl()
 void WaitEventsImpl(int timeoutMs)
 {
     SyncStackingAndFocus();
-    DrainEvents();
-    const int due = Earliest(ShowChangedWindows(), Earliest(FinishQuietSizeMoves(), FinishFocusLoss()));
+    // Events that came after the caller last looked at its queue may have become messages
+    // here (a close request, the wake-up of a message posted from another thread): the
+    // caller takes them before anyone sleeps, or they would wait for the next event.
+    const Uint32 pumpedTicks = SDL_GetTicks();
+    bool gaveMessages = DrainEvents();
+    int due = ShowChangedWindows();
+    due = Earliest(due, FinishQuietSizeMoves(&gaveMessages));
+    due = Earliest(due, FinishFocusLoss(&gaveMessages));
+    due = Earliest(due, HeldFocusDue(pumpedTicks));
+    if (gaveMessages)
+        return;
     const int wait = Earliest(timeoutMs, due);
     SDL_Event event;
     const int got = wait < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, wait);
