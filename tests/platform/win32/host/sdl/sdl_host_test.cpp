@@ -59,6 +59,13 @@ protected:
     }
 
     void Focus() { ASSERT_EQ(m_server.Run("xdotool windowfocus --sync " + std::to_string(m_window)), 0); }
+    // The root window takes the keyboard: another program has it now.
+    void FocusTheRoot()
+    {
+        std::string root;
+        ASSERT_EQ(m_server.Run("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'", &root), 0);
+        ASSERT_EQ(m_server.Run("xdotool windowfocus " + root), 0);
+    }
 
     struct Client {
         int x, y, width, height;
@@ -250,10 +257,19 @@ TEST_F(SdlHostTest, FullScreenMinimisesWhenTheFocusLeavesTheProgramOnly)
               0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(m_server.PixelAt(400, 500), kClientColour) << "a focus move between its own windows minimised it";
-    // The root window takes the keyboard: another program has it now.
-    std::string root;
-    ASSERT_EQ(m_server.Run("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'", &root), 0);
-    ASSERT_EQ(m_server.Run("xdotool windowfocus " + root), 0);
+    FocusTheRoot();
+    EXPECT_EQ(m_program.WaitForLine("minimized"), "minimized");
+}
+
+TEST_F(SdlHostTest, AnIdleFullScreenWindowMinimisesWhenTheFocusLeaves)
+{
+    // SDL holds a focus change back for a while after a mode change and hands it over
+    // only at a later pump; the program, idle since, must still see the focus go.
+    Focus();
+    ASSERT_EQ(m_server.Run("xdotool key F"), 0);
+    ASSERT_TRUE(Eventually([&] { return m_server.PixelAt(400, 500) == kClientColour; })) << "full screen";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    FocusTheRoot();
     EXPECT_EQ(m_program.WaitForLine("minimized"), "minimized");
 }
 
