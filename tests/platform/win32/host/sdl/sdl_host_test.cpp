@@ -319,12 +319,27 @@ TEST_F(SdlHostTest, MessageBoxIsModalAndAnsweredFromTheKeyboard)
     EXPECT_EQ(m_program.WaitForLine("answer "), "answer 7");  // IDNO, the second button is the default
 }
 
-}  // namespace
+// The X server goes away while the program sleeps in GetMessageA, or while it draws in a
+// PeekMessageA render loop as the viewer does.
+class SdlHostLostServerTest : public SdlHostTest, public testing::WithParamInterface<const char*> {};
 
-TEST_F(SdlHostTest, LostXServerEndsTheProgram)
+TEST_P(SdlHostLostServerTest, EndsTheProgram)
 {
+    if (*GetParam()) {
+        Focus();
+        ASSERT_EQ(m_server.Run(std::string("xdotool key ") + GetParam()), 0);
+        ASSERT_EQ(m_program.WaitForLine("painting"), "painting");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     m_server.Stop();
     // Ending by itself at all is the point: a program that keeps spinning on a dead
     // connection never gets here within the patience.
-    EXPECT_EQ(m_program.WaitForExit(), 1);
+    EXPECT_EQ(m_program.WaitForExit(), 1) << "1 is the host's own end (141 would be SIGPIPE)";
 }
+
+INSTANTIATE_TEST_SUITE_P(While, SdlHostLostServerTest, testing::Values("", "P"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(*info.param ? "Drawing" : "Idle");
+                         });
+
+}  // namespace
