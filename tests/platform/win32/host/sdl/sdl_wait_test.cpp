@@ -21,25 +21,31 @@ namespace {
 constexpr UINT kRound = WM_APP + 1;
 constexpr UINT kRescue = WM_APP + 2;
 
+// The host is the process's: one X server and one window class serve every repetition.
 class SdlHostWaitTest : public testing::Test {
 protected:
     void SetUp() override
     {
         if (!sdltest::XvfbInstalled())
             GTEST_SKIP() << "Xvfb is not installed: the SDL host tests need an X server";
-        std::string error;
-        ASSERT_TRUE(m_server.Start(320, 240, &error)) << error;
-        // Before the window layer's first use, which picks and starts the host.
-        setenv("DISPLAY", m_server.Display().c_str(), 1);
-        setenv("WIN32_HOST", "sdl", 1);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "SdlWaitTest";
-        ASSERT_TRUE(RegisterClassA(&wc));
+        static sdltest::XServer s_server;  // outlives the host, which ends at exit
+        static std::string s_error;
+        static const bool s_ready = [] {
+            if (!s_server.Start(320, 240, &s_error))
+                return false;
+            // Before the window layer's first use, which picks and starts the host.
+            setenv("DISPLAY", s_server.Display().c_str(), 1);
+            setenv("WIN32_HOST", "sdl", 1);
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = DefWindowProcA;
+            wc.hInstance = GetModuleHandleA(nullptr);
+            wc.lpszClassName = "SdlWaitTest";
+            return RegisterClassA(&wc) != 0;
+        }();
+        ASSERT_TRUE(s_ready) << s_error;
         ASSERT_STREQ(win32::host::Current().name, "sdl");
         m_window = CreateWindowExA(0, "SdlWaitTest", "Wait Test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 120,
-                                   nullptr, nullptr, wc.hInstance, nullptr);
+                                   nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(m_window, nullptr);
     }
 
@@ -49,7 +55,6 @@ protected:
             DestroyWindow(m_window);
     }
 
-    sdltest::XServer m_server;
     HWND m_window = nullptr;
 };
 
