@@ -43,6 +43,7 @@ namespace {
 
 Uint32 g_wakeEvent = Uint32(-1);
 UserKeys* g_userKeys = nullptr;  // on X11 only
+int g_keysDelivered = 0;
 bool g_started = false;
 bool g_cursorVisible = true;
 POINT g_lastMouse{0, 0};
@@ -61,6 +62,7 @@ void DeliverUserKey(UINT vk, bool down)
     if (!down && GetAsyncKeyState(int(vk)) >= 0)
         return;
     KeyInput(vk, down);
+    ++g_keysDelivered;
 }
 
 bool DisplayPresent()
@@ -184,6 +186,7 @@ void HandleKey(const SDL_KeyboardEvent& event)
     if (down && !event.repeat && held)
         return;
     KeyInput(vk, down);
+    ++g_keysDelivered;
 }
 
 void HandleSystemEvent(const SDL_SysWMmsg& message)
@@ -251,14 +254,26 @@ void HandleEvent(const SDL_Event& event)
     }
 }
 
+// A key message goes to the window that has the focus when it is posted. Keys typed ahead
+// in one burst (Left then Space in a message box) are handed over one pass at a time, so
+// that each goes where the focus is once the program has taken the one before, as on the
+// home platform, where the target is chosen as the key is taken.
+bool HandleUntilAKey(const SDL_Event& event)
+{
+    const int before = g_keysDelivered;
+    HandleEvent(event);
+    return g_keysDelivered != before;
+}
+
 // True if there was any event (it may have become a message, or been a wake-up for one).
 bool DrainEvents()
 {
     bool any = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        HandleEvent(event);
         any = true;
+        if (HandleUntilAKey(event))
+            return true;  // the rest stays queued; a release SDL owes is not due yet either
     }
     if (g_userKeys)
         g_userKeys->Flush();
@@ -313,9 +328,8 @@ void WaitEventsImpl(int timeoutMs)
     const int wait = Earliest(timeoutMs, due);
     SDL_Event event;
     const int got = wait < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, wait);
-    if (got)
-        HandleEvent(event);
-    DrainEvents();
+    if (!got || !HandleUntilAKey(event))
+        DrainEvents();
     FinishQuietSizeMoves();
     FinishFocusLoss();
 }

@@ -7,7 +7,9 @@
 //   lbutton X Y FLAGS      WM_LBUTTONDOWN in client coordinates with its MK_ flags
 //   enter / exit W H       WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE with the client size
 //   answer ID              the button that answered the message box that M opens (printed
-//                          300 ms before the demo takes messages again)
+//                          300 ms before the demo takes messages again); W opens the same
+//                          box after half a second's work, so that keys typed meanwhile
+//                          wait for it
 //   owned X Y W H          screen rectangle of the red window owned by the demo's that O
 //                          opens over its client area; F enters full screen (the desktop's
 //                          mode, as a Direct3D device does) and F again leaves it
@@ -129,7 +131,9 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == 'C')
             ShowWindow(CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(10), hwnd, ChoiceProc, 0),
                        SW_SHOW);
-        if (wParam == 'M') {
+        if (wParam == 'W')
+            Sleep(500);
+        if (wParam == 'M' || wParam == 'W') {
             const int answer = MessageBoxA(hwnd, "Shall we go on?", "Demo Question",
                                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
             std::printf("answer %d\n", answer);

@@ -287,6 +287,15 @@ TEST_F(SdlHostTest, MessageBoxTakesTheKeyboardWithoutAWindowManager)
     EXPECT_EQ(m_program.WaitForLine("answer "), "answer 6") << "Left moves to Yes, Space presses it";
 }
 
+TEST_F(SdlHostTest, KeysTypedAheadOfAMessageBoxEachGoWhereTheFocusIsWhenTaken)
+{
+    // Left and Space arrive together while the program works before opening the box: Left
+    // moves the focus to Yes, and Space, taken after it, must press Yes, not the default No.
+    Focus();
+    ASSERT_EQ(m_server.Run("xdotool key W sleep 0.1 key Left key space"), 0);
+    EXPECT_EQ(m_program.WaitForLine("answer "), "answer 6");
+}
+
 TEST_F(SdlHostTest, AnOwnedWindowStaysInFrontWhenItsOwnerLeavesFullScreen)
 {
     constexpr long kOwnedColour = 0xC81E1E;  // RGB(200, 30, 30)
