@@ -7,7 +7,8 @@
 // [X] X-level stacking follows the window layer's z-order (owned windows in front of their
 //     owner, drop-down lists and menus on top) and the active window has the keyboard, also
 //     without a window manager, from the moment the program activates it
-// [X] Keys as virtual-key codes, non-ASCII text input as WM_CHAR, mouse buttons and wheel
+// [X] Keys as virtual-key codes, non-ASCII text input as WM_CHAR, mouse buttons and wheel;
+//     keys typed ahead each go to the window that has the focus once the one before is taken
 // [X] On X11 only the keys the X server reports reach the program, not those SDL releases
 //     and presses itself when the focus moves between our windows; keys still down when the
 //     keyboard leaves the program are released
