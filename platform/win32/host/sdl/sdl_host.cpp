@@ -7,7 +7,8 @@
 // [X] X-level stacking follows the window layer's z-order (owned windows in front of their
 //     owner, drop-down lists and menus on top) and the active window has the keyboard, also
 //     without a window manager, from the moment the program activates it
-// [X] Keys as virtual-key codes, non-ASCII text input as WM_CHAR, mouse buttons and wheel
+// [X] Keys as virtual-key codes, non-ASCII text input as WM_CHAR, mouse buttons and wheel;
+//     keys typed ahead each go to the window that has the focus once the one before is taken
 // [X] On X11 only the keys the X server reports reach the program, not those SDL releases
 //     and presses itself when the focus moves between our windows; keys still down when the
 //     keyboard leaves the program are released
@@ -26,6 +27,7 @@
 // [ ] Mouse buttons beyond the middle one, horizontal wheel, touch and pen input
 // [ ] WM_CHAR for ASCII text comes from TranslateMessage (a US layout), not from the desktop
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,9 +44,17 @@ namespace {
 
 Uint32 g_wakeEvent = Uint32(-1);
 UserKeys* g_userKeys = nullptr;  // on X11 only
+int g_keysDelivered = 0;
 bool g_started = false;
 bool g_cursorVisible = true;
 POINT g_lastMouse{0, 0};
+
+// Shortly after a display mode change SDL holds an X focus change back for 200 ms and
+// passes it on only at a later pump: a waiting host must wake for it, or a focus loss
+// (which minimises a full-screen window) stays unseen until some other event.
+constexpr Uint32 kSdlFocusHoldMs = 250;
+bool g_sdlFocusHeld = false;
+Uint32 g_sdlFocusDueTicks = 0;
 
 // A press of a key already down is auto-repeat (KeyInput marks it so); a release of a key
 // that is up (released when the keyboard left the program) is dropped.
@@ -53,6 +63,7 @@ void DeliverUserKey(UINT vk, bool down)
     if (!down && GetAsyncKeyState(int(vk)) >= 0)
         return;
     KeyInput(vk, down);
+    ++g_keysDelivered;
 }
 
 bool DisplayPresent()
@@ -91,6 +102,15 @@ void EndOnLostDisplay()
     dlclose(xlib);
 }
 
+// Xlib writes to the server's socket; once the server has gone that raises SIGPIPE, which
+// would end the program silently before the lost-connection handler could say why.
+void SurviveWritesToALostServer()
+{
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        signal(SIGPIPE, SIG_IGN);
+}
+
 bool Start()
 {
     if (!DisplayPresent())
@@ -117,6 +137,7 @@ bool Start()
         return false;
     }
     EndOnLostDisplay();
+    SurviveWritesToALostServer();
     KeepGoingOnProtocolErrors();
     g_wakeEvent = SDL_RegisterEvents(1);
     SDL_StartTextInput();
@@ -166,6 +187,7 @@ void HandleKey(const SDL_KeyboardEvent& event)
     if (down && !event.repeat && held)
         return;
     KeyInput(vk, down);
+    ++g_keysDelivered;
 }
 
 void HandleSystemEvent(const SDL_SysWMmsg& message)
@@ -174,6 +196,10 @@ void HandleSystemEvent(const SDL_SysWMmsg& message)
     if (!g_userKeys || message.subsystem != SDL_SYSWM_X11)
         return;
     const XEvent& x = message.msg.x11.event;
+    if (x.type == FocusIn || x.type == FocusOut) {
+        g_sdlFocusHeld = true;
+        g_sdlFocusDueTicks = SDL_GetTicks() + kSdlFocusHoldMs;
+    }
     if (x.type == KeyPress || x.type == KeyRelease)
         g_userKeys->XKey(x.xkey.keycode, x.type == KeyPress, x.xkey.time);
     else
@@ -229,13 +255,44 @@ void HandleEvent(const SDL_Event& event)
     }
 }
 
-void DrainEvents()
+// A key message goes to the window that has the focus when it is posted. Keys typed ahead
+// in one burst (Left then Space in a message box) are handed over one pass at a time, so
+// that each goes where the focus is once the program has taken the one before, as on the
+// home platform, where the target is chosen as the key is taken.
+bool HandleUntilAKey(const SDL_Event& event)
 {
+    const int before = g_keysDelivered;
+    HandleEvent(event);
+    return g_keysDelivered != before;
+}
+
+// True if there was any event (it may have become a message, or been a wake-up for one).
+bool DrainEvents()
+{
+    bool any = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event))
-        HandleEvent(event);
+    while (SDL_PollEvent(&event)) {
+        any = true;
+        if (HandleUntilAKey(event))
+            return true;  // the rest stays queued; a release SDL owes is not due yet either
+    }
     if (g_userKeys)
         g_userKeys->Flush();
+    return any;
+}
+
+// Milliseconds until SDL must be pumped again for a focus change it may be holding back
+// (-1: none); `pumpedTicks` is when it was last pumped.
+int HeldFocusDue(Uint32 pumpedTicks)
+{
+    if (!g_sdlFocusHeld)
+        return -1;
+    if (Sint32(g_sdlFocusDueTicks - pumpedTicks) <= 0) {
+        g_sdlFocusHeld = false;  // that pump has passed the change on
+        return -1;
+    }
+    const Sint32 left = Sint32(g_sdlFocusDueTicks - SDL_GetTicks());
+    return left > 0 ? int(left) : 0;
 }
 
 int Earliest(int a, int b)
@@ -258,14 +315,22 @@ void PumpEventsImpl()
 void WaitEventsImpl(int timeoutMs)
 {
     SyncStackingAndFocus();
-    DrainEvents();
-    const int due = Earliest(ShowChangedWindows(), Earliest(FinishQuietSizeMoves(), FinishFocusLoss()));
+    // Events that came after the caller last looked at its queue may have become messages
+    // here (a close request, the wake-up of a message posted from another thread): the
+    // caller takes them before anyone sleeps, or they would wait for the next event.
+    const Uint32 pumpedTicks = SDL_GetTicks();
+    bool gaveMessages = DrainEvents();
+    int due = ShowChangedWindows();
+    due = Earliest(due, FinishQuietSizeMoves(&gaveMessages));
+    due = Earliest(due, FinishFocusLoss(&gaveMessages));
+    due = Earliest(due, HeldFocusDue(pumpedTicks));
+    if (gaveMessages)
+        return;
     const int wait = Earliest(timeoutMs, due);
     SDL_Event event;
     const int got = wait < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, wait);
-    if (got)
-        HandleEvent(event);
-    DrainEvents();
+    if (!got || !HandleUntilAKey(event))
+        DrainEvents();
     FinishQuietSizeMoves();
     FinishFocusLoss();
 }

@@ -47,11 +47,13 @@ int ShowChangedWindows();
 // Translates one SDL window event; true if it belonged to one of our windows.
 void HandleWindowEvent(const SDL_WindowEvent& event);
 // Ends an interactive move or resize once the window manager has been quiet long enough;
-// returns the milliseconds until that check is due (-1 if none is under way).
-int FinishQuietSizeMoves();
+// returns the milliseconds until that check is due (-1 if none is under way). `ended`, when
+// given, is set if one ended (the program was sent messages).
+int FinishQuietSizeMoves(bool* ended = nullptr);
 // Deactivates the window layer once the X focus has left our windows for a moment;
 // returns the milliseconds until that check is due (-1 if no focus loss is pending).
-int FinishFocusLoss();
+// `deactivated`, when given, is set if it did.
+int FinishFocusLoss(bool* deactivated = nullptr);
 // Screen position of a point given in an SDL window's coordinates; false for foreign windows.
 bool ToScreen(Uint32 windowId, int x, int y, POINT* screen);
 SDL_Window* SdlWindowOf(HWND hwnd);

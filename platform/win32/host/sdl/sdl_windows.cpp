@@ -552,7 +552,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event)
     }
 }
 
-int FinishFocusLoss()
+int FinishFocusLoss(bool* deactivated)
 {
     if (!g_focusLoss)
         return -1;
@@ -561,6 +561,8 @@ int FinishFocusLoss()
         return int(kFocusLossGraceMs - since);
     const HWND lost = g_focusLoss;
     g_focusLoss = nullptr;
+    if (deactivated)
+        *deactivated = true;
     ReleaseHeldKeys();
     RequestActivate(lost, false);  // another program has the keyboard now
     // A full-screen program that loses the foreground gives the screen back by minimising.
@@ -573,7 +575,7 @@ int FinishFocusLoss()
     return -1;
 }
 
-int FinishQuietSizeMoves()
+int FinishQuietSizeMoves(bool* ended)
 {
     const Uint32 now = SDL_GetTicks();
     int next = -1;
@@ -588,6 +590,8 @@ int FinishQuietSizeMoves()
             continue;
         }
         mirror.sizeMoving = false;
+        if (ended)
+            *ended = true;
         const HWND hwnd = mirror.hwnd;
         EndSizeMove(hwnd);  // may destroy windows: the loop index is checked again
     }

@@ -7,7 +7,9 @@
 //   lbutton X Y FLAGS      WM_LBUTTONDOWN in client coordinates with its MK_ flags
 //   enter / exit W H       WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE with the client size
 //   answer ID              the button that answered the message box that M opens (printed
-//                          300 ms before the demo takes messages again)
+//                          300 ms before the demo takes messages again); W opens the same
+//                          box after half a second's work, so that keys typed meanwhile
+//                          wait for it
 //   owned X Y W H          screen rectangle of the red window owned by the demo's that O
 //                          opens over its client area; F enters full screen (the desktop's
 //                          mode, as a Direct3D device does) and F again leaves it
@@ -17,6 +19,8 @@
 //   selected N             the row chosen in that list
 //   close                  WM_CLOSE
 //   icon                   I gave the window a 16 x 16 blue icon (WM_SETICON ICON_BIG)
+//   painting               P turned the message loop into a render loop that repaints the
+//                          client area whenever no message waits
 #include <windows.h>
 #include <win32res.h>
 
@@ -34,6 +38,7 @@ const win32res::ResourceTable kResources = {
 WIN32_RESOURCE_TABLE(kResources);
 
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+bool s_renderLoop = false;
 constexpr LONG kMinTrackWidth = 240;
 constexpr LONG kMinTrackHeight = 180;
 
@@ -119,10 +124,16 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(BlueIcon()));
             std::printf("icon\n");
         }
+        if (wParam == 'P') {
+            s_renderLoop = true;
+            std::printf("painting\n");
+        }
         if (wParam == 'C')
             ShowWindow(CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(10), hwnd, ChoiceProc, 0),
                        SW_SHOW);
-        if (wParam == 'M') {
+        if (wParam == 'W')
+            Sleep(500);
+        if (wParam == 'M' || wParam == 'W') {
             const int answer = MessageBoxA(hwnd, "Shall we go on?", "Demo Question",
                                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
             std::printf("answer %d\n", answer);
@@ -134,6 +145,7 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CHAR:
         std::printf("char %u\n", unsigned(wParam));
         return 0;
+
     case WM_COMMAND:
         std::printf("command %u\n", unsigned(LOWORD(wParam)));
         return 0;
@@ -205,8 +217,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     POINT origin{0, 0};
     ClientToScreen(hwnd, &origin);
     std::printf("ready %d %d %d %d\n", int(origin.x), int(origin.y), int(client.right), int(client.bottom));
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    MSG msg{};
+    for (;;) {
+        if (s_renderLoop && !PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            InvalidateRect(hwnd, nullptr, TRUE);
+            UpdateWindow(hwnd);
+            continue;
+        }
+        if (!s_renderLoop && GetMessageA(&msg, nullptr, 0, 0) <= 0)
+            break;
+        if (msg.message == WM_QUIT)
+            break;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

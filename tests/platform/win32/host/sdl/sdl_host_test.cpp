@@ -59,6 +59,13 @@ protected:
     }
 
     void Focus() { ASSERT_EQ(m_server.Run("xdotool windowfocus --sync " + std::to_string(m_window)), 0); }
+    // The root window takes the keyboard: another program has it now.
+    void FocusTheRoot()
+    {
+        std::string root;
+        ASSERT_EQ(m_server.Run("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'", &root), 0);
+        ASSERT_EQ(m_server.Run("xdotool windowfocus " + root), 0);
+    }
 
     struct Client {
         int x, y, width, height;
@@ -250,10 +257,19 @@ TEST_F(SdlHostTest, FullScreenMinimisesWhenTheFocusLeavesTheProgramOnly)
               0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(m_server.PixelAt(400, 500), kClientColour) << "a focus move between its own windows minimised it";
-    // The root window takes the keyboard: another program has it now.
-    std::string root;
-    ASSERT_EQ(m_server.Run("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'", &root), 0);
-    ASSERT_EQ(m_server.Run("xdotool windowfocus " + root), 0);
+    FocusTheRoot();
+    EXPECT_EQ(m_program.WaitForLine("minimized"), "minimized");
+}
+
+TEST_F(SdlHostTest, AnIdleFullScreenWindowMinimisesWhenTheFocusLeaves)
+{
+    // SDL holds a focus change back for a while after a mode change and hands it over
+    // only at a later pump; the program, idle since, must still see the focus go.
+    Focus();
+    ASSERT_EQ(m_server.Run("xdotool key F"), 0);
+    ASSERT_TRUE(Eventually([&] { return m_server.PixelAt(400, 500) == kClientColour; })) << "full screen";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    FocusTheRoot();
     EXPECT_EQ(m_program.WaitForLine("minimized"), "minimized");
 }
 
@@ -269,6 +285,15 @@ TEST_F(SdlHostTest, MessageBoxTakesTheKeyboardWithoutAWindowManager)
     ASSERT_NE(m_server.FindWindow("Demo Question"), 0ul);
     ASSERT_EQ(m_server.Run("xdotool key Left key space"), 0);
     EXPECT_EQ(m_program.WaitForLine("answer "), "answer 6") << "Left moves to Yes, Space presses it";
+}
+
+TEST_F(SdlHostTest, KeysTypedAheadOfAMessageBoxEachGoWhereTheFocusIsWhenTaken)
+{
+    // Left and Space arrive together while the program works before opening the box: Left
+    // moves the focus to Yes, and Space, taken after it, must press Yes, not the default No.
+    Focus();
+    ASSERT_EQ(m_server.Run("xdotool key W sleep 0.1 key Left key space"), 0);
+    EXPECT_EQ(m_program.WaitForLine("answer "), "answer 6");
 }
 
 TEST_F(SdlHostTest, AnOwnedWindowStaysInFrontWhenItsOwnerLeavesFullScreen)
@@ -303,12 +328,27 @@ TEST_F(SdlHostTest, MessageBoxIsModalAndAnsweredFromTheKeyboard)
     EXPECT_EQ(m_program.WaitForLine("answer "), "answer 7");  // IDNO, the second button is the default
 }
 
-}  // namespace
+// The X server goes away while the program sleeps in GetMessageA, or while it draws in a
+// PeekMessageA render loop as the viewer does.
+class SdlHostLostServerTest : public SdlHostTest, public testing::WithParamInterface<const char*> {};
 
-TEST_F(SdlHostTest, LostXServerEndsTheProgram)
+TEST_P(SdlHostLostServerTest, EndsTheProgram)
 {
+    if (*GetParam()) {
+        Focus();
+        ASSERT_EQ(m_server.Run(std::string("xdotool key ") + GetParam()), 0);
+        ASSERT_EQ(m_program.WaitForLine("painting"), "painting");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     m_server.Stop();
     // Ending by itself at all is the point: a program that keeps spinning on a dead
     // connection never gets here within the patience.
-    EXPECT_EQ(m_program.WaitForExit(), 1);
+    EXPECT_EQ(m_program.WaitForExit(), 1) << "1 is the host's own end (141 would be SIGPIPE)";
 }
+
+INSTANTIATE_TEST_SUITE_P(While, SdlHostLostServerTest, testing::Values("", "P"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(*info.param ? "Drawing" : "Idle");
+                         });
+
+}  // namespace
