@@ -1,5 +1,6 @@
 // The reference pipeline on the viewer's typical frame, and its raw triangle and pixel
-// rates for small and large triangles. REF_FRAME_PNG=file writes one frame as a picture.
+// rates for small and large triangles. With threads every draw is recorded and drawn at the
+// end of the frame, as the REF device draws. REF_FRAME_PNG=file writes one frame as a picture.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
@@ -70,6 +71,8 @@ struct Device {
         state.viewport = {0, 0, kWidth, kHeight, 0.f, 1.f};
         state.renderTarget = &rt;
         state.depthStencil = &ds;
+        // As the REF device records: with threads, draws wait for the frame's flush.
+        pipeline.SetDeferred(true);
     }
 
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT count, const void* v, UINT stride, DWORD fvf, UINT vertexCount,
@@ -144,6 +147,7 @@ public:
                                sizeof(refbench::TextVertex), D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1,
                                static_cast<UINT>(m_scene.text.size())));
         d.ts[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+        d.pipeline.Flush();  // the device's Present
         return ok;
     }
 
@@ -172,6 +176,7 @@ public:
             ok &= SUCCEEDED(d.Draw(D3DPT_TRIANGLELIST, m.TriangleCount(), m.vertices.data(), sizeof(refbench::MeshVertex),
                                    D3DFVF_XYZ | D3DFVF_NORMAL, static_cast<UINT>(m.vertices.size()), m.indices.data()));
         }
+        m_device.pipeline.Flush();
         return ok;
     }
 
@@ -296,6 +301,7 @@ void BM_Triangles(benchmark::State& state)
             state.SkipWithError("draw failed");
             return;
         }
+        d.pipeline.Flush();
     }
     state.counters["triangles/s"] = benchmark::Counter(triangles, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["pixels/s"] =
