@@ -2,6 +2,7 @@
 // workers: every pixel and depth value must be what drawing each call at once gives.
 #include <gtest/gtest.h>
 
+#include <d3d8.h>
 #include <malloc.h>
 
 #include <cstdlib>
@@ -236,6 +237,39 @@ void DrawIntoATextureThenSampleIt(TestTarget& t, const TestTexture&)
     Plain(t);
 }
 
+// Clears that come before any draw, a depth-only one first, then a draw into another
+// target; later a clear of a smaller viewport among recorded draws, drawn over inside it.
+void ClearsBeforeAnyDraw(TestTarget& t, const TestTexture&)
+{
+    constexpr int kCW = 70, kCH = 50;
+    static TestTexture canvas(kCW, kCH, D3DFMT_A8R8G8B8);
+    Plain(t);
+    EXPECT_EQ(t.Pipe().Clear(t.State(), 0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.3f, 0), S_OK);
+    EXPECT_EQ(t.Pipe().Clear(t.State(), 0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.f, 0), S_OK);
+    d3d8ref::Surface target;
+    target.bits = canvas.Row(0);
+    target.width = kCW;
+    target.height = kCH;
+    target.pitch = static_cast<int>(canvas.Row(1) - canvas.Row(0));
+    target.format = D3DFMT_A8R8G8B8;
+    d3d8ref::Surface* screen = t.State().renderTarget;
+    d3d8ref::Surface* depth = t.State().depthStencil;
+    const D3DVIEWPORT8 whole = t.State().viewport;
+    t.State().renderTarget = &target;
+    t.State().depthStencil = nullptr;
+    t.State().viewport = D3DVIEWPORT8{0, 0, kCW, kCH, 0.f, 1.f};
+    Draw(t, Grid(0.f, 0.f, kCW, kCH, 12, 10, 0.5f, 0xFF00FF00u));
+    t.State().renderTarget = screen;
+    t.State().depthStencil = depth;
+    t.State().viewport = whole;
+    Draw(t, Grid(0.f, 0.f, kW, kH, 20, 14, 0.5f, 0xFFFF0000u));  // behind the cleared depth
+    Draw(t, Grid(0.f, 0.f, kW * 0.75f, kH, 18, 12, 0.2f, 0xFF8080FFu));
+    t.State().viewport = D3DVIEWPORT8{70, 30, 200, 170, 0.f, 1.f};
+    EXPECT_EQ(t.Pipe().Clear(t.State(), 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFF00u, 0.6f, 0), S_OK);
+    Draw(t, Grid(0.f, 0.f, kW, kH, 9, 8, 0.4f, 0xFF00FFFFu));
+    t.State().viewport = whole;
+}
+
 struct FrameCase {
     const char* name;
     std::function<void(TestTarget&, const TestTexture&)> draw;
@@ -247,6 +281,7 @@ const FrameCase kFrames[] = {
     {"whole-viewport clears between draws", FullClearsBetweenDraws},
     {"more draws than the recording holds", MoreDrawsThanTheRecordingHolds},
     {"draw into a texture, then sample it", DrawIntoATextureThenSampleIt},
+    {"clears before any draw", ClearsBeforeAnyDraw},
 };
 
 TestTexture MakeFont()
@@ -315,6 +350,25 @@ TEST(DeferredDraw, RecordedDrawsKeepTheirOwnStatesAndVertices)
     t.Pipe().Flush();
     EXPECT_EQ(t.Pixel(100, 100), 0xFFFF0000u);
     EXPECT_NEAR(static_cast<double>(t.DepthAt(100, 100) >> 8), 0.5 * 0xFFFFFF, 2.0);
+}
+
+// A frame of nothing but clears gives what clearing at once gives; a refused one changes nothing.
+TEST(DeferredDraw, AFrameOfClearsAloneMatchesImmediateClears)
+{
+    const ThreadCount count("4");
+    auto frame = [](bool deferred) {
+        TestTarget t(kW, kH, D3DFMT_X8R8G8B8, D3DFMT_D24S8);
+        t.Pipe().SetDeferred(deferred);
+        EXPECT_EQ(t.Pipe().Clear(t.State(), 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF112233u, 0.25f, 0), S_OK);
+        EXPECT_EQ(t.Pipe().Clear(t.State(), 0, nullptr, D3DCLEAR_TARGET, 0xFF445566u, 1.f, 0), S_OK);
+        EXPECT_EQ(t.Pipe().Clear(t.State(), 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 2.f, 0), D3DERR_INVALIDCALL);
+        return Read(t);
+    };
+    const Image immediate = frame(false), deferred = frame(true);
+    int wrong = 0;
+    for (uint32_t c : deferred.color) wrong += c != 0xFF445566u;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(Mismatches(immediate.depth, deferred.depth), 0);
 }
 
 // What the recording keeps is bounded: a flood of draws without a flush stays within its
