@@ -104,6 +104,72 @@ void ClearRow(const ClearJob& job, int64_t y, int64_t x0, int64_t x1)
     }
 }
 
+// A clear's checked surfaces and encoded values, before it is cut to a rectangle.
+struct ClearValues {
+    bool target = false, depth = false;
+    int colorBytes = 0;
+    uint32_t colorValue = 0;
+    DepthLayout layout;
+    uint32_t set = 0, keep = 0;
+};
+
+// False for anything Clear must refuse: a missing or unusable surface, stencil bits the
+// depth buffer lacks, z outside [0, 1].
+bool PrepareClear(const DrawState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil, ClearValues* out)
+{
+    Surface* target = state.renderTarget;
+    Surface* depth = state.depthStencil;
+    const bool clearTarget = (flags & D3DCLEAR_TARGET) != 0;
+    const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) != 0;
+    const bool clearStencil = (flags & D3DCLEAR_STENCIL) != 0;
+    DepthLayout& layout = out->layout;
+    if (clearTarget && (!target || !target->bits || !IsRenderTargetFormat(target->format) ||
+                        target->pitch < target->width * ColorBytesPerPixel(target->format)))
+        return false;
+    if (clearDepth || clearStencil) {
+        if (!depth || !depth->bits || !GetDepthLayout(depth->format, &layout) || depth->pitch < depth->width * layout.bytes)
+            return false;
+        if (clearStencil && layout.stencilMask == 0) return false;
+    }
+    if (!(z >= 0.f && z <= 1.f)) return false;
+    out->target = clearTarget;
+    out->depth = clearDepth || clearStencil;
+    if (clearTarget) {
+        out->colorBytes = ColorBytesPerPixel(target->format);
+        out->colorValue = EncodeColor(target->format, color);
+    }
+    const uint32_t depthBits = layout.maxDepth << layout.shift;
+    out->set = (clearDepth ? DepthToInteger(layout, z) << layout.shift : 0) | (clearStencil ? (stencil & layout.stencilMask) : 0);
+    out->keep = ~((clearDepth ? depthBits : 0) | (clearStencil ? layout.stencilMask : 0));
+    return true;
+}
+
+// The clear of the rectangle [l, r) x [t, b), cut to each surface.
+ClearJob MakeClearJob(const DrawState& state, const ClearValues& v, int64_t l, int64_t t, int64_t r, int64_t b)
+{
+    ClearJob job;
+    if (v.target) {
+        const Surface& target = *state.renderTarget;
+        job.colorBits = target.bits;
+        job.colorPitch = target.pitch;
+        job.colorBytes = v.colorBytes;
+        job.colorValue = v.colorValue;
+        job.cx0 = std::max<int64_t>(l, 0), job.cx1 = std::min<int64_t>(r, target.width);
+        job.cy0 = std::max<int64_t>(t, 0), job.cy1 = std::min<int64_t>(b, target.height);
+    }
+    if (v.depth) {
+        const Surface& depth = *state.depthStencil;
+        job.depthBits = depth.bits;
+        job.depthPitch = depth.pitch;
+        job.depthBytes = v.layout.bytes;
+        job.set = v.set;
+        job.keep = v.keep;
+        job.dx0 = std::max<int64_t>(l, 0), job.dx1 = std::min<int64_t>(r, depth.width);
+        job.dy0 = std::max<int64_t>(t, 0), job.dy1 = std::min<int64_t>(b, depth.height);
+    }
+    return job;
+}
+
 }  // namespace
 
 // A primitive of the current draw, ready to rasterise: indices into the draw's
@@ -1322,77 +1388,28 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
     // A clear of the whole viewport among recorded draws becomes a tile operation.
     if (rectCount == 0 && m_recordedCount > 0 && Deferring() && RecordClear(state, flags, color, z, stencil)) return kOk;
     Flush();
-    Surface* target = state.renderTarget;
-    Surface* depth = state.depthStencil;
-    DepthLayout layout;
-    const bool clearTarget = (flags & D3DCLEAR_TARGET) != 0;
-    const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) != 0;
-    const bool clearStencil = (flags & D3DCLEAR_STENCIL) != 0;
-    if (clearTarget && (!target || !target->bits || !IsRenderTargetFormat(target->format) ||
-                        target->pitch < target->width * ColorBytesPerPixel(target->format)))
-        return kInvalidCall;
-    if (clearDepth || clearStencil) {
-        if (!depth || !depth->bits || !GetDepthLayout(depth->format, &layout) ||
-            depth->pitch < depth->width * layout.bytes)
-            return kInvalidCall;
-        if (clearStencil && layout.stencilMask == 0) return kInvalidCall;
-    }
+    ClearValues values;
+    if (!PrepareClear(state, flags, color, z, stencil, &values)) return kInvalidCall;
     if (rectCount > 0 && !rects) return kInvalidCall;
-    if (!(z >= 0.f && z <= 1.f)) return kInvalidCall;
 
     const D3DVIEWPORT8& vp = state.viewport;
-    const int64_t vl = vp.X, vt = vp.Y, vr = int64_t(vp.X) + vp.Width, vb = int64_t(vp.Y) + vp.Height;
-    const int colorBytes = clearTarget ? ColorBytesPerPixel(target->format) : 0;
-    const uint32_t colorValue = clearTarget ? EncodeColor(target->format, color) : 0;
-    const uint32_t depthBits = layout.maxDepth << layout.shift;
-    const uint32_t set = (clearDepth ? DepthToInteger(layout, z) << layout.shift : 0) |
-                         (clearStencil ? (stencil & layout.stencilMask) : 0);
-    const uint32_t keep = ~((clearDepth ? depthBits : 0) | (clearStencil ? layout.stencilMask : 0));
     const DWORD n = rectCount ? rectCount : 1;
     for (DWORD r = 0; r < n; ++r) {
-        int64_t l = vl, t = vt, rr = vr, b = vb;
+        int64_t l = vp.X, t = vp.Y, rr = int64_t(vp.X) + vp.Width, b = int64_t(vp.Y) + vp.Height;
         if (rectCount) {
             l = std::max<int64_t>(l, rects[r].x1);
             t = std::max<int64_t>(t, rects[r].y1);
             rr = std::min<int64_t>(rr, rects[r].x2);
             b = std::min<int64_t>(b, rects[r].y2);
         }
-        // Target and depth rows go together, so one pass over the workers clears both.
-        int64_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0, dx0 = 0, dx1 = 0, dy0 = 0, dy1 = 0;
-        if (clearTarget) {
-            cx0 = std::max<int64_t>(l, 0), cx1 = std::min<int64_t>(rr, target->width);
-            cy0 = std::max<int64_t>(t, 0), cy1 = std::min<int64_t>(b, target->height);
-        }
-        if (clearDepth || clearStencil) {
-            dx0 = std::max<int64_t>(l, 0), dx1 = std::min<int64_t>(rr, depth->width);
-            dy0 = std::max<int64_t>(t, 0), dy1 = std::min<int64_t>(b, depth->height);
-        }
-        const bool colorRows = cx0 < cx1 && cy0 < cy1, depthRows = dx0 < dx1 && dy0 < dy1;
+        const ClearJob job = MakeClearJob(state, values, l, t, rr, b);
+        const bool colorRows = job.cx0 < job.cx1 && job.cy0 < job.cy1, depthRows = job.dx0 < job.dx1 && job.dy0 < job.dy1;
         if (!colorRows && !depthRows) continue;
-        const int64_t y0 = std::min(colorRows ? cy0 : dy0, depthRows ? dy0 : cy0);
-        const int64_t y1 = std::max(colorRows ? cy1 : dy1, depthRows ? dy1 : cy1);
-        const int64_t width = (colorRows ? cx1 - cx0 : 0) + (depthRows ? dx1 - dx0 : 0);
-        ForRows(y0, y1, width, [&](int64_t y) {
-            if (colorRows && y >= cy0 && y < cy1) {
-                uint8_t* row = target->bits + y * target->pitch;
-                if (colorBytes == 4) FillRow(reinterpret_cast<uint32_t*>(row) + cx0, cx1 - cx0, colorValue);
-                else FillRow(reinterpret_cast<uint16_t*>(row) + cx0, cx1 - cx0, static_cast<uint16_t>(colorValue));
-            }
-            if (depthRows && y >= dy0 && y < dy1) {
-                uint8_t* row = depth->bits + y * depth->pitch;
-                if (layout.bytes == 4) {
-                    uint32_t* p = reinterpret_cast<uint32_t*>(row);
-                    if (keep == 0) FillRow<uint32_t>(p + dx0, dx1 - dx0, set);
-                    else
-                        for (int64_t x = dx0; x < dx1; ++x) p[x] = (p[x] & keep) | set;
-                } else {
-                    uint16_t* p = reinterpret_cast<uint16_t*>(row);
-                    if ((keep & 0xFFFFu) == 0) FillRow(p + dx0, dx1 - dx0, static_cast<uint16_t>(set));
-                    else
-                        for (int64_t x = dx0; x < dx1; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | set);
-                }
-            }
-        });
+        // Target and depth rows go together, so one pass over the workers clears both.
+        const int64_t y0 = std::min(colorRows ? job.cy0 : job.dy0, depthRows ? job.dy0 : job.cy0);
+        const int64_t y1 = std::max(colorRows ? job.cy1 : job.dy1, depthRows ? job.dy1 : job.cy1);
+        const int64_t width = (colorRows ? job.cx1 - job.cx0 : 0) + (depthRows ? job.dx1 - job.dx0 : 0);
+        ForRows(y0, y1, width, [&](int64_t y) { ClearRow(job, y, INT64_MIN, INT64_MAX); });
     }
     return kOk;
 }
@@ -1401,41 +1418,10 @@ bool PipelineImpl::RecordClear(const DrawState& state, DWORD flags, D3DCOLOR col
 {
     // Anything Clear would refuse, or clear outside the tile grid, takes its own path.
     Surface* target = state.renderTarget;
-    Surface* depth = state.depthStencil;
-    DepthLayout layout;
-    const bool clearTarget = (flags & D3DCLEAR_TARGET) != 0;
-    const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) != 0;
-    const bool clearStencil = (flags & D3DCLEAR_STENCIL) != 0;
-    if (!target || (clearTarget && (!target->bits || !IsRenderTargetFormat(target->format) ||
-                                    target->pitch < target->width * ColorBytesPerPixel(target->format))))
-        return false;
-    if (clearDepth || clearStencil) {
-        if (!depth || !depth->bits || !GetDepthLayout(depth->format, &layout) || depth->pitch < depth->width * layout.bytes)
-            return false;
-        if (clearStencil && layout.stencilMask == 0) return false;
-    }
-    if (!(z >= 0.f && z <= 1.f)) return false;
+    ClearValues values;
+    if (!target || !PrepareClear(state, flags, color, z, stencil, &values)) return false;
     const D3DVIEWPORT8& vp = state.viewport;
-    const int64_t vl = vp.X, vt = vp.Y, vr = int64_t(vp.X) + vp.Width, vb = int64_t(vp.Y) + vp.Height;
-    ClearJob job;
-    if (clearTarget) {
-        job.colorBits = target->bits;
-        job.colorPitch = target->pitch;
-        job.colorBytes = ColorBytesPerPixel(target->format);
-        job.colorValue = EncodeColor(target->format, color);
-        job.cx0 = std::max<int64_t>(vl, 0), job.cx1 = std::min<int64_t>(vr, target->width);
-        job.cy0 = std::max<int64_t>(vt, 0), job.cy1 = std::min<int64_t>(vb, target->height);
-    }
-    if (clearDepth || clearStencil) {
-        const uint32_t depthBits = layout.maxDepth << layout.shift;
-        job.depthBits = depth->bits;
-        job.depthPitch = depth->pitch;
-        job.depthBytes = layout.bytes;
-        job.set = (clearDepth ? DepthToInteger(layout, z) << layout.shift : 0) | (clearStencil ? (stencil & layout.stencilMask) : 0);
-        job.keep = ~((clearDepth ? depthBits : 0) | (clearStencil ? layout.stencilMask : 0));
-        job.dx0 = std::max<int64_t>(vl, 0), job.dx1 = std::min<int64_t>(vr, depth->width);
-        job.dy0 = std::max<int64_t>(vt, 0), job.dy1 = std::min<int64_t>(vb, depth->height);
-    }
+    const ClearJob job = MakeClearJob(state, values, vp.X, vp.Y, int64_t(vp.X) + vp.Width, int64_t(vp.Y) + vp.Height);
     PixelRect grid;
     grid.left = static_cast<int>(std::min<DWORD>(vp.X, 1u << 30));
     grid.top = static_cast<int>(std::min<DWORD>(vp.Y, 1u << 30));
