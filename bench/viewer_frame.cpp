@@ -1,7 +1,9 @@
 // The viewer's own frame, split into its stages: the real application object, world and
 // device, driven by the shell's loop, with UpdateScene and RenderScene timed from a
 // subclass so the viewer itself carries no timing code. What lies between two updates
-// besides them is the present and the loop.
+// besides them is the present and the loop. With threads the reference device records
+// the draws and draws them when the frame is presented, so there most of the drawing
+// counts as present and render is mostly vertex work and binning.
 // Prints one line: frames, then medians in ms of frame, update, render and present.
 // Honours WIN32_HOST_FRAMES (default 2000) and WIN32_HOST_CLOCK (default fixed:16).
 #include <windows.h>
