@@ -71,6 +71,48 @@ struct RowRamps {
     }
 };
 
+// A row's colours four pixels at a time, packed as the scalar loops pack them: each whole
+// part shifted into its byte and ORed.
+struct ColorLanes {
+    __m128i r, g, b, a, dr, dg, db, da;
+    ColorLanes(const int32_t c[4], const int32_t dc[4], const RowRamps& ramps)
+    {
+        auto start = [&](int ch) { return _mm_add_epi32(_mm_set1_epi32(c[ch]), ramps.color[ch]); };
+        auto step = [&](int ch) { return _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[ch]))); };
+        r = start(0), g = start(1), b = start(2), a = start(3);
+        dr = step(0), dg = step(1), db = step(2), da = step(3);
+    }
+    __m128i Next()
+    {
+        // (r >> 16) << 16 is r's upper half.
+        const __m128i color = _mm_or_si128(
+            _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(a, 16), 24), _mm_and_si128(r, _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u)))),
+            _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(g, 16), 8), _mm_srai_epi32(b, 16)));
+        r = _mm_add_epi32(r, dr), g = _mm_add_epi32(g, dg), b = _mm_add_epi32(b, db), a = _mm_add_epi32(a, da);
+        return color;
+    }
+};
+
+// `groups` whole groups of four fragments; kClamp false when the row's depth is known to
+// stay in range.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kClamp>
+inline void RowGroups(uint32_t* px, uint8_t* dp, int groups, ColorLanes& colors, DepthLanes& depth)
+{
+    for (int k = 0; k < groups; ++k, px += 4) {
+        const __m128i color = colors.Next();
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+        __m128i out;
+        if constexpr (kBlend) out = BlendClassic4(color, old);
+        else out = color;
+        if constexpr (kDepthBytes != 0) {
+            const __m128i mask = depth.TestAll<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kClamp>(dp);
+            dp += 4 * kDepthBytes;
+            out = DepthLanes::Keep<kLessEqual>(mask, out, old);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px), out);
+    }
+}
+
 // The first n & ~3 pixels of a row, four at a time, or all n when `whole` says the pixels up
 // to the next multiple of four may be read and rewritten; returns how many it drew (0 when
 // the row's depth does not fit 32-bit lanes, and the scalar loop draws it all).
@@ -82,32 +124,27 @@ int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t
     const int groups = whole ? (n + 3) >> 2 : full;
     if (groups == 0) return 0;
     DepthLanes depth;
-    if constexpr (kDepthBytes != 0)
+    bool clamp = false;
+    if constexpr (kDepthBytes != 0) {
         if (!depth.Start(zf, dz, n, t.depthLayout.maxDepth, ramps.whole, ramps.fraction)) return 0;
-    auto start = [&](int ch) { return _mm_add_epi32(_mm_set1_epi32(c[ch]), ramps.color[ch]); };
-    __m128i r = start(0), g = start(1), b = start(2), a = start(3);
-    const __m128i dr = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[0])));
-    const __m128i dg = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[1])));
-    const __m128i db = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[2])));
-    const __m128i da = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[3])));
-    for (int k = 0; k < groups; ++k) {
-        const __m128i color = _mm_or_si128(
-            _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(a, 16), 24), _mm_slli_epi32(_mm_srai_epi32(r, 16), 16)),
-            _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(g, 16), 8), _mm_srai_epi32(b, 16)));
-        // Lanes past the row's end in the last group keep what they hold.
-        const __m128i live = k < full ? _mm_set1_epi32(-1) : _mm_cmpgt_epi32(_mm_set1_epi32(n & 3), _mm_setr_epi32(0, 1, 2, 3));
+        clamp = !DepthLanes::InRange(zf, dz, n, t.depthLayout.maxDepth);
+    }
+    ColorLanes colors(c, dc, ramps);
+    if (clamp) RowGroups<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(px, dp, full, colors, depth);
+    else RowGroups<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, false>(px, dp, full, colors, depth);
+    if (groups > full) {
+        // Lanes past the row's end keep what they hold.
+        px += 4 * full;
+        const __m128i color = colors.Next();
+        const __m128i live = _mm_cmpgt_epi32(_mm_set1_epi32(n & 3), _mm_setr_epi32(0, 1, 2, 3));
         __m128i pass = live;
-        if constexpr (kDepthBytes != 0) {
-            pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(dp, live);
-            dp += 4 * kDepthBytes;
-        }
+        if constexpr (kDepthBytes != 0)
+            pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(dp + 4 * kDepthBytes * full, live);
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
         __m128i out;
         if constexpr (kBlend) out = BlendClassic4(color, old);
         else out = color;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(px), Select(pass, out, old));
-        px += 4;
-        r = _mm_add_epi32(r, dr), g = _mm_add_epi32(g, dg), b = _mm_add_epi32(b, db), a = _mm_add_epi32(a, da);
     }
     return std::min(n, groups * 4);
 }
