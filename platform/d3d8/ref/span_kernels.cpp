@@ -116,8 +116,9 @@ inline void RowGroups(uint32_t* px, uint8_t* dp, int groups, ColorLanes& colors,
 // The first n & ~3 pixels of a row, four at a time, or all n when `whole` says the pixels up
 // to the next multiple of four may be read and rewritten; returns how many it drew (0 when
 // the row's depth does not fit 32-bit lanes, and the scalar loop draws it all).
+// Inlined: a row is a few groups long, and a call would spill its start values through memory.
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
-int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t c[4], const int32_t dc[4], int64_t zf,
+[[gnu::always_inline]] inline int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t c[4], const int32_t dc[4], int64_t zf,
             int64_t dz, const RowRamps& ramps, bool whole = false)
 {
     const int full = n >> 2;
