@@ -67,6 +67,22 @@ public:
         return true;
     }
 
+    // The same with the four-pixel steps made once too; they are 4 (dz >> 16) and 4 (dz & 0xFFFF).
+    bool Start(int64_t zf, int64_t dz, int n, uint32_t maxDepth, __m128i wholeRamp, __m128i fractionRamp, __m128i wholeStep,
+               __m128i fractionStep)
+    {
+        const int64_t z0 = zf >> 16, f0 = zf & 0xFFFF, dzw = dz >> 16;
+        constexpr int64_t kBound = int64_t(1) << 28;
+        if (n <= 0 || n > 4096 || z0 < -kBound || z0 > kBound || dzw * n < -kBound || dzw * n > kBound) return false;
+        m_whole = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(z0)), wholeRamp);
+        m_fraction = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(f0)), fractionRamp);
+        m_wholeStep = wholeStep;
+        m_fractionStep = fractionStep;
+        m_max = _mm_set1_epi32(static_cast<int32_t>(maxDepth));
+        m_keep = ~maxDepth;
+        return true;
+    }
+
     // Tests the next four pixels at dp, stores the passing ones' depth when kZWrite and
     // returns the pass mask.
     template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>

@@ -61,13 +61,18 @@ constexpr bool kHasSimdRows = kDepthBytes == 0 || kDepthBytes == 2 || (kDepthByt
 // What a triangle's rows share: each colour's and the depth's i * step for i = 0..3, so a
 // row only adds its start values.
 struct RowRamps {
-    __m128i color[4];
-    __m128i whole, fraction;
+    __m128i color[4], colorStep[4];  // i * step and 4 * step
+    __m128i whole, fraction, wholeStep, fractionStep;
     RowRamps(const int32_t dc[4], int64_t dz)
     {
-        for (int ch = 0; ch < 4; ++ch) color[ch] = DepthLanes::Ramp(0, dc[ch]);
+        for (int ch = 0; ch < 4; ++ch) {
+            color[ch] = DepthLanes::Ramp(0, dc[ch]);
+            colorStep[ch] = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[ch])));
+        }
         whole = DepthLanes::Ramp(0, static_cast<int32_t>(dz >> 16));
         fraction = DepthLanes::Ramp(0, static_cast<int32_t>(dz & 0xFFFF));
+        wholeStep = _mm_set1_epi32(static_cast<int32_t>(4 * (dz >> 16)));
+        fractionStep = _mm_set1_epi32(static_cast<int32_t>(4 * (dz & 0xFFFF)));
     }
 };
 
@@ -75,12 +80,11 @@ struct RowRamps {
 // part shifted into its byte and ORed.
 struct ColorLanes {
     __m128i r, g, b, a, dr, dg, db, da;
-    ColorLanes(const int32_t c[4], const int32_t dc[4], const RowRamps& ramps)
+    ColorLanes(const int32_t c[4], const RowRamps& ramps)
     {
         auto start = [&](int ch) { return _mm_add_epi32(_mm_set1_epi32(c[ch]), ramps.color[ch]); };
-        auto step = [&](int ch) { return _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[ch]))); };
         r = start(0), g = start(1), b = start(2), a = start(3);
-        dr = step(0), dg = step(1), db = step(2), da = step(3);
+        dr = ramps.colorStep[0], dg = ramps.colorStep[1], db = ramps.colorStep[2], da = ramps.colorStep[3];
     }
     __m128i Next()
     {
@@ -118,7 +122,7 @@ inline void RowGroups(uint32_t* px, uint8_t* dp, int groups, ColorLanes& colors,
 // the row's depth does not fit 32-bit lanes, and the scalar loop draws it all).
 // Inlined: a row is a few groups long, and a call would spill its start values through memory.
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
-[[gnu::always_inline]] inline int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t c[4], const int32_t dc[4], int64_t zf,
+[[gnu::always_inline]] inline int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t c[4], int64_t zf,
             int64_t dz, const RowRamps& ramps, bool whole = false)
 {
     const int full = n >> 2;
@@ -127,10 +131,11 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
     DepthLanes depth;
     bool clamp = false;
     if constexpr (kDepthBytes != 0) {
-        if (!depth.Start(zf, dz, n, t.depthLayout.maxDepth, ramps.whole, ramps.fraction)) return 0;
+        if (!depth.Start(zf, dz, n, t.depthLayout.maxDepth, ramps.whole, ramps.fraction, ramps.wholeStep, ramps.fractionStep))
+            return 0;
         clamp = !DepthLanes::InRange(zf, dz, n, t.depthLayout.maxDepth);
     }
-    ColorLanes colors(c, dc, ramps);
+    ColorLanes colors(c, ramps);
     if (clamp) RowGroups<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(px, dp, full, colors, depth);
     else RowGroups<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, false>(px, dp, full, colors, depth);
     if (groups > full) {
@@ -178,7 +183,7 @@ void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows,
         int done = 0;
         const bool whole = row.left + ((n + 3) & ~3) <= t.clipRight;
         if constexpr (kHasSimdRows<kDepthBytes, kDepthShift>)
-            if (simd) done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, n, c, dc, zf, p.depthDx, ramps, whole);
+            if (simd) done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, n, c, zf, p.depthDx, ramps, whole);
         if (done >= n) continue;
         // The scalar loop carries on where the four-pixel loop stopped, with the same sums.
         uint32_t r = static_cast<uint32_t>(c[0]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[0]);
@@ -497,7 +502,7 @@ void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
                 const int32_t c[4] = {r, g, b, a}, dc[4] = {dr, dg, db, da};
                 uint8_t* dps = kDepthBytes != 0 ? depthRow + s * kDepthBytes : nullptr;
                 const int done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(
-                    t, colorRow + s, dps, m, c, dc, depth.start + depth.step * s, depth.step, RowRamps(dc, depth.step));
+                    t, colorRow + s, dps, m, c, depth.start + depth.step * s, depth.step, RowRamps(dc, depth.step));
                 first = s + done;
                 auto advance = [done](int32_t v, int32_t d) {
                     return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(done) * static_cast<uint32_t>(d));
