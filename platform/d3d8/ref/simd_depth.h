@@ -67,6 +67,22 @@ public:
         return true;
     }
 
+    // The same with the four-pixel steps made once too; they are 4 (dz >> 16) and 4 (dz & 0xFFFF).
+    bool Start(int64_t zf, int64_t dz, int n, uint32_t maxDepth, __m128i wholeRamp, __m128i fractionRamp, __m128i wholeStep,
+               __m128i fractionStep)
+    {
+        const int64_t z0 = zf >> 16, f0 = zf & 0xFFFF, dzw = dz >> 16;
+        constexpr int64_t kBound = int64_t(1) << 28;
+        if (n <= 0 || n > 4096 || z0 < -kBound || z0 > kBound || dzw * n < -kBound || dzw * n > kBound) return false;
+        m_whole = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(z0)), wholeRamp);
+        m_fraction = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(f0)), fractionRamp);
+        m_wholeStep = wholeStep;
+        m_fractionStep = fractionStep;
+        m_max = _mm_set1_epi32(static_cast<int32_t>(maxDepth));
+        m_keep = ~maxDepth;
+        return true;
+    }
+
     // Tests the next four pixels at dp, stores the passing ones' depth when kZWrite and
     // returns the pass mask.
     template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
@@ -115,6 +131,48 @@ public:
             }
         }
         return pass;
+    }
+
+    // Four pixels that are all fragments. Returns the fail mask for LESSEQUAL and the pass
+    // mask for LESS, whichever one compare gives; Keep picks with it.
+    template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kClamp>
+    __m128i TestAll(uint8_t* dp)
+    {
+        __m128i z = _mm_add_epi32(m_whole, _mm_srli_epi32(m_fraction, 16));
+        if constexpr (kClamp) {
+            z = _mm_andnot_si128(_mm_cmplt_epi32(z, _mm_setzero_si128()), z);
+            z = Select(_mm_cmpgt_epi32(z, m_max), m_max, z);
+        }
+        m_whole = _mm_add_epi32(m_whole, m_wholeStep);
+        m_fraction = _mm_add_epi32(m_fraction, m_fractionStep);
+        __m128i old;
+        if constexpr (kDepthBytes == 2)
+            old = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dp)), _mm_setzero_si128());
+        else
+            old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
+        const __m128i stored = _mm_srli_epi32(old, kDepthShift);
+        const __m128i mask = kLessEqual ? _mm_cmpgt_epi32(z, stored) : _mm_cmplt_epi32(z, stored);
+        if constexpr (kZWrite) {
+            // z lies in [0, maxDepth], so only the depth bits differ: flip those that change.
+            const __m128i bits = _mm_set1_epi32(static_cast<int32_t>(~m_keep << kDepthShift));
+            const __m128i change = _mm_and_si128(_mm_xor_si128(old, _mm_slli_epi32(z, kDepthShift)), bits);
+            const __m128i out = _mm_xor_si128(old, kLessEqual ? _mm_andnot_si128(mask, change) : _mm_and_si128(mask, change));
+            if constexpr (kDepthBytes == 2) {
+                const __m128i offset = _mm_set1_epi32(0x8000);
+                const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(out, offset), _mm_sub_epi32(out, offset));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(dp), _mm_xor_si128(packed, _mm_set1_epi16(-0x8000)));
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), out);
+            }
+        }
+        return mask;
+    }
+
+    // With TestAll's mask: the lanes whose depth test failed keep `old`, the others take `out`.
+    template <bool kLessEqual>
+    static __m128i Keep(__m128i mask, __m128i out, __m128i old)
+    {
+        return kLessEqual ? Select(mask, old, out) : Select(mask, out, old);
     }
 
     // v + i d for i = 0..3, wrapping as scalar sums do.

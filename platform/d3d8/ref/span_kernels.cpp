@@ -61,53 +61,96 @@ constexpr bool kHasSimdRows = kDepthBytes == 0 || kDepthBytes == 2 || (kDepthByt
 // What a triangle's rows share: each colour's and the depth's i * step for i = 0..3, so a
 // row only adds its start values.
 struct RowRamps {
-    __m128i color[4];
-    __m128i whole, fraction;
+    __m128i color[4], colorStep[4];  // i * step and 4 * step
+    __m128i whole, fraction, wholeStep, fractionStep;
     RowRamps(const int32_t dc[4], int64_t dz)
     {
-        for (int ch = 0; ch < 4; ++ch) color[ch] = DepthLanes::Ramp(0, dc[ch]);
+        for (int ch = 0; ch < 4; ++ch) {
+            color[ch] = DepthLanes::Ramp(0, dc[ch]);
+            colorStep[ch] = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[ch])));
+        }
         whole = DepthLanes::Ramp(0, static_cast<int32_t>(dz >> 16));
         fraction = DepthLanes::Ramp(0, static_cast<int32_t>(dz & 0xFFFF));
+        wholeStep = _mm_set1_epi32(static_cast<int32_t>(4 * (dz >> 16)));
+        fractionStep = _mm_set1_epi32(static_cast<int32_t>(4 * (dz & 0xFFFF)));
     }
 };
+
+// A row's colours four pixels at a time, packed as the scalar loops pack them: each whole
+// part shifted into its byte and ORed.
+struct ColorLanes {
+    __m128i r, g, b, a, dr, dg, db, da;
+    ColorLanes(const int32_t c[4], const RowRamps& ramps)
+    {
+        auto start = [&](int ch) { return _mm_add_epi32(_mm_set1_epi32(c[ch]), ramps.color[ch]); };
+        r = start(0), g = start(1), b = start(2), a = start(3);
+        dr = ramps.colorStep[0], dg = ramps.colorStep[1], db = ramps.colorStep[2], da = ramps.colorStep[3];
+    }
+    __m128i Next()
+    {
+        // (r >> 16) << 16 is r's upper half.
+        const __m128i color = _mm_or_si128(
+            _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(a, 16), 24), _mm_and_si128(r, _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u)))),
+            _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(g, 16), 8), _mm_srai_epi32(b, 16)));
+        r = _mm_add_epi32(r, dr), g = _mm_add_epi32(g, dg), b = _mm_add_epi32(b, db), a = _mm_add_epi32(a, da);
+        return color;
+    }
+};
+
+// `groups` whole groups of four fragments; kClamp false when the row's depth is known to
+// stay in range.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kClamp>
+inline void RowGroups(uint32_t* px, uint8_t* dp, int groups, ColorLanes& colors, DepthLanes& depth)
+{
+    for (int k = 0; k < groups; ++k, px += 4) {
+        const __m128i color = colors.Next();
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+        __m128i out;
+        if constexpr (kBlend) out = BlendClassic4(color, old);
+        else out = color;
+        if constexpr (kDepthBytes != 0) {
+            const __m128i mask = depth.TestAll<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kClamp>(dp);
+            dp += 4 * kDepthBytes;
+            out = DepthLanes::Keep<kLessEqual>(mask, out, old);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px), out);
+    }
+}
 
 // The first n & ~3 pixels of a row, four at a time, or all n when `whole` says the pixels up
 // to the next multiple of four may be read and rewritten; returns how many it drew (0 when
 // the row's depth does not fit 32-bit lanes, and the scalar loop draws it all).
+// Inlined: a row is a few groups long, and a call would spill its start values through memory.
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
-int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t c[4], const int32_t dc[4], int64_t zf,
+[[gnu::always_inline]] inline int RowSimd(const FastTarget& t, uint32_t* px, uint8_t* dp, int n, const int32_t c[4], int64_t zf,
             int64_t dz, const RowRamps& ramps, bool whole = false)
 {
     const int full = n >> 2;
     const int groups = whole ? (n + 3) >> 2 : full;
     if (groups == 0) return 0;
     DepthLanes depth;
-    if constexpr (kDepthBytes != 0)
-        if (!depth.Start(zf, dz, n, t.depthLayout.maxDepth, ramps.whole, ramps.fraction)) return 0;
-    auto start = [&](int ch) { return _mm_add_epi32(_mm_set1_epi32(c[ch]), ramps.color[ch]); };
-    __m128i r = start(0), g = start(1), b = start(2), a = start(3);
-    const __m128i dr = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[0])));
-    const __m128i dg = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[1])));
-    const __m128i db = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[2])));
-    const __m128i da = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dc[3])));
-    for (int k = 0; k < groups; ++k) {
-        const __m128i color = _mm_or_si128(
-            _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(a, 16), 24), _mm_slli_epi32(_mm_srai_epi32(r, 16), 16)),
-            _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(g, 16), 8), _mm_srai_epi32(b, 16)));
-        // Lanes past the row's end in the last group keep what they hold.
-        const __m128i live = k < full ? _mm_set1_epi32(-1) : _mm_cmpgt_epi32(_mm_set1_epi32(n & 3), _mm_setr_epi32(0, 1, 2, 3));
+    bool clamp = false;
+    if constexpr (kDepthBytes != 0) {
+        if (!depth.Start(zf, dz, n, t.depthLayout.maxDepth, ramps.whole, ramps.fraction, ramps.wholeStep, ramps.fractionStep))
+            return 0;
+        clamp = !DepthLanes::InRange(zf, dz, n, t.depthLayout.maxDepth);
+    }
+    ColorLanes colors(c, ramps);
+    if (clamp) RowGroups<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(px, dp, full, colors, depth);
+    else RowGroups<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, false>(px, dp, full, colors, depth);
+    if (groups > full) {
+        // Lanes past the row's end keep what they hold.
+        px += 4 * full;
+        const __m128i color = colors.Next();
+        const __m128i live = _mm_cmpgt_epi32(_mm_set1_epi32(n & 3), _mm_setr_epi32(0, 1, 2, 3));
         __m128i pass = live;
-        if constexpr (kDepthBytes != 0) {
-            pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(dp, live);
-            dp += 4 * kDepthBytes;
-        }
+        if constexpr (kDepthBytes != 0)
+            pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(dp + 4 * kDepthBytes * full, live);
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
         __m128i out;
         if constexpr (kBlend) out = BlendClassic4(color, old);
         else out = color;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(px), Select(pass, out, old));
-        px += 4;
-        r = _mm_add_epi32(r, dr), g = _mm_add_epi32(g, dg), b = _mm_add_epi32(b, db), a = _mm_add_epi32(a, da);
     }
     return std::min(n, groups * 4);
 }
@@ -140,7 +183,8 @@ void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows,
         int done = 0;
         const bool whole = row.left + ((n + 3) & ~3) <= t.clipRight;
         if constexpr (kHasSimdRows<kDepthBytes, kDepthShift>)
-            if (simd) done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, n, c, dc, zf, p.depthDx, ramps, whole);
+            if (simd) done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, n, c, zf, p.depthDx, ramps, whole);
+        if (done >= n) continue;
         // The scalar loop carries on where the four-pixel loop stopped, with the same sums.
         uint32_t r = static_cast<uint32_t>(c[0]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[0]);
         uint32_t g = static_cast<uint32_t>(c[1]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[1]);
@@ -458,7 +502,7 @@ void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
                 const int32_t c[4] = {r, g, b, a}, dc[4] = {dr, dg, db, da};
                 uint8_t* dps = kDepthBytes != 0 ? depthRow + s * kDepthBytes : nullptr;
                 const int done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(
-                    t, colorRow + s, dps, m, c, dc, depth.start + depth.step * s, depth.step, RowRamps(dc, depth.step));
+                    t, colorRow + s, dps, m, c, depth.start + depth.step * s, depth.step, RowRamps(dc, depth.step));
                 first = s + done;
                 auto advance = [done](int32_t v, int32_t d) {
                     return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(done) * static_cast<uint32_t>(d));

@@ -579,6 +579,98 @@ TEST(SimdTextured, SameBytesAsTheOnePixelLoop)
     }
 }
 
+namespace {
+
+// Rows straight into the kernel from hand-made planes: depth that runs past both ends of the
+// format's range, stencil and padding bits around the depth, rows of 1..40 pixels that end on
+// the tile's right edge or just short of it.
+struct PlanesCase {
+    D3DFORMAT depth;
+    DWORD zFunc;
+    bool zWrite, blend;
+};
+
+void CheckRowsFromPlanes(const PlanesCase& c)
+{
+    constexpr int kPlaneW = 64, kPlaneH = 48, kTileRight = 52;
+    d3d8ref::DepthLayout layout;
+    const bool depth = d3d8ref::GetDepthLayout(c.depth, &layout);
+    const int colorPitch = kPlaneW * 4, depthPitch = depth ? kPlaneW * layout.bytes : 0;
+    const d3d8ref::FastKernelKey key{depth ? layout.bytes : 0, depth ? layout.shift : 0, c.zFunc, c.zWrite, c.blend, true};
+    const d3d8ref::FastRowsKernel kernel = d3d8ref::FindFastRowsKernel(key);
+    ASSERT_NE(kernel, nullptr);
+    uint32_t seed = 4242;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int drawn = 0, depthWritten = 0;
+    for (int k = 0; k < 60; ++k) {
+        std::vector<uint8_t> color(static_cast<size_t>(colorPitch) * kPlaneH), depthBits(static_cast<size_t>(depthPitch) * kPlaneH);
+        for (auto& b : color) b = static_cast<uint8_t>(next());
+        for (auto& b : depthBits) b = static_cast<uint8_t>(next());
+        d3d8ref::FixedPlanes p{};
+        p.originX = static_cast<int>(next() % kTileRight), p.originY = static_cast<int>(next() % kPlaneH);
+        for (int ch = 0; ch < 4; ++ch) {
+            p.color[ch] = static_cast<int64_t>(next() % 256) << 16 | 0x8000;
+            p.colorDx[ch] = static_cast<int64_t>(next() % 0x8000) - 0x4000;
+            p.colorDy[ch] = static_cast<int64_t>(next() % 0x8000) - 0x4000;
+        }
+        if (depth) {
+            // Across the range in about a row, starting anywhere from a fifth below to a fifth above it.
+            const int64_t range = static_cast<int64_t>(layout.maxDepth) << 16;
+            p.depth = range / 5 * static_cast<int64_t>(next() % 7) - range / 5;
+            p.depthDx = (range / 40) * (static_cast<int64_t>(next() % 9) - 4) + static_cast<int64_t>(next() % 65536);
+            p.depthDy = (range / 200) * (static_cast<int64_t>(next() % 9) - 4);
+        }
+        std::vector<d3d8ref::RowRange> rows;
+        for (int y = 0; y < kPlaneH; ++y) {
+            const int n = 1 + y % 40, right = kTileRight - 1 - static_cast<int>(next() % 4);
+            rows.push_back({y, std::max(0, right - n + 1), right});
+        }
+        std::vector<uint8_t> expectColor = color, expectDepth = depthBits;
+        d3d8ref::FastTarget t;
+        t.colorPitch = colorPitch;
+        t.depthPitch = depthPitch;
+        if (depth) t.depthLayout = layout;
+        t.clipRight = kTileRight;
+        d3d8ref::SetSimdKernelsEnabled(false);
+        t.color = expectColor.data(), t.depth = depth ? expectDepth.data() : nullptr;
+        kernel(t, p, rows.data(), static_cast<int>(rows.size()));
+        d3d8ref::SetSimdKernelsEnabled(true);
+        t.color = color.data(), t.depth = depth ? depthBits.data() : nullptr;
+        std::vector<uint8_t> colorBefore = color, depthBefore = depthBits;
+        kernel(t, p, rows.data(), static_cast<int>(rows.size()));
+        ASSERT_EQ(color, expectColor) << "planes " << k;
+        ASSERT_EQ(depthBits, expectDepth) << "planes " << k;
+        for (size_t i = 0; i < color.size(); i += 4)
+            drawn += std::memcmp(&color[i], &colorBefore[i], 4) != 0;
+        depthWritten += depthBits != depthBefore;
+    }
+    EXPECT_GT(drawn, 20000);
+    if (depth && c.zWrite) {
+        EXPECT_GT(depthWritten, 30);
+    }
+}
+
+}  // namespace
+
+TEST(SimdRows, HandMadePlanesGiveTheOnePixelLoopsBytes)
+{
+    const PlanesCase cases[] = {
+        {D3DFMT_D24S8, D3DCMP_LESSEQUAL, true, true}, {D3DFMT_D24S8, D3DCMP_LESS, true, true},
+        {D3DFMT_D24S8, D3DCMP_LESSEQUAL, false, false}, {D3DFMT_D24X8, D3DCMP_LESS, true, false},
+        {D3DFMT_D16, D3DCMP_LESSEQUAL, true, true},   {D3DFMT_D16, D3DCMP_LESS, true, false},
+        {D3DFMT_D16, D3DCMP_LESS, false, true},       {D3DFMT_D32, D3DCMP_LESSEQUAL, true, true},
+        {D3DFMT_UNKNOWN, D3DCMP_LESSEQUAL, true, true}, {D3DFMT_UNKNOWN, D3DCMP_LESSEQUAL, false, false},
+    };
+    for (const PlanesCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << " zfunc " << c.zFunc << " zwrite " << c.zWrite << " blend "
+                                        << c.blend);
+        CheckRowsFromPlanes(c);
+    }
+}
+
 TEST(SimdRows, SameBytesAsTheOnePixelLoop)
 {
     const RowsCase cases[] = {
