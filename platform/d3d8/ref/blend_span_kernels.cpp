@@ -292,23 +292,10 @@ void RowsEither(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, 
 
 // One of the loops above for each depth format, function and write.
 template <template <int, int, bool, bool, DWORD, DWORD> class Loop, DWORD kSrc, DWORD kDest>
-auto PickDepth(const BlendSpanKey& k) -> decltype(&Loop<0, 0, true, false, kSrc, kDest>::Run)
-{
-    if (k.depthBytes == 0) return &Loop<0, 0, true, false, kSrc, kDest>::Run;
-    const bool le = k.zFunc == D3DCMP_LESSEQUAL;
-#define PV_DEPTH(bytes, shift)                                                                     \
-    if (k.depthBytes == bytes && k.depthShift == shift) {                                          \
-        if (le) return k.zWrite ? &Loop<bytes, shift, true, true, kSrc, kDest>::Run                  \
-                                : &Loop<bytes, shift, true, false, kSrc, kDest>::Run;               \
-        return k.zWrite ? &Loop<bytes, shift, false, true, kSrc, kDest>::Run                         \
-                        : &Loop<bytes, shift, false, false, kSrc, kDest>::Run;                      \
-    }
-    PV_DEPTH(2, 0)
-    PV_DEPTH(4, 8)
-    PV_DEPTH(4, 0)
-#undef PV_DEPTH
-    return nullptr;
-}
+struct LoopOf {
+    template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
+    static auto Of() { return &Loop<kBytes, kShift, kLessEqual, kZWrite, kSrc, kDest>::Run; }
+};
 
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, DWORD kSrc, DWORD kDest>
 struct SpanLoop {
@@ -657,16 +644,16 @@ FastKernel FindBlendSpanKernel(const BlendSpanKey& key)
     if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
     if (key.blend.writeMask != 0xFFFFFFFFu) return nullptr;
     if (key.blend.op == D3DBLENDOP_ADD && key.blend.src == D3DBLEND_ONE && key.blend.dest == D3DBLEND_INVSRCALPHA)
-        return PickDepth<SpanLoop, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA>(key);
-    return PickDepth<SpanLoop, 0, 0>(key);
+        return PickByDepth<LoopOf<SpanLoop, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA>>(key);
+    return PickByDepth<LoopOf<SpanLoop, 0, 0>>(key);
 }
 
 SpanRowsKernel FindBlendRowsKernel(const BlendSpanKey& key)
 {
     if (!SpanRowsEnabled() || !FindBlendSpanKernel(key)) return nullptr;
     if (key.blend.op == D3DBLENDOP_ADD && key.blend.src == D3DBLEND_ONE && key.blend.dest == D3DBLEND_INVSRCALPHA)
-        return PickDepth<RowsLoop, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA>(key);
-    return PickDepth<RowsLoop, 0, 0>(key);
+        return PickByDepth<LoopOf<RowsLoop, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA>>(key);
+    return PickByDepth<LoopOf<RowsLoop, 0, 0>>(key);
 }
 
 void SetBlendSpanKernelsEnabled(bool enabled) { s_enabled.store(enabled, std::memory_order_relaxed); }

@@ -552,42 +552,16 @@ void PerspectiveRows(const FastTarget& t, const SpanPlanes& p, const RowRange* r
 }
 
 template <bool kBlend>
-SpanRowsKernel PickPerspectiveRows(const FastKernelKey& k)
-{
-    if (k.depthBytes == 0) return &PerspectiveRows<0, 0, true, false, kBlend>;
-    const bool le = k.zFunc == D3DCMP_LESSEQUAL;
-#define PV_DEPTH(bytes, shift)                                                                     \
-    if (k.depthBytes == bytes && k.depthShift == shift) {                                          \
-        if (le) return k.zWrite ? &PerspectiveRows<bytes, shift, true, true, kBlend>                 \
-                                : &PerspectiveRows<bytes, shift, true, false, kBlend>;              \
-        return k.zWrite ? &PerspectiveRows<bytes, shift, false, true, kBlend>                        \
-                        : &PerspectiveRows<bytes, shift, false, false, kBlend>;                     \
-    }
-    PV_DEPTH(2, 0)
-    PV_DEPTH(4, 8)
-    PV_DEPTH(4, 0)
-#undef PV_DEPTH
-    return nullptr;
-}
+struct PerspectiveRowsOf {
+    template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
+    static SpanRowsKernel Of() { return &PerspectiveRows<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
+};
 
 template <bool kContiguous, bool kBlend>
-FastKernel Pick(const FastKernelKey& k)
-{
-    if (k.depthBytes == 0) return &Kernel<kContiguous, 0, 0, true, false, kBlend>;
-    const bool le = k.zFunc == D3DCMP_LESSEQUAL;
-#define PV_DEPTH(bytes, shift)                                                                        \
-    if (k.depthBytes == bytes && k.depthShift == shift) {                                             \
-        if (le) return k.zWrite ? &Kernel<kContiguous, bytes, shift, true, true, kBlend>                \
-                                : &Kernel<kContiguous, bytes, shift, true, false, kBlend>;             \
-        return k.zWrite ? &Kernel<kContiguous, bytes, shift, false, true, kBlend>                       \
-                        : &Kernel<kContiguous, bytes, shift, false, false, kBlend>;                    \
-    }
-    PV_DEPTH(2, 0)
-    PV_DEPTH(4, 8)
-    PV_DEPTH(4, 0)
-#undef PV_DEPTH
-    return nullptr;
-}
+struct SpanKernelOf {
+    template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
+    static FastKernel Of() { return &Kernel<kContiguous, kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
+};
 
 // A textured run four pixels at a time, with the scalar loop's float coordinates, flooring
 // and rounding; power-of-two textures only. The last one to three pixels are a masked group
@@ -780,42 +754,16 @@ void TexturedRows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows
 }
 
 template <bool kBlend>
-FastRowsKernel PickRows(const FastKernelKey& k)
-{
-    if (k.depthBytes == 0) return &RowsKernel<0, 0, true, false, kBlend>;
-    const bool le = k.zFunc == D3DCMP_LESSEQUAL;
-#define PV_DEPTH(bytes, shift)                                                                 \
-    if (k.depthBytes == bytes && k.depthShift == shift) {                                      \
-        if (le) return k.zWrite ? &RowsKernel<bytes, shift, true, true, kBlend>                  \
-                                : &RowsKernel<bytes, shift, true, false, kBlend>;               \
-        return k.zWrite ? &RowsKernel<bytes, shift, false, true, kBlend>                         \
-                        : &RowsKernel<bytes, shift, false, false, kBlend>;                      \
-    }
-    PV_DEPTH(2, 0)
-    PV_DEPTH(4, 8)
-    PV_DEPTH(4, 0)
-#undef PV_DEPTH
-    return nullptr;
-}
+struct RowsOf {
+    template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
+    static FastRowsKernel Of() { return &RowsKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
+};
 
 template <bool kBlend>
-FastLineKernel PickLine(const FastKernelKey& k)
-{
-    if (k.depthBytes == 0) return &LineKernel<0, 0, true, false, kBlend>;
-    const bool le = k.zFunc == D3DCMP_LESSEQUAL;
-#define PV_DEPTH(bytes, shift)                                                                 \
-    if (k.depthBytes == bytes && k.depthShift == shift) {                                      \
-        if (le) return k.zWrite ? &LineKernel<bytes, shift, true, true, kBlend>                  \
-                                : &LineKernel<bytes, shift, true, false, kBlend>;               \
-        return k.zWrite ? &LineKernel<bytes, shift, false, true, kBlend>                         \
-                        : &LineKernel<bytes, shift, false, false, kBlend>;                      \
-    }
-    PV_DEPTH(2, 0)
-    PV_DEPTH(4, 8)
-    PV_DEPTH(4, 0)
-#undef PV_DEPTH
-    return nullptr;
-}
+struct LineOf {
+    template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
+    static FastLineKernel Of() { return &LineKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
+};
 
 }  // namespace
 
@@ -829,13 +777,13 @@ FastLineKernel FindFastLineKernel(const FastKernelKey& key)
 {
     if (!s_fastLines.load(std::memory_order_relaxed)) return nullptr;
     if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
-    return key.blend ? PickLine<true>(key) : PickLine<false>(key);
+    return key.blend ? PickByDepth<LineOf<true>>(key) : PickByDepth<LineOf<false>>(key);
 }
 
 FastRowsKernel FindFastRowsKernel(const FastKernelKey& key)
 {
     if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
-    return key.blend ? PickRows<true>(key) : PickRows<false>(key);
+    return key.blend ? PickByDepth<RowsOf<true>>(key) : PickByDepth<RowsOf<false>>(key);
 }
 
 #define PV_TEXTURED(loop, fmt)                                                                             \
@@ -879,14 +827,14 @@ SpanRowsKernel FindPerspectiveRowsKernel(const FastKernelKey& key)
 {
     if (!SpanRowsEnabled() || !key.contiguous) return nullptr;
     if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
-    return key.blend ? PickPerspectiveRows<true>(key) : PickPerspectiveRows<false>(key);
+    return key.blend ? PickByDepth<PerspectiveRowsOf<true>>(key) : PickByDepth<PerspectiveRowsOf<false>>(key);
 }
 
 FastKernel FindFastKernel(const FastKernelKey& key)
 {
     if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
-    if (key.contiguous) return key.blend ? Pick<true, true>(key) : Pick<true, false>(key);
-    return key.blend ? Pick<false, true>(key) : Pick<false, false>(key);
+    if (key.contiguous) return key.blend ? PickByDepth<SpanKernelOf<true, true>>(key) : PickByDepth<SpanKernelOf<true, false>>(key);
+    return key.blend ? PickByDepth<SpanKernelOf<false, true>>(key) : PickByDepth<SpanKernelOf<false, false>>(key);
 }
 
 }  // namespace d3d8ref

@@ -49,6 +49,23 @@ struct FastKernelKey {
 // Null when no fused loop covers the combination.
 FastKernel FindFastKernel(const FastKernelKey& key);
 
+// Family::Of<bytes, shift, lessEqual, zWrite>() for a key's depth format, compare function
+// and write: the fused loops are instantiated for each; null for a format none covers.
+template <class Family, class Key>
+auto PickByDepth(const Key& k) -> decltype(Family::template Of<0, 0, true, false>())
+{
+    if (k.depthBytes == 0) return Family::template Of<0, 0, true, false>();
+    const bool le = k.zFunc == D3DCMP_LESSEQUAL;
+    auto byCompare = [&]<int kBytes, int kShift>() {
+        if (le) return k.zWrite ? Family::template Of<kBytes, kShift, true, true>() : Family::template Of<kBytes, kShift, true, false>();
+        return k.zWrite ? Family::template Of<kBytes, kShift, false, true>() : Family::template Of<kBytes, kShift, false, false>();
+    };
+    if (k.depthBytes == 2 && k.depthShift == 0) return byCompare.template operator()<2, 0>();
+    if (k.depthBytes == 4 && k.depthShift == 8) return byCompare.template operator()<4, 8>();
+    if (k.depthBytes == 4 && k.depthShift == 0) return byCompare.template operator()<4, 0>();
+    return nullptr;
+}
+
 // Screen-linear triangles whole: values at pixel (x, y) are v + vdx * (x - originX) +
 // vdy * (y - originY), colours 16.16 (with the rounding half added), depth 16.16 of the
 // integer depth.
