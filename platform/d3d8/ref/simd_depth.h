@@ -37,34 +37,17 @@ public:
     // False when the run's depth does not fit the lanes; the caller then draws it one pixel at a time.
     bool Start(int64_t zf, int64_t dz, int n, uint32_t maxDepth)
     {
-        const int64_t z0 = zf >> 16, f0 = zf & 0xFFFF, dzw = dz >> 16, dzf = dz & 0xFFFF;
-        constexpr int64_t kBound = int64_t(1) << 28;
-        // |dzw| <= kBound / n without dividing: a row's start should not cost a division.
-        if (n <= 0 || n > 4096 || z0 < -kBound || z0 > kBound || dzw * n < -kBound || dzw * n > kBound) return false;
-        m_whole = Ramp(static_cast<int32_t>(z0), static_cast<int32_t>(dzw));
-        m_fraction = Ramp(static_cast<int32_t>(f0), static_cast<int32_t>(dzf));
-        m_wholeStep = _mm_set1_epi32(static_cast<int32_t>(4 * dzw));
-        m_fractionStep = _mm_set1_epi32(static_cast<int32_t>(4 * dzf));
-        m_max = _mm_set1_epi32(static_cast<int32_t>(maxDepth));
-        m_keep = ~maxDepth;
-        return true;
+        const int32_t dzw = static_cast<int32_t>(dz >> 16), dzf = static_cast<int32_t>(dz & 0xFFFF);
+        return Start(zf, dz, n, maxDepth, Ramp(0, dzw), Ramp(0, dzf));
     }
 
     // The same from ramps made once for a whole triangle: wholeRamp and fractionRamp hold
     // i * (dz >> 16) and i * (dz & 0xFFFF) for i = 0..3, which only the start offsets.
     bool Start(int64_t zf, int64_t dz, int n, uint32_t maxDepth, __m128i wholeRamp, __m128i fractionRamp)
     {
-        const int64_t z0 = zf >> 16, f0 = zf & 0xFFFF, dzw = dz >> 16, dzf = dz & 0xFFFF;
-        constexpr int64_t kBound = int64_t(1) << 28;
-        // |dzw| <= kBound / n without dividing: a row's start should not cost a division.
-        if (n <= 0 || n > 4096 || z0 < -kBound || z0 > kBound || dzw * n < -kBound || dzw * n > kBound) return false;
-        m_whole = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(z0)), wholeRamp);
-        m_fraction = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(f0)), fractionRamp);
-        m_wholeStep = _mm_set1_epi32(static_cast<int32_t>(4 * dzw));
-        m_fractionStep = _mm_set1_epi32(static_cast<int32_t>(4 * dzf));
-        m_max = _mm_set1_epi32(static_cast<int32_t>(maxDepth));
-        m_keep = ~maxDepth;
-        return true;
+        const int64_t dzw = dz >> 16, dzf = dz & 0xFFFF;
+        return Start(zf, dz, n, maxDepth, wholeRamp, fractionRamp, _mm_set1_epi32(static_cast<int32_t>(4 * dzw)),
+                     _mm_set1_epi32(static_cast<int32_t>(4 * dzf)));
     }
 
     // The same with the four-pixel steps made once too; they are 4 (dz >> 16) and 4 (dz & 0xFFFF).
@@ -73,6 +56,7 @@ public:
     {
         const int64_t z0 = zf >> 16, f0 = zf & 0xFFFF, dzw = dz >> 16;
         constexpr int64_t kBound = int64_t(1) << 28;
+        // |dzw| <= kBound / n without dividing: a row's start should not cost a division.
         if (n <= 0 || n > 4096 || z0 < -kBound || z0 > kBound || dzw * n < -kBound || dzw * n > kBound) return false;
         m_whole = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(z0)), wholeRamp);
         m_fraction = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(f0)), fractionRamp);
@@ -103,32 +87,15 @@ public:
     template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kClamp = true>
     __m128i Test(uint8_t* dp, __m128i live)
     {
-        __m128i z = _mm_add_epi32(m_whole, _mm_srli_epi32(m_fraction, 16));
-        if constexpr (kClamp) {
-            z = _mm_andnot_si128(_mm_cmplt_epi32(z, _mm_setzero_si128()), z);
-            z = Select(_mm_cmpgt_epi32(z, m_max), m_max, z);
-        }
-        m_whole = _mm_add_epi32(m_whole, m_wholeStep);
-        m_fraction = _mm_add_epi32(m_fraction, m_fractionStep);
-        __m128i old;
-        if constexpr (kDepthBytes == 2)
-            old = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dp)), _mm_setzero_si128());
-        else
-            old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
+        const __m128i z = NextDepth<kClamp>();
+        const __m128i old = Load<kDepthBytes>(dp);
         const __m128i stored = _mm_srli_epi32(old, kDepthShift);
         const __m128i pass =
             kLessEqual ? _mm_andnot_si128(_mm_cmpgt_epi32(z, stored), live) : _mm_and_si128(live, _mm_cmplt_epi32(z, stored));
         if constexpr (kZWrite) {
             const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(m_keep << kDepthShift | ((1u << kDepthShift) - 1)));
             const __m128i out = Select(pass, _mm_or_si128(_mm_and_si128(old, keep), _mm_slli_epi32(z, kDepthShift)), old);
-            if constexpr (kDepthBytes == 2) {
-                // Lanes hold 0..0xFFFF: offset into the signed range, pack without saturating, offset back.
-                const __m128i offset = _mm_set1_epi32(0x8000);
-                const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(out, offset), _mm_sub_epi32(out, offset));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(dp), _mm_xor_si128(packed, _mm_set1_epi16(-0x8000)));
-            } else {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), out);
-            }
+            Store<kDepthBytes>(dp, out);
         }
         return pass;
     }
@@ -138,18 +105,8 @@ public:
     template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kClamp>
     __m128i TestAll(uint8_t* dp)
     {
-        __m128i z = _mm_add_epi32(m_whole, _mm_srli_epi32(m_fraction, 16));
-        if constexpr (kClamp) {
-            z = _mm_andnot_si128(_mm_cmplt_epi32(z, _mm_setzero_si128()), z);
-            z = Select(_mm_cmpgt_epi32(z, m_max), m_max, z);
-        }
-        m_whole = _mm_add_epi32(m_whole, m_wholeStep);
-        m_fraction = _mm_add_epi32(m_fraction, m_fractionStep);
-        __m128i old;
-        if constexpr (kDepthBytes == 2)
-            old = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dp)), _mm_setzero_si128());
-        else
-            old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
+        const __m128i z = NextDepth<kClamp>();
+        const __m128i old = Load<kDepthBytes>(dp);
         const __m128i stored = _mm_srli_epi32(old, kDepthShift);
         const __m128i mask = kLessEqual ? _mm_cmpgt_epi32(z, stored) : _mm_cmplt_epi32(z, stored);
         if constexpr (kZWrite) {
@@ -157,13 +114,7 @@ public:
             const __m128i bits = _mm_set1_epi32(static_cast<int32_t>(~m_keep << kDepthShift));
             const __m128i change = _mm_and_si128(_mm_xor_si128(old, _mm_slli_epi32(z, kDepthShift)), bits);
             const __m128i out = _mm_xor_si128(old, kLessEqual ? _mm_andnot_si128(mask, change) : _mm_and_si128(mask, change));
-            if constexpr (kDepthBytes == 2) {
-                const __m128i offset = _mm_set1_epi32(0x8000);
-                const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(out, offset), _mm_sub_epi32(out, offset));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(dp), _mm_xor_si128(packed, _mm_set1_epi16(-0x8000)));
-            } else {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), out);
-            }
+            Store<kDepthBytes>(dp, out);
         }
         return mask;
     }
@@ -184,6 +135,42 @@ public:
     }
 
 private:
+    // The next four pixels' depth, clamped to [0, maxDepth] when kClamp.
+    template <bool kClamp>
+    __m128i NextDepth()
+    {
+        __m128i z = _mm_add_epi32(m_whole, _mm_srli_epi32(m_fraction, 16));
+        if constexpr (kClamp) {
+            z = _mm_andnot_si128(_mm_cmplt_epi32(z, _mm_setzero_si128()), z);
+            z = Select(_mm_cmpgt_epi32(z, m_max), m_max, z);
+        }
+        m_whole = _mm_add_epi32(m_whole, m_wholeStep);
+        m_fraction = _mm_add_epi32(m_fraction, m_fractionStep);
+        return z;
+    }
+
+    template <int kDepthBytes>
+    static __m128i Load(const uint8_t* dp)
+    {
+        if constexpr (kDepthBytes == 2)
+            return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dp)), _mm_setzero_si128());
+        else
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
+    }
+
+    template <int kDepthBytes>
+    static void Store(uint8_t* dp, __m128i out)
+    {
+        if constexpr (kDepthBytes == 2) {
+            // Lanes hold 0..0xFFFF: offset into the signed range, pack without saturating, offset back.
+            const __m128i offset = _mm_set1_epi32(0x8000);
+            const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(out, offset), _mm_sub_epi32(out, offset));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dp), _mm_xor_si128(packed, _mm_set1_epi16(-0x8000)));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), out);
+        }
+    }
+
     __m128i m_whole, m_fraction, m_wholeStep, m_fractionStep, m_max;
     uint32_t m_keep = 0;
 };

@@ -16,14 +16,6 @@ using namespace reftest;
 
 namespace {
 
-class ThreadCount {
-public:
-    explicit ThreadCount(const char* threads) { setenv("D3D8_REF_THREADS", threads, 1); }
-    ~ThreadCount() { unsetenv("D3D8_REF_THREADS"); }
-    ThreadCount(const ThreadCount&) = delete;
-    ThreadCount& operator=(const ThreadCount&) = delete;
-};
-
 constexpr int kW = 320, kH = 232;  // tiles of 64 that do not fit evenly
 
 struct Image {

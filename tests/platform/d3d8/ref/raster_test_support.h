@@ -3,11 +3,21 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "pipeline.h"
 
 namespace reftest {
+
+// The reference device's thread count while the object lives.
+class ThreadCount {
+public:
+    explicit ThreadCount(const char* threads) { setenv("D3D8_REF_THREADS", threads, 1); }
+    ~ThreadCount() { unsetenv("D3D8_REF_THREADS"); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+};
 
 // The font's vertex: pre-transformed position, colour, one coordinate pair.
 struct TLVertex {

@@ -14,15 +14,6 @@ using namespace reftest;
 
 namespace {
 
-// The reference device's thread count while the object lives.
-class ThreadCount {
-public:
-    explicit ThreadCount(const char* threads) { setenv("D3D8_REF_THREADS", threads, 1); }
-    ~ThreadCount() { unsetenv("D3D8_REF_THREADS"); }
-    ThreadCount(const ThreadCount&) = delete;
-    ThreadCount& operator=(const ThreadCount&) = delete;
-};
-
 // Every pixel of the target, row by row.
 std::vector<uint32_t> Pixels(const TestTarget& t)
 {
