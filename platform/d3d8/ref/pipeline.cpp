@@ -605,6 +605,39 @@ void PipelineImpl::Rasterize(WorkerContext& w, const std::vector<ScreenVertex>& 
     }
 }
 
+namespace {
+
+int VertexCount(const Primitive& p) { return p.kind == Primitive::kTriangle ? 3 : (p.kind == Primitive::kLine ? 2 : 1); }
+
+// The screen box of primitives, then cut to a view with one pixel of margin, which covers
+// rounding to pixel centres on every side.
+struct ScreenBox {
+    float l, r, t, b;
+
+    void Add(const ScreenVertex& v)
+    {
+        l = std::min(l, v.x);
+        r = std::max(r, v.x);
+        t = std::min(t, v.y);
+        b = std::max(b, v.y);
+    }
+    // False when nothing of the box is left.
+    bool CutWithMargin(const PixelRect& view)
+    {
+        l = std::max(l - 1.f, static_cast<float>(view.left)), r = std::min(r + 1.f, static_cast<float>(view.right - 1));
+        t = std::max(t - 1.f, static_cast<float>(view.top)), b = std::min(b + 1.f, static_cast<float>(view.bottom - 1));
+        return l <= r && t <= b;
+    }
+    // The tiles a cut box reaches, inclusive.
+    void Tiles(const PixelRect& view, int* x0, int* x1, int* y0, int* y1) const
+    {
+        *x0 = (static_cast<int>(l) - view.left) / kTileSize, *x1 = (static_cast<int>(r) - view.left) / kTileSize;
+        *y0 = (static_cast<int>(t) - view.top) / kTileSize, *y1 = (static_cast<int>(b) - view.top) / kTileSize;
+    }
+};
+
+}  // namespace
+
 void PipelineImpl::BinPrimitives(BinGroup& group, const PixelRect& view, int tilesX) const
 {
     const PrimitiveChunk& chunk = m_chunks[group.chunk];
@@ -615,23 +648,12 @@ void PipelineImpl::BinPrimitives(BinGroup& group, const PixelRect& view, int til
         BinGroup::TileSpan& span = group.spans[i - group.begin];
         span = {1, 0, 1, 0};
         const Primitive& p = chunk.prims[i];
-        const int count = p.kind == Primitive::kTriangle ? 3 : (p.kind == Primitive::kLine ? 2 : 1);
         const ScreenVertex& v0 = VertexOf(chunk, p.v[0]);
-        float x0 = v0.x, x1 = x0, y0 = v0.y, y1 = y0;
-        for (int k = 1; k < count; ++k) {
-            const ScreenVertex& v = VertexOf(chunk, p.v[k]);
-            x0 = std::min(x0, v.x);
-            x1 = std::max(x1, v.x);
-            y0 = std::min(y0, v.y);
-            y1 = std::max(y1, v.y);
-        }
-        // One pixel of margin covers rounding to pixel centres on every side.
-        const float fl = std::max(x0 - 1.f, static_cast<float>(view.left)), fr = std::min(x1 + 1.f, static_cast<float>(view.right - 1));
-        const float ft = std::max(y0 - 1.f, static_cast<float>(view.top)), fb = std::min(y1 + 1.f, static_cast<float>(view.bottom - 1));
-        if (!(fl <= fr && ft <= fb)) continue;
-        area += static_cast<int64_t>((fr - fl + 1.f) * (fb - ft + 1.f));
-        span = {(static_cast<int>(fl) - view.left) / kTileSize, (static_cast<int>(fr) - view.left) / kTileSize,
-                (static_cast<int>(ft) - view.top) / kTileSize, (static_cast<int>(fb) - view.top) / kTileSize};
+        ScreenBox box{v0.x, v0.x, v0.y, v0.y};
+        for (int k = 1; k < VertexCount(p); ++k) box.Add(VertexOf(chunk, p.v[k]));
+        if (!box.CutWithMargin(view)) continue;
+        area += static_cast<int64_t>((box.r - box.l + 1.f) * (box.b - box.t + 1.f));
+        box.Tiles(view, &span.x0, &span.x1, &span.y0, &span.y1);
         for (int ty = span.y0; ty <= span.y1; ++ty)
             for (int tx = span.x0; tx <= span.x1; ++tx) ++first[static_cast<size_t>(ty) * tilesX + tx + 1];
     }
@@ -1031,27 +1053,17 @@ void PipelineImpl::Record(const DrawState& state, bool binned)
     } else {
         // The tiles its primitives' boxes reach, with the margin the bins use.
         bool triangles = true;
-        float l = static_cast<float>(view.right), r = static_cast<float>(view.left);
-        float t = static_cast<float>(view.bottom), b = static_cast<float>(view.top);
+        ScreenBox box{static_cast<float>(view.right), static_cast<float>(view.left), static_cast<float>(view.bottom),
+                      static_cast<float>(view.top)};
         for (size_t c = 0; c < m_chunkCount; ++c)
             for (const Primitive& p : m_chunks[c].prims) {
-                const int count = p.kind == Primitive::kTriangle ? 3 : (p.kind == Primitive::kLine ? 2 : 1);
                 triangles = triangles && p.kind == Primitive::kTriangle;
-                for (int k = 0; k < count; ++k) {
-                    const ScreenVertex& v = VertexOf(m_chunks[c], p.v[k]);
-                    l = std::min(l, v.x);
-                    r = std::max(r, v.x);
-                    t = std::min(t, v.y);
-                    b = std::max(b, v.y);
-                }
+                for (int k = 0; k < VertexCount(p); ++k) box.Add(VertexOf(m_chunks[c], p.v[k]));
             }
-        const float fl = std::max(l - 1.f, static_cast<float>(view.left)), fr = std::min(r + 1.f, static_cast<float>(view.right - 1));
-        const float ft = std::max(t - 1.f, static_cast<float>(view.top)), fb = std::min(b + 1.f, static_cast<float>(view.bottom - 1));
-        if (fl <= fr && ft <= fb) {
-            tx0 = (static_cast<int>(fl) - view.left) / kTileSize, tx1 = (static_cast<int>(fr) - view.left) / kTileSize;
-            ty0 = (static_cast<int>(ft) - view.top) / kTileSize, ty1 = (static_cast<int>(fb) - view.top) / kTileSize;
-            rowTop = static_cast<int>(ft);
-            rowEnd = static_cast<int>(fb) + 1;
+        if (box.CutWithMargin(view)) {
+            box.Tiles(view, &tx0, &tx1, &ty0, &ty1);
+            rowTop = static_cast<int>(box.t);
+            rowEnd = static_cast<int>(box.b) + 1;
         }
         mode = triangles && m_chunkCount == 1 ? RecordedDraw::kBands : RecordedDraw::kWhole;
     }

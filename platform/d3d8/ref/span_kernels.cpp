@@ -18,21 +18,19 @@ constexpr int kSegment = 16;  // colours are exact at segment ends, linear betwe
 // NaN, which a degenerate perspective division can produce, becomes 0.
 inline float Clamp255(float v) { return v > 0.f ? (v < 255.f ? v : 255.f) : 0.f; }
 
-// Branch-free: a failed fragment stores back what was there, which costs less than
-// mispredicting the z test along the edges of a wireframe pass.
+// One pixel: the depth test and write, then the colour write. Branch-free: a failed
+// fragment stores back what was there, which costs less than mispredicting the z test
+// along the edges of a wireframe pass.
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
-inline void ShadePixel(const FastTarget& t, uint32_t* px, uint8_t* dp, uint32_t z, uint32_t color)
+inline void LinePixel(uint8_t* cp, uint8_t* dp, uint32_t z, uint32_t color)
 {
+    static_assert(kDepthBytes != 2 || kDepthShift == 0, "16-bit depth fills its whole word");
     bool pass = true;
     if constexpr (kDepthBytes == 2) {
         uint16_t* d = reinterpret_cast<uint16_t*>(dp);
         const uint32_t old = *d;
-        const uint32_t stored = old >> kDepthShift;
-        pass = kLessEqual ? z <= stored : z < stored;
-        if constexpr (kZWrite) {
-            const uint32_t updated = (old & ~(t.depthLayout.maxDepth << kDepthShift)) | (z << kDepthShift);
-            *d = static_cast<uint16_t>(pass ? updated : old);
-        }
+        pass = kLessEqual ? z <= old : z < old;
+        if constexpr (kZWrite) *d = static_cast<uint16_t>(pass ? z : old);
     } else if constexpr (kDepthBytes == 4) {
         uint32_t* d = reinterpret_cast<uint32_t*>(dp);
         const uint32_t old = *d;
@@ -45,11 +43,18 @@ inline void ShadePixel(const FastTarget& t, uint32_t* px, uint8_t* dp, uint32_t 
             *d = pass ? updated : old;
         }
     }
+    uint32_t* px = reinterpret_cast<uint32_t*>(cp);
     const uint32_t old = *px;
     uint32_t out;
     if constexpr (kBlend) out = BlendClassic(color, old);
     else out = color;
     *px = pass ? out : old;
+}
+
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+inline void ShadePixel(const FastTarget&, uint32_t* px, uint8_t* dp, uint32_t z, uint32_t color)
+{
+    LinePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(reinterpret_cast<uint8_t*>(px), dp, z, color);
 }
 
 std::atomic<bool> s_simdKernels{true};
@@ -255,36 +260,6 @@ inline bool VisibleSteps(const LineRun& l, int* begin, int* end)
     return b < e;
 }
 
-// One line pixel: the depth test and write, then the colour write, with ShadePixel's
-// arithmetic; the pixel address comes ready, which ShadePixel's callers compute apart.
-template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
-inline void LinePixel(uint8_t* cp, uint8_t* dp, uint32_t z, uint32_t color)
-{
-    bool pass = true;
-    if constexpr (kDepthBytes == 2) {
-        uint16_t* d = reinterpret_cast<uint16_t*>(dp);
-        const uint32_t old = *d;
-        pass = kLessEqual ? z <= old : z < old;
-        if constexpr (kZWrite) *d = static_cast<uint16_t>(pass ? z : old);
-    } else if constexpr (kDepthBytes == 4) {
-        uint32_t* d = reinterpret_cast<uint32_t*>(dp);
-        const uint32_t old = *d;
-        const uint32_t stored = old >> kDepthShift;
-        pass = kLessEqual ? z <= stored : z < stored;
-        if constexpr (kZWrite) {
-            uint32_t updated;
-            if constexpr (kDepthShift == 0) updated = z;
-            else updated = (old & ((1u << kDepthShift) - 1)) | (z << kDepthShift);
-            *d = pass ? updated : old;
-        }
-    }
-    uint32_t* px = reinterpret_cast<uint32_t*>(cp);
-    const uint32_t old = *px;
-    uint32_t out;
-    if constexpr (kBlend) out = BlendClassic(color, old);
-    else out = color;
-    *px = pass ? out : old;
-}
 
 // Colours that stay in range: four 16.16 channels in one register, b g r a in lanes 0..3
 // (the packed pixel's byte order), packed by two saturating packs.
