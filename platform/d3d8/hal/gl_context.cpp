@@ -2,8 +2,12 @@
 
 #include "gl_api.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -69,11 +73,47 @@ void Open(GlContext* c)
     c->ok = true;
 }
 
+GlContext s_context;
+
+// Keeps a loaded driver mapped after the display is terminated: what it still holds stays
+// reachable from its own data instead of pointing into unmapped code.
+int PinDriver(dl_phdr_info* info, size_t, void*)
+{
+    const char* name = info->dlpi_name;
+    const size_t n = name ? std::strlen(name) : 0;
+    if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+// The driver's threads live until the display is terminated; ending them at exit, before
+// the process's last exit handlers (a leak check among them), leaves those one thread.
+// A context still current on another thread is left alone.
+void Close()
+{
+    GlContext& c = s_context;
+    if (c.display == EGL_NO_DISPLAY) return;
+    if (c.context != EGL_NO_CONTEXT) {
+        const bool mine = eglGetCurrentContext() == c.context ||
+                          eglMakeCurrent(c.display, EGL_NO_SURFACE, EGL_NO_SURFACE, c.context);
+        if (!mine || !eglMakeCurrent(c.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT)) return;
+    }
+    c.ok = false;
+    dl_iterate_phdr(PinDriver, nullptr);
+    if (c.context != EGL_NO_CONTEXT) eglDestroyContext(c.display, c.context);
+    c.context = EGL_NO_CONTEXT;
+    eglTerminate(c.display);
+    c.display = EGL_NO_DISPLAY;
+    eglReleaseThread();
+}
+
 GlContext& Context()
 {
-    static GlContext s_context;
     static std::once_flag s_once;
-    std::call_once(s_once, [] { Open(&s_context); });
+    std::call_once(s_once, [] {
+        Open(&s_context);
+        // Registered after the driver's own handlers, so it runs before them.
+        if (s_context.display != EGL_NO_DISPLAY) std::atexit(Close);
+    });
     return s_context;
 }
 

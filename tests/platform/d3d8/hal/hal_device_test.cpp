@@ -2,9 +2,11 @@
 // pixels, and keeping the surfaces' memory and OpenGL's copies in step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "hal_test_scenes.h"
 
@@ -39,6 +41,43 @@ void DrawRect(IDirect3DDevice8* d, float x0, float y0, float x1, float y1, float
 }
 
 uint32_t At(const std::vector<uint32_t>& image, UINT x, UINT y) { return image[y * kWidth + x] & 0xFFFFFF; }
+
+// Constructed before main, so its destructor runs after every exit handler registered
+// later, the device's among them: it ends the process with the number of threads left.
+struct ThreadsAtLastExit {
+    bool armed = false;
+    ~ThreadsAtLastExit()
+    {
+        if (!armed) return;
+        int threads = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+            (void)entry;
+            ++threads;
+        }
+        std::_Exit(threads == 1 ? 0 : 100 + std::min(threads, 100));
+    }
+} g_threadsAtLastExit;
+
+TEST_F(HalDeviceTest, TheDriversThreadsHaveEndedWhenTheLastExitHandlersRun)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            {
+                Rig rig(D3DDEVTYPE_HAL);
+                if (rig.created != D3D_OK) std::_Exit(2);
+                rig.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+                rig.device->BeginScene();
+                DrawRect(rig.device, 10, 10, 50, 50, 0.5f, 0xFFFF0000);
+                rig.device->EndScene();
+                if (rig.BackBuffer().empty()) std::_Exit(3);
+            }
+            g_threadsAtLastExit.armed = true;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "exit code 100 + n: n threads were still running";
+}
 
 TEST_F(HalDeviceTest, CapsPromiseHardwareProcessingAndTheContextsLimits)
 {
