@@ -53,7 +53,7 @@ bool Matches(const ACCEL& entry, const MSG& msg)
     }
     if (!charMessage || entry.key != WORD(msg.wParam))
         return false;
-    const bool alt = msg.message == WM_SYSCHAR;
+    const bool alt = msg.message == WM_SYSCHAR && (HIWORD(msg.lParam) & KF_ALTDOWN);
     return alt == bool(entry.fVirt & FALT);
 }
 

@@ -321,7 +321,8 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         }
         return 0;
     case WM_SYSCHAR:
-        if (wParam == VK_RETURN || wParam == VK_ESCAPE)
+        // Without Alt it is a key typed while no window had the focus: no menu mnemonic.
+        if (wParam == VK_RETURN || wParam == VK_ESCAPE || !(HIWORD(lParam) & KF_ALTDOWN))
             return 0;
         SendMessageA(win32::TopLevelOf(window)->handle, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam));
         return 0;

@@ -48,6 +48,17 @@ Window* KeyboardTarget()
     return win32::FindWindowRecord(win32::ActiveWindowHandle());
 }
 
+// Into the queue of the thread that has the keyboard now; the window is chosen as it is taken.
+void PostKeyboardInput(UINT message, WPARAM wParam, LPARAM lParam, POINT screen)
+{
+    Window* target = KeyboardTarget();
+    if (!target)
+        return;
+    target->queue->PostKeyboard(MSG{nullptr, message, wParam, lParam, DWORD(win32::NowMilliseconds()), screen});
+    if (target->threadId != win32::CurrentQueue().threadId && win32::host::Current().wake)
+        win32::host::Current().wake();
+}
+
 Window* MouseTarget(POINT screen, LRESULT* hit)
 {
     if (Window* capture = win32::FindWindowRecord(win32::CaptureWindowHandle())) {
@@ -79,6 +90,28 @@ void PostMouse(Window* window, LRESULT hit, UINT clientMessage, UINT ncMessage, 
 
 }  // namespace
 
+namespace win32 {
+
+bool AddressKeyboardInput(MSG* msg, DWORD threadId)
+{
+    Window* focus = FindWindowRecord(FocusWindowHandle());
+    if (focus && focus->threadId == threadId) {
+        msg->hwnd = focus->handle;
+        return true;
+    }
+    Window* active = FindWindowRecord(ActiveWindowHandle());
+    if (!active || active->threadId != threadId)
+        return false;
+    msg->hwnd = active->handle;
+    if (msg->message == WM_KEYDOWN)
+        msg->message = WM_SYSKEYDOWN;
+    else if (msg->message == WM_KEYUP)
+        msg->message = WM_SYSKEYUP;
+    return true;
+}
+
+}  // namespace win32
+
 namespace win32::host {
 
 namespace {
@@ -93,9 +126,6 @@ void KeyInput(UINT virtualKey, bool down)
     if (down)
         s_altAlone = isAlt && (wasDown ? s_altAlone : true);
     SetAsyncKey(virtualKey, down);
-    Window* target = KeyboardTarget();
-    if (!target)
-        return;
     const bool alt = AsyncKeyDown(VK_MENU) || virtualKey == VK_MENU;
     const bool control = AsyncKeyDown(VK_CONTROL);
     const bool system = virtualKey == VK_MENU || virtualKey == VK_F10 || (alt && !control);
@@ -114,7 +144,7 @@ void KeyInput(UINT virtualKey, bool down)
     const LPARAM lParam = LPARAM(DWORD(1 | (high << 16)));
     POINT cursor{};
     GetCursorPos(&cursor);
-    PostInput(target, message, virtualKey, lParam, cursor);
+    PostKeyboardInput(message, virtualKey, lParam, cursor);
 }
 
 void ReleaseHeldKeys()
@@ -127,12 +157,9 @@ void ReleaseHeldKeys()
 
 void CharInput(char character)
 {
-    Window* target = KeyboardTarget();
-    if (!target)
-        return;
     POINT cursor{};
     GetCursorPos(&cursor);
-    PostInput(target, WM_CHAR, WPARAM(static_cast<unsigned char>(character)), 1, cursor);
+    PostKeyboardInput(WM_CHAR, WPARAM(static_cast<unsigned char>(character)), 1, cursor);
 }
 
 void MouseMoveInput(int screenX, int screenY)
@@ -185,11 +212,9 @@ void MouseButtonInput(int button, bool down, int screenX, int screenY)
 void MouseWheelInput(int delta, int screenX, int screenY)
 {
     const POINT screen = MoveCursorFromInput(screenX, screenY);
-    Window* target = KeyboardTarget();
-    if (!target)
-        return;
-    PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(WORD(MouseKeyFlags()), WORD(short(delta))),
-              MAKELPARAM(screen.x, screen.y), screen);
+    // The wheel turns the window with the keyboard, as the keys do when it is taken.
+    PostKeyboardInput(WM_MOUSEWHEEL, MAKEWPARAM(WORD(MouseKeyFlags()), WORD(short(delta))),
+                      MAKELPARAM(screen.x, screen.y), screen);
 }
 
 HWND ActiveTopLevel() { return ActiveWindowHandle(); }

@@ -39,20 +39,33 @@ MessageQueue::MessageQueue() : m_ring(256) {}
 
 void MessageQueue::Grow()
 {
-    std::vector<MSG> bigger(m_ring.size() * 2);
+    std::vector<Entry> bigger(m_ring.size() * 2);
     for (size_t i = 0; i < m_count; ++i)
         bigger[i] = m_ring[(m_head + i) % m_ring.size()];
     m_ring.swap(bigger);
     m_head = 0;
 }
 
+void MessageQueue::Push(const Entry& entry)
+{
+    if (m_count == m_ring.size())
+        Grow();
+    m_ring[(m_head + m_count) % m_ring.size()] = entry;
+    ++m_count;
+}
+
 void MessageQueue::Post(const MSG& msg)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (m_count == m_ring.size())
-        Grow();
-    m_ring[(m_head + m_count) % m_ring.size()] = msg;
-    ++m_count;
+    Push(Entry{msg, false});
+}
+
+void MessageQueue::PostKeyboard(const MSG& msg)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    Entry entry{msg, true};
+    entry.msg.hwnd = nullptr;  // no window of its own: DropWindow leaves it for the next focus
+    Push(entry);
 }
 
 void MessageQueue::PostFront(const MSG& msg)
@@ -61,7 +74,7 @@ void MessageQueue::PostFront(const MSG& msg)
     if (m_count == m_ring.size())
         Grow();
     m_head = (m_head + m_ring.size() - 1) % m_ring.size();
-    m_ring[m_head] = msg;
+    m_ring[m_head] = Entry{msg, false};
     ++m_count;
 }
 
@@ -74,22 +87,34 @@ bool MessageQueue::Passes(const MSG& msg, HWND hwnd, UINT filterMin, UINT filter
     return msg.message >= filterMin && msg.message <= filterMax;
 }
 
+// Closes the gap by moving the earlier entries up one place; later ones keep their index.
+void MessageQueue::RemoveAt(size_t index)
+{
+    const size_t size = m_ring.size();
+    for (size_t j = index; j > 0; --j)
+        m_ring[(m_head + j) % size] = m_ring[(m_head + j - 1) % size];
+    m_head = (m_head + 1) % size;
+    --m_count;
+}
+
 bool MessageQueue::Take(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    const size_t size = m_ring.size();
-    for (size_t i = 0; i < m_count; ++i) {
-        const MSG& candidate = m_ring[(m_head + i) % size];
-        if (!Passes(candidate, hwnd, filterMin, filterMax))
+    for (size_t i = 0; i < m_count;) {
+        const Entry& entry = m_ring[(m_head + i) % m_ring.size()];
+        MSG candidate = entry.msg;
+        if (entry.keyboard && !AddressKeyboardInput(&candidate, threadId)) {
+            NoteKeyState(candidate);
+            RemoveAt(i);
             continue;
-        *msg = candidate;
-        if (remove) {
-            // Close the gap by moving the earlier messages up one place.
-            for (size_t j = i; j > 0; --j)
-                m_ring[(m_head + j) % size] = m_ring[(m_head + j - 1) % size];
-            m_head = (m_head + 1) % size;
-            --m_count;
         }
+        if (!Passes(candidate, hwnd, filterMin, filterMax)) {
+            ++i;
+            continue;
+        }
+        *msg = candidate;
+        if (remove)
+            RemoveAt(i);
         return true;
     }
     return false;
@@ -107,9 +132,9 @@ void MessageQueue::DropWindow(HWND hwnd)
     const size_t size = m_ring.size();
     size_t kept = 0;
     for (size_t i = 0; i < m_count; ++i) {
-        const MSG& msg = m_ring[(m_head + i) % size];
-        if (msg.hwnd != hwnd)
-            m_ring[(m_head + kept++) % size] = msg;
+        const Entry& entry = m_ring[(m_head + i) % size];
+        if (entry.keyboard || entry.msg.hwnd != hwnd)
+            m_ring[(m_head + kept++) % size] = entry;
     }
     m_count = kept;
     for (size_t i = 0; i < m_timers.size();) {
@@ -193,6 +218,11 @@ void MessageQueue::NoteTaken(const MSG& msg)
 {
     lastMessageTime = msg.time;
     lastMessagePos = DWORD(MAKELONG(WORD(msg.pt.x), WORD(msg.pt.y)));
+    NoteKeyState(msg);
+}
+
+void MessageQueue::NoteKeyState(const MSG& msg)
+{
     if (!IsKeyboardMessage(msg.message))
         return;
     const UINT vk = UINT(msg.wParam) & 0xFF;
