@@ -1,9 +1,11 @@
 // Keyboard state follows the messages taken from the queue; Alt makes system keys;
-// TranslateMessage makes characters.
+// TranslateMessage makes characters; keys go to the window focused when they are taken.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <functional>
+#include <tuple>
 #include <vector>
 
 #include "host/Host.h"
@@ -189,6 +191,121 @@ TEST_F(Keyboard, TranslateMessageMakesTheCharacterOfTheKeyAndItsModifiers)
         EXPECT_EQ(characters[0].wParam, c.character) << c.name;
         EXPECT_EQ(characters[0].hwnd, window) << c.name;
     }
+}
+
+// Two children of the window, A (focused) and B: keys are typed while A has the focus and
+// the focus changes before the program takes them.
+class TypedAhead : public Keyboard {
+protected:
+    void SetUp() override
+    {
+        Keyboard::SetUp();
+        a = Child(10);
+        b = Child(60);
+        ASSERT_TRUE(a && b);
+        SetFocus(a);
+        test::PumpAll();
+        test::Log().clear();
+    }
+    HWND Child(int x)
+    {
+        return CreateWindowExA(0, test::RecordingClass(), "child", WS_CHILD | WS_VISIBLE, x, 10, 40, 40, window,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+    }
+    using Arrival = std::tuple<HWND, UINT, WPARAM>;
+    // The keyboard and mouse messages windows received, in order.
+    static std::vector<Arrival> Input()
+    {
+        std::vector<Arrival> input;
+        for (const test::LoggedMessage& m : test::Log())
+            if ((m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
+                (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST))
+                input.emplace_back(m.hwnd, m.message, m.wParam);
+        return input;
+    }
+    HWND a = nullptr;
+    HWND b = nullptr;
+};
+
+struct FocusChangeCase {
+    const char* name;
+    std::function<HWND(HWND window, HWND a, HWND b)> change;  // returns the window keys reach
+    UINT down, up, character;
+};
+
+TEST_F(TypedAhead, KeysGoToTheWindowThatHasTheFocusWhenTheyAreTakenInOrderWithTheMouse)
+{
+    const FocusChangeCase cases[] = {
+        {"the focus moves to B", [](HWND, HWND, HWND b) { SetFocus(b); return b; }, WM_KEYDOWN, WM_KEYUP, WM_CHAR},
+        {"the focused window goes: the focus falls to its parent",
+         [](HWND window, HWND a, HWND) { DestroyWindow(a); return window; }, WM_KEYDOWN, WM_KEYUP, WM_CHAR},
+        {"nothing has the focus: the active window gets system keys",
+         [](HWND window, HWND, HWND) { SetFocus(nullptr); return window; }, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR},
+    };
+    POINT free{150, 80};  // in the window's client area, beside both children
+    ClientToScreen(window, &free);
+    for (const FocusChangeCase& c : cases) {
+        if (!IsWindow(a))
+            a = Child(10);
+        SetFocus(a);
+        test::PumpAll();
+        KeyInput('X', true);
+        win32::host::MouseMoveInput(free.x, free.y);
+        KeyInput('X', false);
+        win32::host::CharInput(char(0xE9));  // text the host could not make from keys
+        win32::host::MouseWheelInput(WHEEL_DELTA, free.x, free.y);
+        const HWND target = c.change(window, a, b);
+        test::Log().clear();
+        test::PumpAll();
+        const std::vector<Arrival> expected = {
+            {target, c.down, 'X'},      {target, c.character, 'x'}, {window, WM_MOUSEMOVE, 0},
+            {target, c.up, 'X'},        {target, WM_CHAR, 0xE9},    {target, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA)},
+        };
+        EXPECT_EQ(Input(), expected) << c.name;
+        EXPECT_FALSE(GetKeyState('X') & 0x8000) << c.name;
+    }
+}
+
+TEST_F(TypedAhead, FiltersMatchAKeyByTheWindowItWouldGoToNow)
+{
+    KeyInput('X', true);
+    PostMessageA(a, WM_USER, 7, 0);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, a, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_KEYDOWN)) << "A's while A has the focus";
+
+    SetFocus(b);
+    ASSERT_TRUE(PeekMessageA(&msg, a, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_USER)) << "B's now: A's filter passes over it";
+    EXPECT_FALSE(PeekMessageA(&msg, a, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE));
+
+    SetFocus(nullptr);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) << "a system key without focus";
+    ASSERT_TRUE(PeekMessageA(&msg, window, WM_SYSKEYDOWN, WM_SYSKEYDOWN, PM_NOREMOVE));
+    EXPECT_EQ(msg.hwnd, window);
+    EXPECT_FALSE(GetKeyState('X') & 0x8000) << "peeked, not taken";
+
+    SetFocus(b);
+    ASSERT_TRUE(PeekMessageA(&msg, b, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, b);
+    EXPECT_EQ(msg.wParam, WPARAM('X'));
+    EXPECT_TRUE(GetKeyState('X') & 0x8000) << "taken";
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE)) << "taken once";
+    KeyInput('X', false);
+    test::PumpAll();
+}
+
+TEST_F(TypedAhead, AKeyThatCanGoNowhereWhenTakenIsDroppedAndLeavesNoKeyDown)
+{
+    KeyInput(VK_UP, true);
+    test::PumpAll();
+    ASSERT_TRUE(GetKeyState(VK_UP) & 0x8000);
+    KeyInput(VK_UP, false);
+    win32::host::RequestActivate(window, false);  // the keyboard left: no focus, no active window
+    test::Log().clear();
+    test::PumpAll();
+    EXPECT_TRUE(Input().empty()) << "a key released elsewhere reaches no window";
+    EXPECT_FALSE(GetKeyState(VK_UP) & 0x8000);
 }
 
 }  // namespace

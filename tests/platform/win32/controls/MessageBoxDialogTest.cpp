@@ -14,9 +14,10 @@ namespace {
 constexpr const char* kCaption = "Box Under Test";
 
 // Keys typed once the box is up, one per tick of a timer that the box's own modal loop
-// runs, so that each goes to the window that has the focus by then, as typed keys do.
+// runs, or all at the first tick (typed ahead of the focus changes the first ones make).
 std::vector<UINT> s_keys;
 size_t s_typed = 0;
+bool s_typeAhead = false;
 RECT s_boxRect{};
 bool s_boxSeen = false;
 
@@ -28,9 +29,10 @@ void CALLBACK TypeNextKey(HWND, UINT, UINT_PTR id, DWORD)
         GetWindowRect(box, &s_boxRect);
     }
     if (box && s_typed < s_keys.size()) {
-        win32::host::KeyInput(s_keys[s_typed], true);
-        win32::host::KeyInput(s_keys[s_typed], false);
-        ++s_typed;
+        do {
+            win32::host::KeyInput(s_keys[s_typed], true);
+            win32::host::KeyInput(s_keys[s_typed], false);
+        } while (++s_typed < s_keys.size() && s_typeAhead);
         return;
     }
     KillTimer(nullptr, id);
@@ -38,10 +40,11 @@ void CALLBACK TypeNextKey(HWND, UINT, UINT_PTR id, DWORD)
         DestroyWindow(box);  // a box that ignored every key still ends the test
 }
 
-int Ask(UINT type, std::vector<UINT> keys, const char* text = "Go on?")
+int Ask(UINT type, std::vector<UINT> keys, const char* text = "Go on?", bool typeAhead = false)
 {
     s_keys = std::move(keys);
     s_typed = 0;
+    s_typeAhead = typeAhead;
     s_boxSeen = false;
     SetTimer(nullptr, 0, 10, TypeNextKey);
     return win32::host::WindowLayerMessageBox(nullptr, text, kCaption, type);
@@ -54,6 +57,7 @@ TEST(MessageBoxDialog, KeysAnswerAsOnTheHomePlatform)
         UINT type;
         std::vector<UINT> keys;
         int answer;
+        bool typeAhead = false;
     };
     const Case cases[] = {
         {"OK: Enter", MB_OK, {VK_RETURN}, IDOK},
@@ -66,9 +70,12 @@ TEST(MessageBoxDialog, KeysAnswerAsOnTheHomePlatform)
         {"Yes/No: Right moves to No, Space presses it", MB_YESNO, {VK_RIGHT, VK_SPACE}, IDNO},
         {"Abort/Retry/Ignore: Tab twice, Enter", MB_ABORTRETRYIGNORE, {VK_TAB, VK_TAB, VK_RETURN}, IDIGNORE},
         {"Retry/Cancel: Esc cancels", MB_RETRYCANCEL, {VK_ESCAPE}, IDCANCEL},
+        // Each key goes where the focus is when the box takes it, not where it was typed.
+        {"Yes/No: Left and Space typed ahead press Yes", MB_YESNO | MB_DEFBUTTON2, {VK_LEFT, VK_SPACE}, IDYES, true},
+        {"Yes/No: Right and Space typed ahead press No", MB_YESNO, {VK_RIGHT, VK_SPACE}, IDNO, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Ask(c.type, c.keys), c.answer) << c.name;
+        EXPECT_EQ(Ask(c.type, c.keys, "Go on?", c.typeAhead), c.answer) << c.name;
         EXPECT_TRUE(s_boxSeen) << c.name << ": no window with the caption";
         EXPECT_EQ(FindWindowA(nullptr, kCaption), nullptr) << c.name << ": the box outlived its answer";
     }
