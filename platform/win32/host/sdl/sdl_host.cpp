@@ -8,7 +8,8 @@
 //     owner, drop-down lists and menus on top) and the active window has the keyboard, also
 //     without a window manager, from the moment the program activates it
 // [X] Keys as virtual-key codes, non-ASCII text input as WM_CHAR, mouse buttons and wheel;
-//     keys typed ahead each go to the window that has the focus once the one before is taken
+//     keys typed ahead each go to the window that has the focus as it is taken (the window
+//     layer chooses it then), so a whole burst of events is handed over in one pass
 // [X] On X11 only the keys the X server reports reach the program, not those SDL releases
 //     and presses itself when the focus moves between our windows; keys still down when the
 //     keyboard leaves the program are released
@@ -44,7 +45,6 @@ namespace {
 
 Uint32 g_wakeEvent = Uint32(-1);
 UserKeys* g_userKeys = nullptr;  // on X11 only
-int g_keysDelivered = 0;
 bool g_started = false;
 bool g_cursorVisible = true;
 POINT g_lastMouse{0, 0};
@@ -63,7 +63,6 @@ void DeliverUserKey(UINT vk, bool down)
     if (!down && GetAsyncKeyState(int(vk)) >= 0)
         return;
     KeyInput(vk, down);
-    ++g_keysDelivered;
 }
 
 bool DisplayPresent()
@@ -187,7 +186,6 @@ void HandleKey(const SDL_KeyboardEvent& event)
     if (down && !event.repeat && held)
         return;
     KeyInput(vk, down);
-    ++g_keysDelivered;
 }
 
 void HandleSystemEvent(const SDL_SysWMmsg& message)
@@ -255,17 +253,6 @@ void HandleEvent(const SDL_Event& event)
     }
 }
 
-// A key message goes to the window that has the focus when it is posted. Keys typed ahead
-// in one burst (Left then Space in a message box) are handed over one pass at a time, so
-// that each goes where the focus is once the program has taken the one before, as on the
-// home platform, where the target is chosen as the key is taken.
-bool HandleUntilAKey(const SDL_Event& event)
-{
-    const int before = g_keysDelivered;
-    HandleEvent(event);
-    return g_keysDelivered != before;
-}
-
 // True if there was any event (it may have become a message, or been a wake-up for one).
 bool DrainEvents()
 {
@@ -273,8 +260,7 @@ bool DrainEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         any = true;
-        if (HandleUntilAKey(event))
-            return true;  // the rest stays queued; a release SDL owes is not due yet either
+        HandleEvent(event);
     }
     if (g_userKeys)
         g_userKeys->Flush();
@@ -329,8 +315,9 @@ void WaitEventsImpl(int timeoutMs)
     const int wait = Earliest(timeoutMs, due);
     SDL_Event event;
     const int got = wait < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, wait);
-    if (!got || !HandleUntilAKey(event))
-        DrainEvents();
+    if (got)
+        HandleEvent(event);
+    DrainEvents();
     FinishQuietSizeMoves();
     FinishFocusLoss();
 }
