@@ -73,8 +73,9 @@ const Backend& Current();
     static const bool s_win32HostBackendRegistered_##table = (::win32::host::RegisterBackend(&(table)), true)
 
 // ---- services of the window layer for backends ----------------------------------------
-// Input goes to the focus window (keys, characters) or to the window under the point or
-// holding the capture (mouse), and updates the asynchronous key state at once.
+// Input goes to the focus window (keys, characters, the wheel; chosen as the program takes
+// the message, so keys typed ahead follow a focus change) or to the window under the point
+// or holding the capture (mouse), and updates the asynchronous key state at once.
 void KeyInput(UINT virtualKey, bool down);
 // The keyboard left the program: keys still down are released, as the program sees no
 // more of them (Alt opens no menu by it).

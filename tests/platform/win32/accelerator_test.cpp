@@ -87,4 +87,34 @@ TEST(Accelerators, TranslationNeedsAValidWindowAndTable)
     DestroyWindow(window);
 }
 
+// A WM_SYSCHAR is Alt+character only when its context bit says Alt was down: keys typed
+// while no window has the focus come as WM_SYSCHAR without it.
+TEST(Accelerators, CharacterAcceleratorsTellAltFromTheContextBit)
+{
+    HWND window = test::CreateRecordingWindow(WS_OVERLAPPEDWINDOW, 50, 50);
+    ACCEL entries[] = {{FALT, 'x', 7}, {0, 'x', 8}};
+    HACCEL table = CreateAcceleratorTableA(entries, 2);
+    ASSERT_NE(table, nullptr);
+    struct Case {
+        const char* name;
+        UINT message;
+        LPARAM lParam;
+        WORD command;
+    };
+    const Case cases[] = {
+        {"Alt+x", WM_SYSCHAR, 0x20000001, 7},
+        {"x typed without focus", WM_SYSCHAR, 1, 8},
+        {"x", WM_CHAR, 1, 8},
+    };
+    for (const Case& c : cases) {
+        MSG msg{window, c.message, 'x', c.lParam, 0, {}};
+        test::Log().clear();
+        EXPECT_EQ(TranslateAcceleratorA(window, table, &msg), 1) << c.name;
+        ASSERT_EQ(test::Seen(WM_COMMAND).size(), 1u) << c.name;
+        EXPECT_EQ(LOWORD(test::Seen(WM_COMMAND)[0].wParam), c.command) << c.name;
+    }
+    DestroyAcceleratorTable(table);
+    DestroyWindow(window);
+}
+
 }  // namespace

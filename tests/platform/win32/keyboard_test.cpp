@@ -262,6 +262,7 @@ TEST_F(TypedAhead, KeysGoToTheWindowThatHasTheFocusWhenTheyAreTakenInOrderWithTh
             {target, c.up, 'X'},        {target, WM_CHAR, 0xE9},    {target, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA)},
         };
         EXPECT_EQ(Input(), expected) << c.name;
+        EXPECT_TRUE(test::Seen(WM_SYSCOMMAND).empty()) << c.name << ": a letter without Alt is no menu mnemonic";
         EXPECT_FALSE(GetKeyState('X') & 0x8000) << c.name;
     }
 }
