@@ -80,7 +80,7 @@ void MessageQueue::PostFront(const MSG& msg)
 
 bool MessageQueue::Passes(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax) const
 {
-    if (hwnd && msg.hwnd != hwnd)
+    if (!MatchesWindowFilter(hwnd, msg.hwnd))
         return false;
     if (filterMin == 0 && filterMax == 0)
         return true;
@@ -192,7 +192,7 @@ bool MessageQueue::TakeTimer(MSG* msg, HWND hwnd, bool remove)
     std::lock_guard<std::mutex> hold(m_lock);
     const int64_t now = TimerMilliseconds();
     for (Timer& timer : m_timers) {
-        if (timer.dueMs > now || (hwnd && timer.hwnd != hwnd))
+        if (timer.dueMs > now || !MatchesWindowFilter(hwnd, timer.hwnd))
             continue;
         *msg = MSG{timer.hwnd, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc), DWORD(now), {}};
         if (remove)

@@ -22,6 +22,15 @@ struct Timer {
     TIMERPROC proc;
 };
 
+// The window filter of GetMessage and PeekMessage: null takes any message, (HWND)-1 only
+// the thread's own (those posted to no window), any other handle that window's.
+inline bool MatchesWindowFilter(HWND filter, HWND hwnd)
+{
+    if (!filter)
+        return true;
+    return filter == reinterpret_cast<HWND>(-1) ? hwnd == nullptr : hwnd == filter;
+}
+
 class MessageQueue {
 public:
     MessageQueue();

@@ -101,7 +101,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
 {
     if (!msg)
         return win32::Fail(ERROR_INVALID_PARAMETER, BOOL(-1));
-    if (hwnd && !win32::FindWindowRecord(hwnd))
+    if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !win32::FindWindowRecord(hwnd))
         return win32::Fail(ERROR_INVALID_WINDOW_HANDLE, BOOL(-1));
     win32::MessageQueue& queue = win32::CurrentQueue();
     while (!win32::PeekInternal(msg, hwnd, filterMin, filterMax, true, false)) {

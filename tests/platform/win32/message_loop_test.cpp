@@ -105,6 +105,36 @@ TEST_F(MessageLoop, PostedMessagesKeepTheirOrderAndFiltersPickFromTheMiddle)
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+TEST_F(MessageLoop, TheMinusOneFilterTakesOnlyTheThreadsOwnMessagesAndTimers)
+{
+    const HWND threadOnly = reinterpret_cast<HWND>(-1);
+    PostMessageA(window, WM_USER + 1, 0, 0);
+    ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_USER + 2, 0, 0));
+    ASSERT_TRUE(PostMessageA(nullptr, WM_USER + 3, 0, 0));
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, threadOnly, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_USER + 2));
+    EXPECT_EQ(msg.hwnd, nullptr);
+    ASSERT_EQ(GetMessageA(&msg, threadOnly, 0, 0), TRUE);
+    EXPECT_EQ(msg.message, UINT(WM_USER + 3));
+    EXPECT_FALSE(PeekMessageA(&msg, threadOnly, 0, 0, PM_NOREMOVE)) << "the window's message is not the thread's";
+
+    const UINT_PTR threadTimer = SetTimer(nullptr, 0, 1, nullptr);
+    ASSERT_NE(threadTimer, UINT_PTR(0));
+    ASSERT_EQ(SetTimer(window, 7, 1, nullptr), UINT_PTR(7));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(PeekMessageA(&msg, threadOnly, WM_TIMER, WM_TIMER, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, nullptr);
+    EXPECT_EQ(msg.wParam, threadTimer);
+    ASSERT_TRUE(PeekMessageA(&msg, window, WM_TIMER, WM_TIMER, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, WPARAM(7));
+    KillTimer(nullptr, threadTimer);
+    KillTimer(window, 7);
+
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_USER + 1));
+}
+
 TEST_F(MessageLoop, PaintArrivesOnlyWhenTheQueueIsEmptyAndEndsOnceValidated)
 {
     InvalidateRect(window, nullptr, TRUE);
