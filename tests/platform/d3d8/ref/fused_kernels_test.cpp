@@ -101,10 +101,11 @@ struct RowsCase {
 
 // Gouraud triangles over a first layer, rows of every length from 1 up, depth crossing the
 // layer's, a sliver with a steep depth step and one perspective-correct triangle.
-Image RenderRows(const RowsCase& c, bool simd, bool rows = true)
+Image RenderRows(const RowsCase& c, bool simd, bool rows = true, bool avx2 = true)
 {
     d3d8ref::SetSimdKernelsEnabled(simd);
     d3d8ref::SetSpanRowsEnabled(rows);
+    d3d8ref::SetAvx2KernelsEnabled(avx2);
     TestTarget t(kW, kH, D3DFMT_A8R8G8B8, c.depth);
     EXPECT_EQ(t.Clear(0x80402010u, 0.75f), S_OK);
     const std::vector<TLVertex> base = {
@@ -136,6 +137,7 @@ Image RenderRows(const RowsCase& c, bool simd, bool rows = true)
         }
     d3d8ref::SetSimdKernelsEnabled(true);
     d3d8ref::SetSpanRowsEnabled(true);
+    d3d8ref::SetAvx2KernelsEnabled(true);
     return image;
 }
 
@@ -597,8 +599,16 @@ void CheckRowsFromPlanes(const PlanesCase& c)
     const bool depth = d3d8ref::GetDepthLayout(c.depth, &layout);
     const int colorPitch = kPlaneW * 4, depthPitch = depth ? kPlaneW * layout.bytes : 0;
     const d3d8ref::FastKernelKey key{depth ? layout.bytes : 0, depth ? layout.shift : 0, c.zFunc, c.zWrite, c.blend, true};
-    const d3d8ref::FastRowsKernel kernel = d3d8ref::FindFastRowsKernel(key);
-    ASSERT_NE(kernel, nullptr);
+    // The four-pixel loops, and the eight-pixel ones where the processor has them.
+    std::vector<d3d8ref::FastRowsKernel> kernels;
+    for (bool avx2 : {false, true}) {
+        if (avx2 && !d3d8ref::Avx2Supported()) continue;
+        d3d8ref::SetAvx2KernelsEnabled(avx2);
+        kernels.push_back(d3d8ref::FindFastRowsKernel(key));
+        ASSERT_NE(kernels.back(), nullptr);
+    }
+    d3d8ref::SetAvx2KernelsEnabled(true);
+    const d3d8ref::FastRowsKernel kernel = kernels.front();
     uint32_t seed = 4242;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -638,14 +648,17 @@ void CheckRowsFromPlanes(const PlanesCase& c)
         t.color = expectColor.data(), t.depth = depth ? expectDepth.data() : nullptr;
         kernel(t, p, rows.data(), static_cast<int>(rows.size()));
         d3d8ref::SetSimdKernelsEnabled(true);
-        t.color = color.data(), t.depth = depth ? depthBits.data() : nullptr;
-        std::vector<uint8_t> colorBefore = color, depthBefore = depthBits;
-        kernel(t, p, rows.data(), static_cast<int>(rows.size()));
-        ASSERT_EQ(color, expectColor) << "planes " << k;
-        ASSERT_EQ(depthBits, expectDepth) << "planes " << k;
-        for (size_t i = 0; i < color.size(); i += 4)
-            drawn += std::memcmp(&color[i], &colorBefore[i], 4) != 0;
-        depthWritten += depthBits != depthBefore;
+        for (size_t w = 0; w < kernels.size(); ++w) {
+            std::vector<uint8_t> wideColor = color, wideDepth = depthBits;
+            t.color = wideColor.data(), t.depth = depth ? wideDepth.data() : nullptr;
+            kernels[w](t, p, rows.data(), static_cast<int>(rows.size()));
+            ASSERT_EQ(wideColor, expectColor) << "planes " << k << (w ? " (AVX2)" : " (SSE2)");
+            ASSERT_EQ(wideDepth, expectDepth) << "planes " << k << (w ? " (AVX2)" : " (SSE2)");
+            if (w != 0) continue;
+            for (size_t i = 0; i < color.size(); i += 4)
+                drawn += std::memcmp(&wideColor[i], &color[i], 4) != 0;
+            depthWritten += wideDepth != depthBits;
+        }
     }
     EXPECT_GT(drawn, 20000);
     if (depth && c.zWrite) {
@@ -693,6 +706,14 @@ TEST(SimdRows, SameBytesAsTheOnePixelLoop)
         EXPECT_EQ(simd.depth, scalar.depth);
         EXPECT_GT(drawn, kW * kH / 2);
         // The perspective-correct triangle as whole rows against its spans one by one.
+        if (d3d8ref::Avx2Supported()) {
+            // The eight-pixel rows against the four-pixel ones.
+            const Image sse2 = RenderRows(c, true, true, false);
+            int differingFromSse2 = 0;
+            for (size_t i = 0; i < simd.color.size(); ++i) differingFromSse2 += simd.color[i] != sse2.color[i];
+            EXPECT_EQ(differingFromSse2, 0);
+            EXPECT_EQ(simd.depth, sse2.depth);
+        }
         const Image spans = RenderRows(c, true, false);
         int differingFromSpans = 0;
         for (size_t i = 0; i < simd.color.size(); ++i) differingFromSpans += simd.color[i] != spans.color[i];
