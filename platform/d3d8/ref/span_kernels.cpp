@@ -171,23 +171,49 @@ struct FixedRow {
     uint8_t* dp;
 };
 
-template <int kDepthBytes>
-[[gnu::always_inline]] inline bool StartFixedRow(const FastTarget& t, const FixedPlanes& p, const RowRange& row, FixedRow* r)
-{
-    r->n = row.right - row.left + 1;
-    if (r->n <= 0) return false;
-    const int64_t dx = row.left - p.originX, dy = row.y - p.originY;
-    for (int ch = 0; ch < 4; ++ch) {
-        const int64_t v = p.color[ch] + p.colorDx[ch] * dx + p.colorDy[ch] * dy;
-        r->c[ch] = static_cast<int32_t>(std::clamp<int64_t>(v, 0x8000, (255 << 16) + 0x7FFF));
+// Rows come one below the other: the planes' values at the start of row y less the x
+// term step down by the y steps, which leaves one multiply per value a row. The sums wrap
+// as the products' sums would, so every row gets the bytes of the full products.
+class FixedRowStarts {
+public:
+    explicit FixedRowStarts(const FixedPlanes& p) : m_p(p) {}
+
+    template <int kDepthBytes>
+    [[gnu::always_inline]] bool Start(const FastTarget& t, const RowRange& row, FixedRow* r)
+    {
+        r->n = row.right - row.left + 1;
+        if (r->n <= 0) return false;
+        const FixedPlanes& p = m_p;
+        if (row.y != m_y) {
+            if (row.y == m_y + 1) {
+                for (int ch = 0; ch < 4; ++ch) m_color[ch] = Add(m_color[ch], p.colorDy[ch]);
+                m_depth = Add(m_depth, p.depthDy);
+            } else {
+                const int64_t dy = row.y - p.originY;
+                for (int ch = 0; ch < 4; ++ch) m_color[ch] = Add(p.color[ch], Mul(p.colorDy[ch], dy));
+                m_depth = Add(p.depth, Mul(p.depthDy, dy));
+            }
+            m_y = row.y;
+        }
+        const int64_t dx = row.left - p.originX;
+        for (int ch = 0; ch < 4; ++ch)
+            r->c[ch] = static_cast<int32_t>(std::clamp<int64_t>(Add(m_color[ch], Mul(p.colorDx[ch], dx)), 0x8000, (255 << 16) + 0x7FFF));
+        r->zf = Add(m_depth, Mul(p.depthDx, dx));
+        r->px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(row.y) * t.colorPitch) + row.left;
+        r->dp = nullptr;
+        if constexpr (kDepthBytes != 0)
+            r->dp = t.depth + static_cast<ptrdiff_t>(row.y) * t.depthPitch + static_cast<ptrdiff_t>(row.left) * kDepthBytes;
+        return true;
     }
-    r->zf = p.depth + p.depthDx * dx + p.depthDy * dy;
-    r->px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(row.y) * t.colorPitch) + row.left;
-    r->dp = nullptr;
-    if constexpr (kDepthBytes != 0)
-        r->dp = t.depth + static_cast<ptrdiff_t>(row.y) * t.depthPitch + static_cast<ptrdiff_t>(row.left) * kDepthBytes;
-    return true;
-}
+
+private:
+    static int64_t Add(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
+    static int64_t Mul(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
+
+    const FixedPlanes& m_p;
+    int64_t m_color[4] = {}, m_depth = 0;
+    int m_y = INT32_MIN;  // no row yet: the first one multiplies
+};
 
 // The one-pixel loop from pixel `done` of a row to its end, with the sums the wider loops step.
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
@@ -229,10 +255,11 @@ void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows,
     int32_t dc[4];
     FixedSteps(p, dc);
     const RowRamps ramps(dc, p.depthDx);
+    FixedRowStarts starts(p);
     for (int k = 0; k < count; ++k) {
         const RowRange& row = rows[k];
         FixedRow r;
-        if (!StartFixedRow<kDepthBytes>(t, p, row, &r)) continue;
+        if (!starts.Start<kDepthBytes>(t, row, &r)) continue;
         int done = 0;
         const bool whole = row.left + ((r.n + 3) & ~3) <= t.clipRight;
         if constexpr (kHasSimdRows<kDepthBytes, kDepthShift>)
@@ -462,10 +489,11 @@ void RowsKernelAvx2(const FastTarget& t, const FixedPlanes& p, const RowRange* r
     FixedSteps(p, dc);
     const RowRamps ramps(dc, p.depthDx);
     const RowRamps8 ramps8(dc, p.depthDx);
+    FixedRowStarts starts(p);
     for (int k = 0; k < count; ++k) {
         const RowRange& row = rows[k];
         FixedRow r;
-        if (!StartFixedRow<kDepthBytes>(t, p, row, &r)) continue;
+        if (!starts.Start<kDepthBytes>(t, row, &r)) continue;
         int done = 0;
         if (simd) {
             if (row.left + ((r.n + 7) & ~7) <= t.clipRight)

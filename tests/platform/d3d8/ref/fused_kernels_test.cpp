@@ -585,7 +585,8 @@ namespace {
 
 // Rows straight into the kernel from hand-made planes: depth that runs past both ends of the
 // format's range, stencil and padding bits around the depth, rows of 1..40 pixels that end on
-// the tile's right edge or just short of it.
+// the tile's right edge or just short of it, a few empty or left out. The reference draws each
+// row on its own with the one-pixel loop, so no row's start comes from the row above.
 struct PlanesCase {
     D3DFORMAT depth;
     DWORD zFunc;
@@ -636,7 +637,9 @@ void CheckRowsFromPlanes(const PlanesCase& c)
         std::vector<d3d8ref::RowRange> rows;
         for (int y = 0; y < kPlaneH; ++y) {
             const int n = 1 + y % 40, right = kTileRight - 1 - static_cast<int>(next() % 4);
-            rows.push_back({y, std::max(0, right - n + 1), right});
+            if (y % 11 == 4) continue;
+            if (y % 13 == 7) rows.push_back({y, right + 1, right});
+            else rows.push_back({y, std::max(0, right - n + 1), right});
         }
         std::vector<uint8_t> expectColor = color, expectDepth = depthBits;
         d3d8ref::FastTarget t;
@@ -646,15 +649,17 @@ void CheckRowsFromPlanes(const PlanesCase& c)
         t.clipRight = kTileRight;
         d3d8ref::SetSimdKernelsEnabled(false);
         t.color = expectColor.data(), t.depth = depth ? expectDepth.data() : nullptr;
-        kernel(t, p, rows.data(), static_cast<int>(rows.size()));
-        d3d8ref::SetSimdKernelsEnabled(true);
-        for (size_t w = 0; w < kernels.size(); ++w) {
+        for (const d3d8ref::RowRange& row : rows) kernel(t, p, &row, 1);
+        // All rows in one call: one pixel at a time, then four and eight.
+        for (size_t w = 0; w <= kernels.size(); ++w) {
+            const char* const kWidth[] = {" (one pixel)", " (SSE2)", " (AVX2)"};
+            d3d8ref::SetSimdKernelsEnabled(w != 0);
             std::vector<uint8_t> wideColor = color, wideDepth = depthBits;
             t.color = wideColor.data(), t.depth = depth ? wideDepth.data() : nullptr;
-            kernels[w](t, p, rows.data(), static_cast<int>(rows.size()));
-            ASSERT_EQ(wideColor, expectColor) << "planes " << k << (w ? " (AVX2)" : " (SSE2)");
-            ASSERT_EQ(wideDepth, expectDepth) << "planes " << k << (w ? " (AVX2)" : " (SSE2)");
-            if (w != 0) continue;
+            kernels[w == 0 ? 0 : w - 1](t, p, rows.data(), static_cast<int>(rows.size()));
+            ASSERT_EQ(wideColor, expectColor) << "planes " << k << kWidth[w];
+            ASSERT_EQ(wideDepth, expectDepth) << "planes " << k << kWidth[w];
+            if (w != 1) continue;
             for (size_t i = 0; i < color.size(); i += 4)
                 drawn += std::memcmp(&wideColor[i], &color[i], 4) != 0;
             depthWritten += wideDepth != depthBits;
