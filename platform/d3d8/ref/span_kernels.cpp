@@ -836,13 +836,37 @@ struct SpanKernelOf {
     static FastKernel Of() { return &Kernel<kContiguous, kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
 };
 
+// A diffuse colour that is the same over a whole triangle: its 8.8 channels as the runs
+// start them, and its bytes as the four-pixel loop modulates with them.
+struct FlatDiffuse {
+    int32_t c[4];
+    __m128i bytes;
+};
+
+// The four-pixel loop's diffuse bytes for a flat colour: each channel rounded to 8 bits and
+// kept to 255, alpha 255 when the texel's alpha passes through.
+template <bool kAlphaModulate>
+inline __m128i FlatDiffuseBytes(const int32_t c[4])
+{
+    __m128i d8 = _mm_setzero_si128();
+    for (int ch = 0; ch < 4; ++ch) {
+        int32_t d = 255;
+        if (ch != 3 || kAlphaModulate) {
+            d = static_cast<int32_t>(static_cast<uint32_t>(c[ch] + 0x80) >> 8);
+            d = d > 255 ? 255 : d;
+        }
+        d8 = _mm_or_si128(d8, _mm_slli_epi32(_mm_set1_epi32(d), ch == 3 ? 24 : 16 - 8 * ch));
+    }
+    return d8;
+}
+
 // A textured run four pixels at a time, with the scalar loop's float coordinates, flooring
 // and rounding; power-of-two textures only. The last one to three pixels are a masked group
 // when the `room` pixels from px may be read and rewritten that far, else they go through a
 // local copy, so nothing past the run is read or written. Returns how many it drew.
 template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
 int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], const int32_t dc[4], float u0, float du,
-                 float v0, float dv, int room)
+                 float v0, float dv, int room, const FlatDiffuse* flatDiffuse)
 {
     constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
     const int groups = (n + 3) >> 2;
@@ -860,9 +884,9 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
     };
     __m128 fi = _mm_setr_ps(0.f, 1.f, 2.f, 3.f);  // whole numbers: stepping by 4 is exact
     // A flat diffuse colour (the font's) is the same bytes all along the run.
-    const bool flat = (dc[0] | dc[1] | dc[2] | (kAlphaModulate ? dc[3] : 0)) == 0;
+    const bool flat = flatDiffuse || (dc[0] | dc[1] | dc[2] | (kAlphaModulate ? dc[3] : 0)) == 0;
     __m128i diffuse[4], diffuseStep[4];
-    for (int ch = 0; ch < 4; ++ch) {
+    for (int ch = 0; ch < 4 && !flatDiffuse; ++ch) {
         if (flat) {
             diffuse[ch] = _mm_set1_epi32(c[ch]);
             diffuseStep[ch] = _mm_setzero_si128();
@@ -888,7 +912,7 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
         }
         return d8;
     };
-    const __m128i flatBytes = flat ? diffuseBytes() : zero;
+    const __m128i flatBytes = flatDiffuse ? flatDiffuse->bytes : flat ? diffuseBytes() : zero;
     const __m128i flatLo = _mm_unpacklo_epi8(flatBytes, zero), flatHi = _mm_unpackhi_epi8(flatBytes, zero);
     for (int k = 0; k < groups; ++k, fi = _mm_add_ps(fi, _mm_set1_ps(4.f))) {
         const int i0 = 4 * k;
@@ -947,14 +971,15 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
 // A textured span of n pixels from (x, y): diffuse d0 + dd i, coordinates (u0 + du i, v0 + dv i).
 template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
 void TexturedRun(const FastTarget& t, int x, int y, int n, const float d0[4], const float dd[4], float u0, float du,
-                 float v0, float dv, bool simd)
+                 float v0, float dv, bool simd, const FlatDiffuse* flatDiffuse = nullptr)
 {
     const Surface& tex = *t.texture;
     const float w = static_cast<float>(tex.width), h = static_cast<float>(tex.height);
     const bool pow2 = (tex.width & (tex.width - 1)) == 0 && (tex.height & (tex.height - 1)) == 0;
     uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(y) * t.colorPitch) + x;
     int32_t c[4], dc[4];
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4 && flatDiffuse; ++k) c[k] = flatDiffuse->c[k], dc[k] = 0;
+    for (int k = 0; k < 4 && !flatDiffuse; ++k) {
         const float start = Clamp255(d0[k]) * 256.f;
         c[k] = static_cast<int32_t>(start);  // 8.8
         // A flat channel (the font's) steps by less than one over the run: no division needed.
@@ -967,7 +992,7 @@ void TexturedRun(const FastTarget& t, int x, int y, int n, const float d0[4], co
     }
     constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
     int first = 0;
-    if (pow2 && simd) first = TexturedSimd<F, kBlend, kAlphaModulate>(tex, px, n, c, dc, u0, du, v0, dv, t.clipRight - x);
+    if (pow2 && simd) first = TexturedSimd<F, kBlend, kAlphaModulate>(tex, px, n, c, dc, u0, du, v0, dv, t.clipRight - x, flatDiffuse);
     for (int i = first; i < n; ++i) {
         const float fu = (u0 + du * static_cast<float>(i)) * w, fv = (v0 + dv * static_cast<float>(i)) * h;
         int x = static_cast<int>(fu > -1.0e8f && fu < 1.0e8f ? fu : 0.f);
@@ -1014,15 +1039,26 @@ void TexturedRows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows
     const bool simd = s_simdKernels.load(std::memory_order_relaxed);
     const float* dd = p.adx + kAttrDiffuse;
     const float du = p.adx[kAttrTex0], dv = p.adx[kAttrTex0 + 1];
+    // A diffuse colour without steps (the font's): a + 0 rx + 0 ry clamps and converts as a
+    // does (a zero of either sign gives 0), so every span starts from the same values.
+    FlatDiffuse flat;
+    bool isFlat = true;
+    for (int k = 0; k < 4; ++k) {
+        const int a = kAttrDiffuse + k;
+        isFlat = isFlat && p.adx[a] == 0.f && p.ady[a] == 0.f;
+        flat.c[k] = static_cast<int32_t>(Clamp255(p.a[a]) * 256.f);
+    }
+    flat.bytes = FlatDiffuseBytes<kAlphaModulate>(flat.c);
+    const FlatDiffuse* flatDiffuse = isFlat ? &flat : nullptr;
     ForEachSpan(p, rows, count, [&](int x, int y, int n, float rx, float ry) {
         float d0[4];
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 4 && !isFlat; ++k) {
             const int a = kAttrDiffuse + k;
             d0[k] = PlaneAt(p.a[a], p.adx[a], p.ady[a], rx, ry);
         }
         const float u0 = PlaneAt(p.a[kAttrTex0], du, p.ady[kAttrTex0], rx, ry);
         const float v0 = PlaneAt(p.a[kAttrTex0 + 1], dv, p.ady[kAttrTex0 + 1], rx, ry);
-        TexturedRun<F, kBlend, kAlphaModulate>(t, x, y, n, d0, dd, u0, du, v0, dv, simd);
+        TexturedRun<F, kBlend, kAlphaModulate>(t, x, y, n, d0, dd, u0, du, v0, dv, simd, flatDiffuse);
     });
 }
 

@@ -187,8 +187,9 @@ Image RenderTextured(const TexturedCase& c, bool simd, bool rows)
             // step taken differently shows.
             const float u0 = (static_cast<float>(start) - 0.5f) / tw, u1 = u0 + static_cast<float>(w) / tw;
             const float v0 = (static_cast<float>(w) - 0.5f) / th, v1 = v0 + 10.f / th;
-            const TLVertex a{x0, y0, 0.5f, 1.f, 0xD0FFFFFFu, u0, v0}, b{x1, y0, 0.5f, 1.f, 0xD0FFFFFFu, u1, v0};
-            const TLVertex d{x0, y1, 0.5f, 1.f, 0xD0FFFFFFu, u0, v1}, e{x1, y1, 0.5f, 1.f, 0xD0FFFFFFu, u1, v1};
+            // One colour over the quad, its channels apart, as the font draws.
+            const TLVertex a{x0, y0, 0.5f, 1.f, 0xD0F0A050u, u0, v0}, b{x1, y0, 0.5f, 1.f, 0xD0F0A050u, u1, v0};
+            const TLVertex d{x0, y1, 0.5f, 1.f, 0xD0F0A050u, u0, v1}, e{x1, y1, 0.5f, 1.f, 0xD0F0A050u, u1, v1};
             glyphs.insert(glyphs.end(), {a, b, d, b, e, d});
         }
     EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, static_cast<UINT>(glyphs.size() / 3), glyphs, kTLVertexFvf), S_OK);
