@@ -3,6 +3,7 @@
 #include "simd_depth.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -160,55 +161,352 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
     return std::min(n, groups * 4);
 }
 
+// A row of a whole triangle as both rows kernels start it: its length, the colours and
+// depth of its first pixel from the fixed-point planes, and where its pixels lie.
+struct FixedRow {
+    int n;
+    int32_t c[4];
+    int64_t zf;
+    uint32_t* px;
+    uint8_t* dp;
+};
+
+// Rows come one below the other: the planes' values at the start of row y less the x
+// term step down by the y steps, which leaves one multiply per value a row. The sums wrap
+// as the products' sums would, so every row gets the bytes of the full products.
+class FixedRowStarts {
+public:
+    explicit FixedRowStarts(const FixedPlanes& p) : m_p(p) {}
+
+    template <int kDepthBytes>
+    [[gnu::always_inline]] bool Start(const FastTarget& t, const RowRange& row, FixedRow* r)
+    {
+        r->n = row.right - row.left + 1;
+        if (r->n <= 0) return false;
+        const FixedPlanes& p = m_p;
+        if (row.y != m_y) {
+            if (row.y == m_y + 1) {
+                for (int ch = 0; ch < 4; ++ch) m_color[ch] = Add(m_color[ch], p.colorDy[ch]);
+                m_depth = Add(m_depth, p.depthDy);
+            } else {
+                const int64_t dy = row.y - p.originY;
+                for (int ch = 0; ch < 4; ++ch) m_color[ch] = Add(p.color[ch], Mul(p.colorDy[ch], dy));
+                m_depth = Add(p.depth, Mul(p.depthDy, dy));
+            }
+            m_y = row.y;
+        }
+        const int64_t dx = row.left - p.originX;
+        for (int ch = 0; ch < 4; ++ch)
+            r->c[ch] = static_cast<int32_t>(std::clamp<int64_t>(Add(m_color[ch], Mul(p.colorDx[ch], dx)), 0x8000, (255 << 16) + 0x7FFF));
+        r->zf = Add(m_depth, Mul(p.depthDx, dx));
+        r->px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(row.y) * t.colorPitch) + row.left;
+        r->dp = nullptr;
+        if constexpr (kDepthBytes != 0)
+            r->dp = t.depth + static_cast<ptrdiff_t>(row.y) * t.depthPitch + static_cast<ptrdiff_t>(row.left) * kDepthBytes;
+        return true;
+    }
+
+private:
+    static int64_t Add(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
+    static int64_t Mul(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
+
+    const FixedPlanes& m_p;
+    int64_t m_color[4] = {}, m_depth = 0;
+    int m_y = INT32_MIN;  // no row yet: the first one multiplies
+};
+
+// The one-pixel loop from pixel `done` of a row to its end, with the sums the wider loops step.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+[[gnu::always_inline]] inline void FinishFixedRow(const FastTarget& t, const int32_t dc[4], int64_t dz, const FixedRow& row,
+                                                  int done)
+{
+    uint32_t r = static_cast<uint32_t>(row.c[0]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[0]);
+    uint32_t g = static_cast<uint32_t>(row.c[1]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[1]);
+    uint32_t b = static_cast<uint32_t>(row.c[2]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[2]);
+    uint32_t a = static_cast<uint32_t>(row.c[3]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[3]);
+    int64_t zf = row.zf + dz * done;
+    const uint32_t maxDepth = t.depthLayout.maxDepth;
+    for (int i = done; i < row.n; ++i, r += dc[0], g += dc[1], b += dc[2], a += dc[3], zf += dz) {
+        uint32_t z = 0;
+        if constexpr (kDepthBytes != 0) {
+            const int64_t zi = zf >> 16;
+            z = zi < 0 ? 0u : (zi > maxDepth ? maxDepth : static_cast<uint32_t>(zi));
+        }
+        const uint32_t color = static_cast<uint32_t>(static_cast<int32_t>(a) >> 16) << 24 |
+                               static_cast<uint32_t>(static_cast<int32_t>(r) >> 16) << 16 |
+                               static_cast<uint32_t>(static_cast<int32_t>(g) >> 16) << 8 |
+                               static_cast<uint32_t>(static_cast<int32_t>(b) >> 16);
+        ShadePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, row.px + i, row.dp + (kDepthBytes ? i * kDepthBytes : 0),
+                                                                         z, color);
+    }
+}
+
+inline void FixedSteps(const FixedPlanes& p, int32_t dc[4])
+{
+    for (int ch = 0; ch < 4; ++ch) dc[ch] = static_cast<int32_t>(p.colorDx[ch]);
+}
+
 // Whole triangles: rows from the rasteriser, start values from fixed-point planes, so a
 // row costs a few multiplies and no call.
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows, int count)
 {
     const bool simd = s_simdKernels.load(std::memory_order_relaxed);
-    const int32_t dc[4] = {static_cast<int32_t>(p.colorDx[0]), static_cast<int32_t>(p.colorDx[1]),
-                           static_cast<int32_t>(p.colorDx[2]), static_cast<int32_t>(p.colorDx[3])};
+    int32_t dc[4];
+    FixedSteps(p, dc);
     const RowRamps ramps(dc, p.depthDx);
+    FixedRowStarts starts(p);
     for (int k = 0; k < count; ++k) {
         const RowRange& row = rows[k];
-        const int n = row.right - row.left + 1;
-        if (n <= 0) continue;
-        const int64_t dx = row.left - p.originX, dy = row.y - p.originY;
-        int32_t c[4];
-        for (int ch = 0; ch < 4; ++ch) {
-            const int64_t v = p.color[ch] + p.colorDx[ch] * dx + p.colorDy[ch] * dy;
-            c[ch] = static_cast<int32_t>(std::clamp<int64_t>(v, 0x8000, (255 << 16) + 0x7FFF));
-        }
-        int64_t zf = p.depth + p.depthDx * dx + p.depthDy * dy;
-        const uint32_t maxDepth = t.depthLayout.maxDepth;
-        uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(row.y) * t.colorPitch) + row.left;
-        uint8_t* dp = nullptr;
-        if constexpr (kDepthBytes != 0)
-            dp = t.depth + static_cast<ptrdiff_t>(row.y) * t.depthPitch + static_cast<ptrdiff_t>(row.left) * kDepthBytes;
+        FixedRow r;
+        if (!starts.Start<kDepthBytes>(t, row, &r)) continue;
         int done = 0;
-        const bool whole = row.left + ((n + 3) & ~3) <= t.clipRight;
+        const bool whole = row.left + ((r.n + 3) & ~3) <= t.clipRight;
         if constexpr (kHasSimdRows<kDepthBytes, kDepthShift>)
-            if (simd) done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, n, c, zf, p.depthDx, ramps, whole);
-        if (done >= n) continue;
-        // The scalar loop carries on where the four-pixel loop stopped, with the same sums.
-        uint32_t r = static_cast<uint32_t>(c[0]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[0]);
-        uint32_t g = static_cast<uint32_t>(c[1]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[1]);
-        uint32_t b = static_cast<uint32_t>(c[2]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[2]);
-        uint32_t a = static_cast<uint32_t>(c[3]) + static_cast<uint32_t>(done) * static_cast<uint32_t>(dc[3]);
-        zf += p.depthDx * done;
-        for (int i = done; i < n; ++i, r += dc[0], g += dc[1], b += dc[2], a += dc[3], zf += p.depthDx) {
-            uint32_t z = 0;
-            if constexpr (kDepthBytes != 0) {
-                const int64_t zi = zf >> 16;
-                z = zi < 0 ? 0u : (zi > maxDepth ? maxDepth : static_cast<uint32_t>(zi));
-            }
-            auto whole = [](uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v) >> 16); };
-            const uint32_t color = whole(a) << 24 | whole(r) << 16 | whole(g) << 8 | whole(b);
-            ShadePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px + i, dp + (kDepthBytes ? i * kDepthBytes : 0),
-                                                                             z, color);
-        }
+            if (simd)
+                done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, r.px, r.dp, r.n, r.c, r.zf, p.depthDx, ramps,
+                                                                                      whole);
+        if (done < r.n) FinishFixedRow<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, dc, p.depthDx, r, done);
     }
 }
+
+// The rows kernels again, eight pixels a step, for processors with AVX2: the same integer
+// sums lane for lane, so the same bytes. Only FindFastRowsKernel's run-time check reaches
+// them; the helpers above stay baseline code and are inlined here.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+inline __m256i Select8(__m256i mask, __m256i a, __m256i b) { return _mm256_blendv_epi8(b, a, mask); }
+
+// BlendClassic4 on eight pixels; unpacking and packing work within each 128-bit half, which
+// keeps the pixels in order.
+inline __m256i BlendClassic8(__m256i src, __m256i dst)
+{
+    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80), full = _mm256_set1_epi16(0xFF);
+    const __m256i s[2] = {_mm256_unpacklo_epi8(src, zero), _mm256_unpackhi_epi8(src, zero)};
+    const __m256i d[2] = {_mm256_unpacklo_epi8(dst, zero), _mm256_unpackhi_epi8(dst, zero)};
+    __m256i out[2];
+    for (int k = 0; k < 2; ++k) {
+        const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s[k], 0xFF), 0xFF);
+        const __m256i x = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s[k], a), _mm256_mullo_epi16(d[k], _mm256_sub_epi16(full, a))), half);
+        out[k] = _mm256_mulhi_epu16(x, _mm256_set1_epi16(257));
+    }
+    return _mm256_packus_epi16(out[0], out[1]);
+}
+
+// v + i d for i = 0..7, wrapping as scalar sums do.
+inline __m256i Ramp8(int32_t d)
+{
+    const uint32_t ud = static_cast<uint32_t>(d);
+    return _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(ud)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// RowRamps for eight lanes.
+struct RowRamps8 {
+    __m256i color[4], colorStep[4];
+    __m256i whole, fraction, wholeStep, fractionStep;
+    RowRamps8(const int32_t dc[4], int64_t dz)
+    {
+        for (int ch = 0; ch < 4; ++ch) {
+            color[ch] = Ramp8(dc[ch]);
+            colorStep[ch] = _mm256_set1_epi32(static_cast<int32_t>(8u * static_cast<uint32_t>(dc[ch])));
+        }
+        whole = Ramp8(static_cast<int32_t>(dz >> 16));
+        fraction = Ramp8(static_cast<int32_t>(dz & 0xFFFF));
+        wholeStep = _mm256_set1_epi32(static_cast<int32_t>(8 * (dz >> 16)));
+        fractionStep = _mm256_set1_epi32(static_cast<int32_t>(8 * (dz & 0xFFFF)));
+    }
+};
+
+// ColorLanes for eight lanes.
+struct ColorLanes8 {
+    __m256i r, g, b, a, dr, dg, db, da;
+    ColorLanes8(const int32_t c[4], const RowRamps8& ramps)
+        : r(_mm256_add_epi32(_mm256_set1_epi32(c[0]), ramps.color[0])), g(_mm256_add_epi32(_mm256_set1_epi32(c[1]), ramps.color[1])),
+          b(_mm256_add_epi32(_mm256_set1_epi32(c[2]), ramps.color[2])), a(_mm256_add_epi32(_mm256_set1_epi32(c[3]), ramps.color[3])),
+          dr(ramps.colorStep[0]), dg(ramps.colorStep[1]), db(ramps.colorStep[2]), da(ramps.colorStep[3])
+    {
+    }
+    __m256i Next()
+    {
+        const __m256i color = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_srai_epi32(a, 16), 24), _mm256_and_si256(r, _mm256_set1_epi32(static_cast<int32_t>(0xFFFF0000u)))),
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_srai_epi32(g, 16), 8), _mm256_srai_epi32(b, 16)));
+        r = _mm256_add_epi32(r, dr), g = _mm256_add_epi32(g, dg), b = _mm256_add_epi32(b, db), a = _mm256_add_epi32(a, da);
+        return color;
+    }
+};
+
+// DepthLanes for eight lanes: the same start bounds, sums, clamp and tests.
+class DepthLanes8 {
+public:
+    bool Start(int64_t zf, int64_t dz, int n, uint32_t maxDepth, const RowRamps8& ramps)
+    {
+        const int64_t z0 = zf >> 16, f0 = zf & 0xFFFF, dzw = dz >> 16;
+        constexpr int64_t kBound = int64_t(1) << 28;
+        if (n <= 0 || n > 4096 || z0 < -kBound || z0 > kBound || dzw * n < -kBound || dzw * n > kBound) return false;
+        m_whole = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(z0)), ramps.whole);
+        m_fraction = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(f0)), ramps.fraction);
+        m_wholeStep = ramps.wholeStep;
+        m_fractionStep = ramps.fractionStep;
+        m_max = _mm256_set1_epi32(static_cast<int32_t>(maxDepth));
+        m_keep = ~maxDepth;
+        return true;
+    }
+
+    template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kClamp>
+    __m256i Test(uint8_t* dp, __m256i live)
+    {
+        const __m256i z = NextDepth<kClamp>();
+        const __m256i old = Load<kDepthBytes>(dp);
+        const __m256i stored = _mm256_srli_epi32(old, kDepthShift);
+        const __m256i pass = kLessEqual ? _mm256_andnot_si256(_mm256_cmpgt_epi32(z, stored), live)
+                                        : _mm256_and_si256(live, _mm256_cmpgt_epi32(stored, z));
+        if constexpr (kZWrite) {
+            const __m256i keep = _mm256_set1_epi32(static_cast<int32_t>(m_keep << kDepthShift | ((1u << kDepthShift) - 1)));
+            const __m256i out = Select8(pass, _mm256_or_si256(_mm256_and_si256(old, keep), _mm256_slli_epi32(z, kDepthShift)), old);
+            Store<kDepthBytes>(dp, out);
+        }
+        return pass;
+    }
+
+    // All eight lanes fragments: the fail mask for LESSEQUAL, the pass mask for LESS.
+    template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kClamp>
+    __m256i TestAll(uint8_t* dp)
+    {
+        const __m256i z = NextDepth<kClamp>();
+        const __m256i old = Load<kDepthBytes>(dp);
+        const __m256i stored = _mm256_srli_epi32(old, kDepthShift);
+        const __m256i mask = kLessEqual ? _mm256_cmpgt_epi32(z, stored) : _mm256_cmpgt_epi32(stored, z);
+        if constexpr (kZWrite) {
+            const __m256i bits = _mm256_set1_epi32(static_cast<int32_t>(~m_keep << kDepthShift));
+            const __m256i change = _mm256_and_si256(_mm256_xor_si256(old, _mm256_slli_epi32(z, kDepthShift)), bits);
+            const __m256i out = _mm256_xor_si256(old, kLessEqual ? _mm256_andnot_si256(mask, change) : _mm256_and_si256(mask, change));
+            Store<kDepthBytes>(dp, out);
+        }
+        return mask;
+    }
+
+    template <bool kLessEqual>
+    static __m256i Keep(__m256i mask, __m256i out, __m256i old)
+    {
+        return kLessEqual ? Select8(mask, old, out) : Select8(mask, out, old);
+    }
+
+private:
+    template <bool kClamp>
+    __m256i NextDepth()
+    {
+        __m256i z = _mm256_add_epi32(m_whole, _mm256_srli_epi32(m_fraction, 16));
+        if constexpr (kClamp) z = _mm256_min_epi32(_mm256_max_epi32(z, _mm256_setzero_si256()), m_max);
+        m_whole = _mm256_add_epi32(m_whole, m_wholeStep);
+        m_fraction = _mm256_add_epi32(m_fraction, m_fractionStep);
+        return z;
+    }
+
+    template <int kDepthBytes>
+    static __m256i Load(const uint8_t* dp)
+    {
+        if constexpr (kDepthBytes == 2) return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dp)));
+        else return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp));
+    }
+
+    template <int kDepthBytes>
+    static void Store(uint8_t* dp, __m256i out)
+    {
+        if constexpr (kDepthBytes == 2) {
+            // Lanes hold 0..0xFFFF: pack each half, then the two halves' low quadwords together.
+            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(out, out), _MM_SHUFFLE(3, 1, 2, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), _mm256_castsi256_si128(packed));
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), out);
+        }
+    }
+
+    __m256i m_whole, m_fraction, m_wholeStep, m_fractionStep, m_max;
+    uint32_t m_keep = 0;
+};
+
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kClamp>
+[[gnu::always_inline]] inline void RowGroups8(uint32_t* px, uint8_t* dp, int groups, ColorLanes8& colors, DepthLanes8& depth)
+{
+    for (int k = 0; k < groups; ++k, px += 8) {
+        const __m256i color = colors.Next();
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+        __m256i out;
+        if constexpr (kBlend) out = BlendClassic8(color, old);
+        else out = color;
+        if constexpr (kDepthBytes != 0) {
+            const __m256i mask = depth.TestAll<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kClamp>(dp);
+            dp += 8 * kDepthBytes;
+            out = DepthLanes8::Keep<kLessEqual>(mask, out, old);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), out);
+    }
+}
+
+// RowSimd eight pixels a step, for a row whose pixels up to the next multiple of eight may be
+// read and rewritten. Returns how many it drew (0: the depth does not fit the lanes).
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+[[gnu::always_inline]] inline int RowSimd8(const FastTarget& t, const FixedRow& row, int64_t dz, const RowRamps8& ramps)
+{
+    const int n = row.n, full = n >> 3;
+    uint32_t* px = row.px;
+    uint8_t* dp = row.dp;
+    DepthLanes8 depth;
+    bool clamp = false;
+    if constexpr (kDepthBytes != 0) {
+        if (!depth.Start(row.zf, dz, n, t.depthLayout.maxDepth, ramps)) return 0;
+        clamp = !DepthLanes::InRange(row.zf, dz, n, t.depthLayout.maxDepth);
+    }
+    ColorLanes8 colors(row.c, ramps);
+    if (clamp) RowGroups8<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(px, dp, full, colors, depth);
+    else RowGroups8<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, false>(px, dp, full, colors, depth);
+    if (n & 7) {
+        // Lanes past the row's end keep what they hold.
+        px += 8 * full;
+        const __m256i color = colors.Next();
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n & 7), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        __m256i pass = live;
+        if constexpr (kDepthBytes != 0)
+            pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite, true>(dp + 8 * kDepthBytes * full, live);
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+        __m256i out;
+        if constexpr (kBlend) out = BlendClassic8(color, old);
+        else out = color;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), Select8(pass, out, old));
+    }
+    return n;
+}
+
+// RowsKernel with eight-pixel steps; rows that end too close to the tile's right edge for
+// a whole group of eight take the four-pixel loop.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+void RowsKernelAvx2(const FastTarget& t, const FixedPlanes& p, const RowRange* rows, int count)
+{
+    const bool simd = s_simdKernels.load(std::memory_order_relaxed);
+    int32_t dc[4];
+    FixedSteps(p, dc);
+    const RowRamps ramps(dc, p.depthDx);
+    const RowRamps8 ramps8(dc, p.depthDx);
+    FixedRowStarts starts(p);
+    for (int k = 0; k < count; ++k) {
+        const RowRange& row = rows[k];
+        FixedRow r;
+        if (!starts.Start<kDepthBytes>(t, row, &r)) continue;
+        int done = 0;
+        if (simd) {
+            if (row.left + ((r.n + 7) & ~7) <= t.clipRight)
+                done = RowSimd8<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, r, p.depthDx, ramps8);
+            else
+                done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, r.px, r.dp, r.n, r.c, r.zf, p.depthDx, ramps,
+                                                                                      row.left + ((r.n + 3) & ~3) <= t.clipRight);
+        }
+        if (done < r.n) FinishFixedRow<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, dc, p.depthDx, r, done);
+    }
+}
+
+#pragma GCC pop_options
 
 // Whether every colour of the run stays in [0, 255] whole: then the four channels pack into
 // bytes the way the scalar shifts and ORs combine them. Colours move one way, so the ends
@@ -538,13 +836,37 @@ struct SpanKernelOf {
     static FastKernel Of() { return &Kernel<kContiguous, kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
 };
 
+// A diffuse colour that is the same over a whole triangle: its 8.8 channels as the runs
+// start them, and its bytes as the four-pixel loop modulates with them.
+struct FlatDiffuse {
+    int32_t c[4];
+    __m128i bytes;
+};
+
+// The four-pixel loop's diffuse bytes for a flat colour: each channel rounded to 8 bits and
+// kept to 255, alpha 255 when the texel's alpha passes through.
+template <bool kAlphaModulate>
+inline __m128i FlatDiffuseBytes(const int32_t c[4])
+{
+    __m128i d8 = _mm_setzero_si128();
+    for (int ch = 0; ch < 4; ++ch) {
+        int32_t d = 255;
+        if (ch != 3 || kAlphaModulate) {
+            d = static_cast<int32_t>(static_cast<uint32_t>(c[ch] + 0x80) >> 8);
+            d = d > 255 ? 255 : d;
+        }
+        d8 = _mm_or_si128(d8, _mm_slli_epi32(_mm_set1_epi32(d), ch == 3 ? 24 : 16 - 8 * ch));
+    }
+    return d8;
+}
+
 // A textured run four pixels at a time, with the scalar loop's float coordinates, flooring
 // and rounding; power-of-two textures only. The last one to three pixels are a masked group
 // when the `room` pixels from px may be read and rewritten that far, else they go through a
 // local copy, so nothing past the run is read or written. Returns how many it drew.
 template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
 int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], const int32_t dc[4], float u0, float du,
-                 float v0, float dv, int room)
+                 float v0, float dv, int room, const FlatDiffuse* flatDiffuse)
 {
     constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
     const int groups = (n + 3) >> 2;
@@ -562,9 +884,9 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
     };
     __m128 fi = _mm_setr_ps(0.f, 1.f, 2.f, 3.f);  // whole numbers: stepping by 4 is exact
     // A flat diffuse colour (the font's) is the same bytes all along the run.
-    const bool flat = (dc[0] | dc[1] | dc[2] | (kAlphaModulate ? dc[3] : 0)) == 0;
+    const bool flat = flatDiffuse || (dc[0] | dc[1] | dc[2] | (kAlphaModulate ? dc[3] : 0)) == 0;
     __m128i diffuse[4], diffuseStep[4];
-    for (int ch = 0; ch < 4; ++ch) {
+    for (int ch = 0; ch < 4 && !flatDiffuse; ++ch) {
         if (flat) {
             diffuse[ch] = _mm_set1_epi32(c[ch]);
             diffuseStep[ch] = _mm_setzero_si128();
@@ -590,7 +912,7 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
         }
         return d8;
     };
-    const __m128i flatBytes = flat ? diffuseBytes() : zero;
+    const __m128i flatBytes = flatDiffuse ? flatDiffuse->bytes : flat ? diffuseBytes() : zero;
     const __m128i flatLo = _mm_unpacklo_epi8(flatBytes, zero), flatHi = _mm_unpackhi_epi8(flatBytes, zero);
     for (int k = 0; k < groups; ++k, fi = _mm_add_ps(fi, _mm_set1_ps(4.f))) {
         const int i0 = 4 * k;
@@ -649,14 +971,15 @@ int TexturedSimd(const Surface& tex, uint32_t* px, int n, const int32_t c[4], co
 // A textured span of n pixels from (x, y): diffuse d0 + dd i, coordinates (u0 + du i, v0 + dv i).
 template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
 void TexturedRun(const FastTarget& t, int x, int y, int n, const float d0[4], const float dd[4], float u0, float du,
-                 float v0, float dv, bool simd)
+                 float v0, float dv, bool simd, const FlatDiffuse* flatDiffuse = nullptr)
 {
     const Surface& tex = *t.texture;
     const float w = static_cast<float>(tex.width), h = static_cast<float>(tex.height);
     const bool pow2 = (tex.width & (tex.width - 1)) == 0 && (tex.height & (tex.height - 1)) == 0;
     uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(y) * t.colorPitch) + x;
     int32_t c[4], dc[4];
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4 && flatDiffuse; ++k) c[k] = flatDiffuse->c[k], dc[k] = 0;
+    for (int k = 0; k < 4 && !flatDiffuse; ++k) {
         const float start = Clamp255(d0[k]) * 256.f;
         c[k] = static_cast<int32_t>(start);  // 8.8
         // A flat channel (the font's) steps by less than one over the run: no division needed.
@@ -669,7 +992,7 @@ void TexturedRun(const FastTarget& t, int x, int y, int n, const float d0[4], co
     }
     constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
     int first = 0;
-    if (pow2 && simd) first = TexturedSimd<F, kBlend, kAlphaModulate>(tex, px, n, c, dc, u0, du, v0, dv, t.clipRight - x);
+    if (pow2 && simd) first = TexturedSimd<F, kBlend, kAlphaModulate>(tex, px, n, c, dc, u0, du, v0, dv, t.clipRight - x, flatDiffuse);
     for (int i = first; i < n; ++i) {
         const float fu = (u0 + du * static_cast<float>(i)) * w, fv = (v0 + dv * static_cast<float>(i)) * h;
         int x = static_cast<int>(fu > -1.0e8f && fu < 1.0e8f ? fu : 0.f);
@@ -716,15 +1039,26 @@ void TexturedRows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows
     const bool simd = s_simdKernels.load(std::memory_order_relaxed);
     const float* dd = p.adx + kAttrDiffuse;
     const float du = p.adx[kAttrTex0], dv = p.adx[kAttrTex0 + 1];
+    // A diffuse colour without steps (the font's): a + 0 rx + 0 ry clamps and converts as a
+    // does (a zero of either sign gives 0), so every span starts from the same values.
+    FlatDiffuse flat;
+    bool isFlat = true;
+    for (int k = 0; k < 4; ++k) {
+        const int a = kAttrDiffuse + k;
+        isFlat = isFlat && p.adx[a] == 0.f && p.ady[a] == 0.f;
+        flat.c[k] = static_cast<int32_t>(Clamp255(p.a[a]) * 256.f);
+    }
+    flat.bytes = FlatDiffuseBytes<kAlphaModulate>(flat.c);
+    const FlatDiffuse* flatDiffuse = isFlat ? &flat : nullptr;
     ForEachSpan(p, rows, count, [&](int x, int y, int n, float rx, float ry) {
         float d0[4];
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 4 && !isFlat; ++k) {
             const int a = kAttrDiffuse + k;
             d0[k] = PlaneAt(p.a[a], p.adx[a], p.ady[a], rx, ry);
         }
         const float u0 = PlaneAt(p.a[kAttrTex0], du, p.ady[kAttrTex0], rx, ry);
         const float v0 = PlaneAt(p.a[kAttrTex0 + 1], dv, p.ady[kAttrTex0 + 1], rx, ry);
-        TexturedRun<F, kBlend, kAlphaModulate>(t, x, y, n, d0, dd, u0, du, v0, dv, simd);
+        TexturedRun<F, kBlend, kAlphaModulate>(t, x, y, n, d0, dd, u0, du, v0, dv, simd, flatDiffuse);
     });
 }
 
@@ -732,6 +1066,17 @@ template <bool kBlend>
 struct RowsOf {
     template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
     static FastRowsKernel Of() { return &RowsKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
+};
+
+// Only depth formats with a four-pixel loop have an eight-pixel one.
+template <bool kBlend>
+struct RowsAvx2Of {
+    template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
+    static FastRowsKernel Of()
+    {
+        if constexpr (kHasSimdRows<kBytes, kShift>) return &RowsKernelAvx2<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+        else return &RowsKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+    }
 };
 
 template <bool kBlend>
@@ -755,9 +1100,23 @@ FastLineKernel FindFastLineKernel(const FastKernelKey& key)
     return key.blend ? PickByDepth<LineOf<true>>(key) : PickByDepth<LineOf<false>>(key);
 }
 
+namespace {
+std::atomic<bool> s_avx2Kernels{true};
+}  // namespace
+
+bool Avx2Supported()
+{
+    static const bool s_supported = __builtin_cpu_supports("avx2");
+    return s_supported;
+}
+
+void SetAvx2KernelsEnabled(bool enabled) { s_avx2Kernels.store(enabled, std::memory_order_relaxed); }
+
 FastRowsKernel FindFastRowsKernel(const FastKernelKey& key)
 {
     if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
+    if (Avx2Supported() && s_avx2Kernels.load(std::memory_order_relaxed))
+        return key.blend ? PickByDepth<RowsAvx2Of<true>>(key) : PickByDepth<RowsAvx2Of<false>>(key);
     return key.blend ? PickByDepth<RowsOf<true>>(key) : PickByDepth<RowsOf<false>>(key);
 }
 

@@ -79,6 +79,10 @@ struct RowRange {
 };
 using FastRowsKernel = void (*)(const FastTarget& target, const FixedPlanes& planes, const RowRange* rows, int count);
 FastRowsKernel FindFastRowsKernel(const FastKernelKey& key);
+// Whether this processor runs the eight-pixel (AVX2) rows loops; tests turn them off to
+// compare them with the four-pixel loops, which every x86-64 processor runs.
+bool Avx2Supported();
+void SetAvx2KernelsEnabled(bool enabled);
 // Tests turn the four-pixel loops (rows, perspective segments, textured runs) off to
 // compare them with the one-pixel loops.
 void SetSimdKernelsEnabled(bool enabled);

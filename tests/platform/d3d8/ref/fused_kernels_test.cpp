@@ -101,10 +101,11 @@ struct RowsCase {
 
 // Gouraud triangles over a first layer, rows of every length from 1 up, depth crossing the
 // layer's, a sliver with a steep depth step and one perspective-correct triangle.
-Image RenderRows(const RowsCase& c, bool simd, bool rows = true)
+Image RenderRows(const RowsCase& c, bool simd, bool rows = true, bool avx2 = true)
 {
     d3d8ref::SetSimdKernelsEnabled(simd);
     d3d8ref::SetSpanRowsEnabled(rows);
+    d3d8ref::SetAvx2KernelsEnabled(avx2);
     TestTarget t(kW, kH, D3DFMT_A8R8G8B8, c.depth);
     EXPECT_EQ(t.Clear(0x80402010u, 0.75f), S_OK);
     const std::vector<TLVertex> base = {
@@ -136,6 +137,7 @@ Image RenderRows(const RowsCase& c, bool simd, bool rows = true)
         }
     d3d8ref::SetSimdKernelsEnabled(true);
     d3d8ref::SetSpanRowsEnabled(true);
+    d3d8ref::SetAvx2KernelsEnabled(true);
     return image;
 }
 
@@ -185,8 +187,9 @@ Image RenderTextured(const TexturedCase& c, bool simd, bool rows)
             // step taken differently shows.
             const float u0 = (static_cast<float>(start) - 0.5f) / tw, u1 = u0 + static_cast<float>(w) / tw;
             const float v0 = (static_cast<float>(w) - 0.5f) / th, v1 = v0 + 10.f / th;
-            const TLVertex a{x0, y0, 0.5f, 1.f, 0xD0FFFFFFu, u0, v0}, b{x1, y0, 0.5f, 1.f, 0xD0FFFFFFu, u1, v0};
-            const TLVertex d{x0, y1, 0.5f, 1.f, 0xD0FFFFFFu, u0, v1}, e{x1, y1, 0.5f, 1.f, 0xD0FFFFFFu, u1, v1};
+            // One colour over the quad, its channels apart, as the font draws.
+            const TLVertex a{x0, y0, 0.5f, 1.f, 0xD0F0A050u, u0, v0}, b{x1, y0, 0.5f, 1.f, 0xD0F0A050u, u1, v0};
+            const TLVertex d{x0, y1, 0.5f, 1.f, 0xD0F0A050u, u0, v1}, e{x1, y1, 0.5f, 1.f, 0xD0F0A050u, u1, v1};
             glyphs.insert(glyphs.end(), {a, b, d, b, e, d});
         }
     EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, static_cast<UINT>(glyphs.size() / 3), glyphs, kTLVertexFvf), S_OK);
@@ -583,7 +586,8 @@ namespace {
 
 // Rows straight into the kernel from hand-made planes: depth that runs past both ends of the
 // format's range, stencil and padding bits around the depth, rows of 1..40 pixels that end on
-// the tile's right edge or just short of it.
+// the tile's right edge or just short of it, a few empty or left out. The reference draws each
+// row on its own with the one-pixel loop, so no row's start comes from the row above.
 struct PlanesCase {
     D3DFORMAT depth;
     DWORD zFunc;
@@ -597,8 +601,16 @@ void CheckRowsFromPlanes(const PlanesCase& c)
     const bool depth = d3d8ref::GetDepthLayout(c.depth, &layout);
     const int colorPitch = kPlaneW * 4, depthPitch = depth ? kPlaneW * layout.bytes : 0;
     const d3d8ref::FastKernelKey key{depth ? layout.bytes : 0, depth ? layout.shift : 0, c.zFunc, c.zWrite, c.blend, true};
-    const d3d8ref::FastRowsKernel kernel = d3d8ref::FindFastRowsKernel(key);
-    ASSERT_NE(kernel, nullptr);
+    // The four-pixel loops, and the eight-pixel ones where the processor has them.
+    std::vector<d3d8ref::FastRowsKernel> kernels;
+    for (bool avx2 : {false, true}) {
+        if (avx2 && !d3d8ref::Avx2Supported()) continue;
+        d3d8ref::SetAvx2KernelsEnabled(avx2);
+        kernels.push_back(d3d8ref::FindFastRowsKernel(key));
+        ASSERT_NE(kernels.back(), nullptr);
+    }
+    d3d8ref::SetAvx2KernelsEnabled(true);
+    const d3d8ref::FastRowsKernel kernel = kernels.front();
     uint32_t seed = 4242;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -626,7 +638,9 @@ void CheckRowsFromPlanes(const PlanesCase& c)
         std::vector<d3d8ref::RowRange> rows;
         for (int y = 0; y < kPlaneH; ++y) {
             const int n = 1 + y % 40, right = kTileRight - 1 - static_cast<int>(next() % 4);
-            rows.push_back({y, std::max(0, right - n + 1), right});
+            if (y % 11 == 4) continue;
+            if (y % 13 == 7) rows.push_back({y, right + 1, right});
+            else rows.push_back({y, std::max(0, right - n + 1), right});
         }
         std::vector<uint8_t> expectColor = color, expectDepth = depthBits;
         d3d8ref::FastTarget t;
@@ -636,16 +650,21 @@ void CheckRowsFromPlanes(const PlanesCase& c)
         t.clipRight = kTileRight;
         d3d8ref::SetSimdKernelsEnabled(false);
         t.color = expectColor.data(), t.depth = depth ? expectDepth.data() : nullptr;
-        kernel(t, p, rows.data(), static_cast<int>(rows.size()));
-        d3d8ref::SetSimdKernelsEnabled(true);
-        t.color = color.data(), t.depth = depth ? depthBits.data() : nullptr;
-        std::vector<uint8_t> colorBefore = color, depthBefore = depthBits;
-        kernel(t, p, rows.data(), static_cast<int>(rows.size()));
-        ASSERT_EQ(color, expectColor) << "planes " << k;
-        ASSERT_EQ(depthBits, expectDepth) << "planes " << k;
-        for (size_t i = 0; i < color.size(); i += 4)
-            drawn += std::memcmp(&color[i], &colorBefore[i], 4) != 0;
-        depthWritten += depthBits != depthBefore;
+        for (const d3d8ref::RowRange& row : rows) kernel(t, p, &row, 1);
+        // All rows in one call: one pixel at a time, then four and eight.
+        for (size_t w = 0; w <= kernels.size(); ++w) {
+            const char* const kWidth[] = {" (one pixel)", " (SSE2)", " (AVX2)"};
+            d3d8ref::SetSimdKernelsEnabled(w != 0);
+            std::vector<uint8_t> wideColor = color, wideDepth = depthBits;
+            t.color = wideColor.data(), t.depth = depth ? wideDepth.data() : nullptr;
+            kernels[w == 0 ? 0 : w - 1](t, p, rows.data(), static_cast<int>(rows.size()));
+            ASSERT_EQ(wideColor, expectColor) << "planes " << k << kWidth[w];
+            ASSERT_EQ(wideDepth, expectDepth) << "planes " << k << kWidth[w];
+            if (w != 1) continue;
+            for (size_t i = 0; i < color.size(); i += 4)
+                drawn += std::memcmp(&wideColor[i], &color[i], 4) != 0;
+            depthWritten += wideDepth != depthBits;
+        }
     }
     EXPECT_GT(drawn, 20000);
     if (depth && c.zWrite) {
@@ -693,6 +712,14 @@ TEST(SimdRows, SameBytesAsTheOnePixelLoop)
         EXPECT_EQ(simd.depth, scalar.depth);
         EXPECT_GT(drawn, kW * kH / 2);
         // The perspective-correct triangle as whole rows against its spans one by one.
+        if (d3d8ref::Avx2Supported()) {
+            // The eight-pixel rows against the four-pixel ones.
+            const Image sse2 = RenderRows(c, true, true, false);
+            int differingFromSse2 = 0;
+            for (size_t i = 0; i < simd.color.size(); ++i) differingFromSse2 += simd.color[i] != sse2.color[i];
+            EXPECT_EQ(differingFromSse2, 0);
+            EXPECT_EQ(simd.depth, sse2.depth);
+        }
         const Image spans = RenderRows(c, true, false);
         int differingFromSpans = 0;
         for (size_t i = 0; i < simd.color.size(); ++i) differingFromSpans += simd.color[i] != spans.color[i];
