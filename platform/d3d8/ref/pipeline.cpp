@@ -374,9 +374,10 @@ private:
     void FreeStorage(DrawStorage* storage);
     void Record(const DrawState& state, bool binned);
     bool RecordClear(const DrawState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
-    void BuildTileLists();
+    void BuildTileLists(size_t owners);
+    size_t OwnerOf(uint32_t tile) const;
     void RunTiles(WorkerContext& w);
-    bool TakeReadyTile(uint32_t* tile);
+    bool TakeReadyTile(size_t worker, uint32_t* tile);
     void PushReady(uint32_t tile);
     void RunTile(WorkerContext& w, uint32_t tile);
     void UseDraw(WorkerContext& w, const RecordedDraw& d);
@@ -439,9 +440,15 @@ private:
     std::unique_ptr<std::atomic<int>[]> m_opWaiting;  // tiles not yet arrived at each op
     size_t m_opCapacity = 0;
     std::vector<uint32_t> m_tilePos;  // each tile's next entry
+    // Tiles ready to draw, queued by the worker that draws them first; guarded by m_readyLock.
+    struct TileQueue {
+        std::vector<uint32_t> tiles;
+        size_t head = 0;
+    };
     std::mutex m_readyLock;
-    std::vector<uint32_t> m_ready;  // guarded by m_readyLock
-    size_t m_readyHead = 0;         // guarded by m_readyLock
+    std::vector<TileQueue> m_queues;
+    size_t m_owners = 1;      // queues in use in this flush
+    size_t m_busyTiles = 0;   // tiles with anything to draw
     std::atomic<size_t> m_tilesLeft{0};
     // Rows of an op that the thread drawing it shares out; one slot per worker.
     struct HelpSlot {
@@ -1088,7 +1095,14 @@ void PipelineImpl::Record(const DrawState& state, bool binned)
     if (m_recordedCount >= kMaxRecordedDraws || m_recordedPrims >= kMaxRecordedPrimitives) Flush();
 }
 
-void PipelineImpl::BuildTileLists()
+size_t PipelineImpl::OwnerOf(uint32_t tile) const
+{
+    // Bands of whole tile rows, the same each frame: a worker finds the pixels it drew last
+    // time in its own cache, and its neighbours across the band are mostly its own tiles.
+    return static_cast<size_t>(tile) * m_owners / m_recordTileCount;
+}
+
+void PipelineImpl::BuildTileLists(size_t owners)
 {
     const size_t tiles = m_recordTileCount;
     const int tilesX = m_recordTilesX;
@@ -1151,7 +1165,13 @@ void PipelineImpl::BuildTileLists()
     m_tilePos.assign(m_entryFirst.begin(), m_entryFirst.end() - 1);
     // The busiest tiles first: begun last, one could hold up the whole flush.
     m_tileLoad.assign(tiles, 0);
-    m_ready.clear();
+    m_owners = std::max<size_t>(1, owners);
+    if (m_queues.size() < m_owners) m_queues.resize(m_owners);
+    for (TileQueue& q : m_queues) {
+        q.tiles.clear();
+        q.head = 0;
+    }
+    m_busyTiles = 0;
     for (size_t t = 0; t < tiles; ++t) {
         if (m_entryFirst[t] == m_entryFirst[t + 1]) continue;
         for (uint32_t e = m_entryFirst[t]; e < m_entryFirst[t + 1]; ++e) {
@@ -1165,21 +1185,22 @@ void PipelineImpl::BuildTileLists()
                 }
             m_tileLoad[t] += load;
         }
-        m_ready.push_back(static_cast<uint32_t>(t));
+        m_queues[OwnerOf(static_cast<uint32_t>(t))].tiles.push_back(static_cast<uint32_t>(t));
+        ++m_busyTiles;
     }
-    std::sort(m_ready.begin(), m_ready.end(), [&](uint32_t a, uint32_t b) {
-        return m_tileLoad[a] != m_tileLoad[b] ? m_tileLoad[a] > m_tileLoad[b] : a < b;
-    });
-    m_readyHead = 0;
-    m_tilesLeft.store(m_ready.size(), std::memory_order_relaxed);
+    for (size_t q = 0; q < m_owners; ++q)
+        std::sort(m_queues[q].tiles.begin(), m_queues[q].tiles.end(), [&](uint32_t a, uint32_t b) {
+            return m_tileLoad[a] != m_tileLoad[b] ? m_tileLoad[a] > m_tileLoad[b] : a < b;
+        });
+    m_tilesLeft.store(m_busyTiles, std::memory_order_relaxed);
 }
 
 void PipelineImpl::Flush()
 {
     if (m_recordedCount == 0) return;
     if (m_recordTileCount > 0) {
-        BuildTileLists();
         if (!m_pool) m_pool = MakePool();
+        BuildTileLists(static_cast<size_t>(std::max(1, std::min(m_pool->ActiveCount(), m_pool->ThreadCount()))));
         while (static_cast<int>(m_workers.size()) < m_pool->ThreadCount())
             m_workers.push_back(std::make_unique<WorkerContext>());
         for (size_t i = 0; i < m_workers.size(); ++i) {
@@ -1190,7 +1211,7 @@ void PipelineImpl::Flush()
             m_helpSlots = m_workers.size();
             m_help = std::make_unique<HelpSlot[]>(m_helpSlots);
         }
-        if (m_pool->ThreadCount() > 1 && m_ready.size() > 1)
+        if (m_pool->ThreadCount() > 1 && m_busyTiles > 1)
             m_pool->Run(m_pool->ThreadCount(), [&](int worker, int) { RunTiles(*m_workers[static_cast<size_t>(worker)]); });
         else
             RunTiles(*m_workers[0]);
@@ -1204,18 +1225,34 @@ void PipelineImpl::Flush()
               [](const DrawStorage* a, const DrawStorage* b) { return a->size < b->size; });
 }
 
-bool PipelineImpl::TakeReadyTile(uint32_t* tile)
+bool PipelineImpl::TakeReadyTile(size_t worker, uint32_t* tile)
 {
     std::lock_guard<std::mutex> lock(m_readyLock);
-    if (m_readyHead == m_ready.size()) return false;
-    *tile = m_ready[m_readyHead++];
+    if (worker < m_owners) {
+        TileQueue& own = m_queues[worker];
+        if (own.head < own.tiles.size()) {
+            *tile = own.tiles[own.head++];
+            return true;
+        }
+    }
+    // Out of its own: the lightest tile of the fullest queue, so the busiest tiles stay
+    // with the workers that drew them last.
+    TileQueue* from = nullptr;
+    for (size_t q = 0; q < m_owners; ++q) {
+        TileQueue& other = m_queues[q];
+        if (other.head < other.tiles.size() && (!from || other.tiles.size() - other.head > from->tiles.size() - from->head))
+            from = &other;
+    }
+    if (!from) return false;
+    *tile = from->tiles.back();
+    from->tiles.pop_back();
     return true;
 }
 
 void PipelineImpl::PushReady(uint32_t tile)
 {
     std::lock_guard<std::mutex> lock(m_readyLock);
-    m_ready.push_back(tile);
+    m_queues[OwnerOf(tile)].tiles.push_back(tile);
 }
 
 void PipelineImpl::RunTiles(WorkerContext& w)
@@ -1228,7 +1265,7 @@ void PipelineImpl::RunTiles(WorkerContext& w)
             idle = 0;
             continue;
         }
-        if (TakeReadyTile(&tile)) {
+        if (TakeReadyTile(w.index, &tile)) {
             idle = 0;
             RunTile(w, tile);
             continue;
@@ -1397,8 +1434,9 @@ void PipelineImpl::ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn)
 HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags,
                             D3DCOLOR color, float z, DWORD stencil)
 {
-    // A clear of the whole viewport among recorded draws becomes a tile operation.
-    if (rectCount == 0 && m_recordedCount > 0 && Deferring() && RecordClear(state, flags, color, z, stencil)) return kOk;
+    // A clear of the whole viewport becomes a tile operation, the first of a recording too:
+    // the flush then clears each tile just before drawing into it.
+    if (rectCount == 0 && Deferring() && RecordClear(state, flags, color, z, stencil)) return kOk;
     Flush();
     ClearValues values;
     if (!PrepareClear(state, flags, color, z, stencil, &values)) return kInvalidCall;
@@ -1448,10 +1486,19 @@ bool PipelineImpl::RecordClear(const DrawState& state, DWORD flags, D3DCOLOR col
         return x0 >= x1 || y0 >= y1 || (x0 >= grid.left && x1 <= grid.right && y0 >= grid.top && y1 <= grid.bottom);
     };
     if (!inside(job.cx0, job.cx1, job.cy0, job.cy1) || !inside(job.dx0, job.dx1, job.dy0, job.dy1)) return false;
-    if (!SameRect(grid, m_recordView) || !SameSurface(*target, m_recordTarget) ||
-        (state.depthStencil != nullptr) != m_recordHasDepth ||
-        (state.depthStencil && !SameSurface(*state.depthStencil, m_recordDepth)))
+    if (m_recordedCount == 0) {
+        // It starts the recording: its grid is that of the draws into the same viewport.
+        m_recordView = grid;
+        m_recordTarget = *target;
+        m_recordHasDepth = state.depthStencil != nullptr;
+        m_recordDepth = m_recordHasDepth ? *state.depthStencil : Surface{};
+        m_recordTilesX = (grid.right - grid.left + kTileSize - 1) / kTileSize;
+        m_recordTileCount = static_cast<size_t>(m_recordTilesX) * ((grid.bottom - grid.top + kTileSize - 1) / kTileSize);
+    } else if (!SameRect(grid, m_recordView) || !SameSurface(*target, m_recordTarget) ||
+               (state.depthStencil != nullptr) != m_recordHasDepth ||
+               (state.depthStencil && !SameSurface(*state.depthStencil, m_recordDepth))) {
         return false;
+    }
     if (m_recorded.size() == m_recordedCount) m_recorded.push_back(std::make_unique<RecordedDraw>());
     RecordedDraw& slot = *m_recorded[m_recordedCount++];
     slot.mode = RecordedDraw::kClear;
