@@ -377,7 +377,11 @@ private:
     void BuildTileLists(size_t owners);
     size_t OwnerOf(uint32_t tile) const;
     void RunTiles(WorkerContext& w);
+    struct TileQueue;
     bool TakeReadyTile(size_t worker, uint32_t* tile);
+    bool TakeFirst(TileQueue& q, uint32_t* tile);
+    bool TakeLast(TileQueue& q, uint32_t* tile);
+    bool TakeReleased(TileQueue& q, uint32_t* tile);
     void PushReady(uint32_t tile);
     void RunTile(WorkerContext& w, uint32_t tile);
     void UseDraw(WorkerContext& w, const RecordedDraw& d);
@@ -440,15 +444,26 @@ private:
     std::unique_ptr<std::atomic<int>[]> m_opWaiting;  // tiles not yet arrived at each op
     size_t m_opCapacity = 0;
     std::vector<uint32_t> m_tilePos;  // each tile's next entry
-    // Tiles ready to draw, queued by the worker that draws them first; guarded by m_readyLock.
-    struct TileQueue {
-        std::vector<uint32_t> tiles;
-        size_t head = 0;
+    // The tiles of each worker, the ones it draws unless it is out of work and takes
+    // another's. No lock: 15 threads that look for work often would queue on one.
+    struct alignas(64) TileQueue {
+        // The tiles it owns from the start, busiest first: first untaken << 32 | end, in
+        // m_queueTiles. The owner takes from the front, others from the back.
+        std::atomic<uint64_t> ends{0};
+        // Tiles an op let go, in m_released from releasedFirst: slots handed out, slots taken.
+        std::atomic<uint32_t> pushed{0}, taken{0};
+        uint32_t releasedFirst = 0;
     };
-    std::mutex m_readyLock;
-    std::vector<TileQueue> m_queues;
+    static constexpr uint32_t kNoTile = ~0u;
+    std::unique_ptr<TileQueue[]> m_queues;
+    size_t m_queueCapacity = 0;
     size_t m_owners = 1;      // queues in use in this flush
     size_t m_busyTiles = 0;   // tiles with anything to draw
+    std::vector<uint32_t> m_queueTiles;
+    std::vector<uint32_t> m_ownerFirst, m_ownerReleased;  // scratch: per owner, + 1
+    std::unique_ptr<std::atomic<uint32_t>[]> m_released;  // each slot written once, or kNoTile
+    size_t m_releasedCapacity = 0;
+    std::atomic<size_t> m_queued{0};  // tiles in the queues, so idle workers look without touching them
     std::atomic<size_t> m_tilesLeft{0};
     // Rows of an op that the thread drawing it shares out; one slot per worker.
     struct HelpSlot {
@@ -1166,14 +1181,16 @@ void PipelineImpl::BuildTileLists(size_t owners)
     // The busiest tiles first: begun last, one could hold up the whole flush.
     m_tileLoad.assign(tiles, 0);
     m_owners = std::max<size_t>(1, owners);
-    if (m_queues.size() < m_owners) m_queues.resize(m_owners);
-    for (TileQueue& q : m_queues) {
-        q.tiles.clear();
-        q.head = 0;
+    if (m_queueCapacity < m_owners) {
+        m_queueCapacity = m_owners;
+        m_queues = std::make_unique<TileQueue[]>(m_queueCapacity);
     }
+    m_ownerFirst.assign(m_owners + 1, 0);
+    m_ownerReleased.assign(m_owners + 1, 0);
     m_busyTiles = 0;
     for (size_t t = 0; t < tiles; ++t) {
         if (m_entryFirst[t] == m_entryFirst[t + 1]) continue;
+        const size_t owner = OwnerOf(static_cast<uint32_t>(t));
         for (uint32_t e = m_entryFirst[t]; e < m_entryFirst[t + 1]; ++e) {
             const TileEntry& entry = m_entries[e];
             const RecordedDraw& d = *m_recorded[entry.draw];
@@ -1183,15 +1200,40 @@ void PipelineImpl::BuildTileLists(size_t owners)
                     const BinGroup& group = d.data->groups[g];
                     load += group.first[t + 1] - group.first[t];
                 }
+            else
+                ++m_ownerReleased[owner + 1];  // the op lets the tile go at most once
             m_tileLoad[t] += load;
         }
-        m_queues[OwnerOf(static_cast<uint32_t>(t))].tiles.push_back(static_cast<uint32_t>(t));
+        ++m_ownerFirst[owner + 1];
         ++m_busyTiles;
     }
-    for (size_t q = 0; q < m_owners; ++q)
-        std::sort(m_queues[q].tiles.begin(), m_queues[q].tiles.end(), [&](uint32_t a, uint32_t b) {
+    for (size_t o = 0; o < m_owners; ++o) {
+        m_ownerFirst[o + 1] += m_ownerFirst[o];
+        m_ownerReleased[o + 1] += m_ownerReleased[o];
+    }
+    m_queueTiles.resize(m_busyTiles);
+    m_entryCursor.assign(m_ownerFirst.begin(), m_ownerFirst.end() - 1);
+    for (size_t t = 0; t < tiles; ++t)
+        if (m_entryFirst[t] != m_entryFirst[t + 1])
+            m_queueTiles[m_entryCursor[OwnerOf(static_cast<uint32_t>(t))]++] = static_cast<uint32_t>(t);
+    const size_t released = m_ownerReleased[m_owners];
+    if (m_releasedCapacity < released) {
+        m_releasedCapacity = std::max(released, 2 * m_releasedCapacity);
+        m_released = std::make_unique<std::atomic<uint32_t>[]>(m_releasedCapacity);
+    }
+    for (size_t i = 0; i < released; ++i) m_released[i].store(kNoTile, std::memory_order_relaxed);
+    for (size_t o = 0; o < m_owners; ++o) {
+        const uint32_t first = m_ownerFirst[o], end = m_ownerFirst[o + 1];
+        std::sort(m_queueTiles.begin() + first, m_queueTiles.begin() + end, [&](uint32_t a, uint32_t b) {
             return m_tileLoad[a] != m_tileLoad[b] ? m_tileLoad[a] > m_tileLoad[b] : a < b;
         });
+        TileQueue& q = m_queues[o];
+        q.ends.store(static_cast<uint64_t>(first) << 32 | end, std::memory_order_relaxed);
+        q.pushed.store(0, std::memory_order_relaxed);
+        q.taken.store(0, std::memory_order_relaxed);
+        q.releasedFirst = m_ownerReleased[o];
+    }
+    m_queued.store(m_busyTiles, std::memory_order_relaxed);
     m_tilesLeft.store(m_busyTiles, std::memory_order_relaxed);
 }
 
@@ -1225,34 +1267,84 @@ void PipelineImpl::Flush()
               [](const DrawStorage* a, const DrawStorage* b) { return a->size < b->size; });
 }
 
-bool PipelineImpl::TakeReadyTile(size_t worker, uint32_t* tile)
+bool PipelineImpl::TakeFirst(TileQueue& q, uint32_t* tile)
 {
-    std::lock_guard<std::mutex> lock(m_readyLock);
-    if (worker < m_owners) {
-        TileQueue& own = m_queues[worker];
-        if (own.head < own.tiles.size()) {
-            *tile = own.tiles[own.head++];
+    uint64_t ends = q.ends.load(std::memory_order_acquire);
+    for (;;) {
+        const uint32_t first = static_cast<uint32_t>(ends >> 32), end = static_cast<uint32_t>(ends);
+        if (first >= end) return false;
+        if (q.ends.compare_exchange_weak(ends, ends + (uint64_t(1) << 32), std::memory_order_acq_rel,
+                                         std::memory_order_acquire)) {
+            *tile = m_queueTiles[first];
             return true;
         }
     }
+}
+
+bool PipelineImpl::TakeLast(TileQueue& q, uint32_t* tile)
+{
+    uint64_t ends = q.ends.load(std::memory_order_acquire);
+    for (;;) {
+        const uint32_t first = static_cast<uint32_t>(ends >> 32), end = static_cast<uint32_t>(ends);
+        if (first >= end) return false;
+        if (q.ends.compare_exchange_weak(ends, ends - 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            *tile = m_queueTiles[end - 1];
+            return true;
+        }
+    }
+}
+
+bool PipelineImpl::TakeReleased(TileQueue& q, uint32_t* tile)
+{
+    uint32_t taken = q.taken.load(std::memory_order_acquire);
+    for (;;) {
+        if (taken >= q.pushed.load(std::memory_order_acquire)) return false;
+        const uint32_t t = m_released[q.releasedFirst + taken].load(std::memory_order_acquire);
+        if (t == kNoTile) return false;  // handed out, not yet written: the next look finds it
+        if (q.taken.compare_exchange_weak(taken, taken + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            *tile = t;
+            return true;
+        }
+    }
+}
+
+bool PipelineImpl::TakeReadyTile(size_t worker, uint32_t* tile)
+{
+    if (m_queued.load(std::memory_order_acquire) == 0) return false;
+    bool found = false;
+    if (worker < m_owners) {
+        TileQueue& own = m_queues[worker];
+        found = TakeReleased(own, tile) || TakeFirst(own, tile);
+    }
     // Out of its own: the lightest tile of the fullest queue, so the busiest tiles stay
     // with the workers that drew them last.
-    TileQueue* from = nullptr;
-    for (size_t q = 0; q < m_owners; ++q) {
-        TileQueue& other = m_queues[q];
-        if (other.head < other.tiles.size() && (!from || other.tiles.size() - other.head > from->tiles.size() - from->head))
-            from = &other;
+    while (!found) {
+        TileQueue* from = nullptr;
+        uint32_t most = 0;
+        for (size_t o = 0; o < m_owners; ++o) {
+            TileQueue& q = m_queues[o];
+            if (TakeReleased(q, tile)) {
+                found = true;
+                break;
+            }
+            const uint64_t ends = q.ends.load(std::memory_order_relaxed);
+            const uint32_t first = static_cast<uint32_t>(ends >> 32), end = static_cast<uint32_t>(ends);
+            if (end > first && end - first > most) from = &q, most = end - first;
+        }
+        if (found) break;
+        if (!from) return false;
+        found = TakeLast(*from, tile);
     }
-    if (!from) return false;
-    *tile = from->tiles.back();
-    from->tiles.pop_back();
+    m_queued.fetch_sub(1, std::memory_order_relaxed);
     return true;
 }
 
 void PipelineImpl::PushReady(uint32_t tile)
 {
-    std::lock_guard<std::mutex> lock(m_readyLock);
-    m_queues[OwnerOf(tile)].tiles.push_back(tile);
+    TileQueue& q = m_queues[OwnerOf(tile)];
+    const uint32_t slot = q.pushed.fetch_add(1, std::memory_order_acq_rel);
+    m_released[q.releasedFirst + slot].store(tile, std::memory_order_release);
+    m_queued.fetch_add(1, std::memory_order_release);
 }
 
 void PipelineImpl::RunTiles(WorkerContext& w)
