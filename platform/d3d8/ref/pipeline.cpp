@@ -369,6 +369,8 @@ private:
     void ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn);
     // Deferred drawing: draws are recorded, then every tile draws them all in one pass.
     bool Deferring() const { return m_deferred && m_deferThreads > 1; }
+    // A recording starts: the flush, and likely large draws, come within the frame.
+    void HoldWorkers();
     void StartRecording(const DrawState& state, size_t primitives);
     void SwapStorage(DrawStorage& storage);
     void FreeStorage(DrawStorage* storage);
@@ -1012,6 +1014,7 @@ void PipelineImpl::StartRecording(const DrawState& state, size_t primitives)
         m_workers[0]->pixels.Configure(state);  // the flush set it up for the recorded draws
     }
     if (m_recordedCount == 0) {
+        HoldWorkers();
         m_recordView = view;
         m_recordTarget = *state.renderTarget;
         m_recordHasDepth = state.depthStencil != nullptr;
@@ -1034,6 +1037,13 @@ void PipelineImpl::StartRecording(const DrawState& state, size_t primitives)
     }
     m_current->size = std::max(m_current->size, primitives);
     SwapStorage(*m_current);  // the draw is made in the storage's buffers
+}
+
+void PipelineImpl::HoldWorkers()
+{
+    if (!m_pool) m_pool = MakePool();
+    m_pool->Prepare();
+    m_pool->Hold(true);
 }
 
 void PipelineImpl::SwapStorage(DrawStorage& storage)
@@ -1259,6 +1269,7 @@ void PipelineImpl::Flush()
             RunTiles(*m_workers[0]);
         for (auto& w : m_workers) w->configured = nullptr;
     }
+    if (m_pool) m_pool->Hold(false);
     m_recordedCount = 0;
     m_recordedPrims = 0;
     m_freeStorage.clear();
@@ -1580,6 +1591,7 @@ bool PipelineImpl::RecordClear(const DrawState& state, DWORD flags, D3DCOLOR col
     if (!inside(job.cx0, job.cx1, job.cy0, job.cy1) || !inside(job.dx0, job.dx1, job.dy0, job.dy1)) return false;
     if (m_recordedCount == 0) {
         // It starts the recording: its grid is that of the draws into the same viewport.
+        HoldWorkers();
         m_recordView = grid;
         m_recordTarget = *target;
         m_recordHasDepth = state.depthStencil != nullptr;
