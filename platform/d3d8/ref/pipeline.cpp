@@ -367,6 +367,8 @@ private:
     bool TileGrid(PixelRect* view, int* tilesX, size_t* tileCount) const;
     template <class Fn>
     void ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn);
+    void RunClear(const ClearJob& job);
+    bool ClearsOnly() const;
     // Deferred drawing: draws are recorded, then every tile draws them all in one pass.
     bool Deferring() const { return m_deferred && m_deferThreads > 1; }
     // A recording starts: the flush, and likely large draws, come within the frame.
@@ -1247,10 +1249,20 @@ void PipelineImpl::BuildTileLists(size_t owners)
     m_tilesLeft.store(m_busyTiles, std::memory_order_relaxed);
 }
 
+bool PipelineImpl::ClearsOnly() const
+{
+    for (size_t i = 0; i < m_recordedCount; ++i)
+        if (m_recorded[i]->mode != RecordedDraw::kClear) return false;
+    return true;
+}
+
 void PipelineImpl::Flush()
 {
     if (m_recordedCount == 0) return;
-    if (m_recordTileCount > 0) {
+    if (ClearsOnly()) {
+        // Nothing draws into the tiles: whole rows fill faster than tile after tile.
+        for (size_t i = 0; i < m_recordedCount; ++i) RunClear(m_recorded[i]->clear);
+    } else if (m_recordTileCount > 0) {
         if (!m_pool) m_pool = MakePool();
         BuildTileLists(static_cast<size_t>(std::max(1, std::min(m_pool->ActiveCount(), m_pool->ThreadCount()))));
         while (static_cast<int>(m_workers.size()) < m_pool->ThreadCount())
@@ -1555,16 +1567,20 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
             rr = std::min<int64_t>(rr, rects[r].x2);
             b = std::min<int64_t>(b, rects[r].y2);
         }
-        const ClearJob job = MakeClearJob(state, values, l, t, rr, b);
-        const bool colorRows = job.cx0 < job.cx1 && job.cy0 < job.cy1, depthRows = job.dx0 < job.dx1 && job.dy0 < job.dy1;
-        if (!colorRows && !depthRows) continue;
-        // Target and depth rows go together, so one pass over the workers clears both.
-        const int64_t y0 = std::min(colorRows ? job.cy0 : job.dy0, depthRows ? job.dy0 : job.cy0);
-        const int64_t y1 = std::max(colorRows ? job.cy1 : job.dy1, depthRows ? job.dy1 : job.cy1);
-        const int64_t width = (colorRows ? job.cx1 - job.cx0 : 0) + (depthRows ? job.dx1 - job.dx0 : 0);
-        ForRows(y0, y1, width, [&](int64_t y) { ClearRow(job, y, INT64_MIN, INT64_MAX); });
+        RunClear(MakeClearJob(state, values, l, t, rr, b));
     }
     return kOk;
+}
+
+void PipelineImpl::RunClear(const ClearJob& job)
+{
+    const bool colorRows = job.cx0 < job.cx1 && job.cy0 < job.cy1, depthRows = job.dx0 < job.dx1 && job.dy0 < job.dy1;
+    if (!colorRows && !depthRows) return;
+    // Target and depth rows go together, so one pass over the workers clears both.
+    const int64_t y0 = std::min(colorRows ? job.cy0 : job.dy0, depthRows ? job.dy0 : job.cy0);
+    const int64_t y1 = std::max(colorRows ? job.cy1 : job.dy1, depthRows ? job.dy1 : job.cy1);
+    const int64_t width = (colorRows ? job.cx1 - job.cx0 : 0) + (depthRows ? job.dx1 - job.dx0 : 0);
+    ForRows(y0, y1, width, [&](int64_t y) { ClearRow(job, y, INT64_MIN, INT64_MAX); });
 }
 
 bool PipelineImpl::RecordClear(const DrawState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
