@@ -464,6 +464,7 @@ private:
     size_t m_owners = 1;      // queues in use in this flush
     size_t m_busyTiles = 0;   // tiles with anything to draw
     std::vector<uint32_t> m_queueTiles;
+    std::vector<uint32_t> m_tileOwner;  // the worker whose queue holds each tile
     std::vector<uint32_t> m_ownerFirst, m_ownerReleased;  // scratch: per owner, + 1
     std::unique_ptr<std::atomic<uint32_t>[]> m_released;  // each slot written once, or kNoTile
     size_t m_releasedCapacity = 0;
@@ -1122,12 +1123,7 @@ void PipelineImpl::Record(const DrawState& state, bool binned)
     if (m_recordedCount >= kMaxRecordedDraws || m_recordedPrims >= kMaxRecordedPrimitives) Flush();
 }
 
-size_t PipelineImpl::OwnerOf(uint32_t tile) const
-{
-    // Bands of whole tile rows, the same each frame: a worker finds the pixels it drew last
-    // time in its own cache, and its neighbours across the band are mostly its own tiles.
-    return static_cast<size_t>(tile) * m_owners / m_recordTileCount;
-}
+size_t PipelineImpl::OwnerOf(uint32_t tile) const { return m_tileOwner[tile]; }
 
 void PipelineImpl::BuildTileLists(size_t owners)
 {
@@ -1199,10 +1195,10 @@ void PipelineImpl::BuildTileLists(size_t owners)
     }
     m_ownerFirst.assign(m_owners + 1, 0);
     m_ownerReleased.assign(m_owners + 1, 0);
+    m_tileOwner.resize(tiles);
     m_busyTiles = 0;
+    uint64_t total = 0;
     for (size_t t = 0; t < tiles; ++t) {
-        if (m_entryFirst[t] == m_entryFirst[t + 1]) continue;
-        const size_t owner = OwnerOf(static_cast<uint32_t>(t));
         for (uint32_t e = m_entryFirst[t]; e < m_entryFirst[t + 1]; ++e) {
             const TileEntry& entry = m_entries[e];
             const RecordedDraw& d = *m_recorded[entry.draw];
@@ -1212,10 +1208,22 @@ void PipelineImpl::BuildTileLists(size_t owners)
                     const BinGroup& group = d.data->groups[g];
                     load += group.first[t + 1] - group.first[t];
                 }
-            else
-                ++m_ownerReleased[owner + 1];  // the op lets the tile go at most once
             m_tileLoad[t] += load;
         }
+        total += m_tileLoad[t];
+    }
+    // Runs of tiles in row order with about the same load each: the busy rows of the horizon
+    // are shared out, and as the load moves little from frame to frame, most tiles keep the
+    // worker that drew them last and find their pixels in its cache.
+    uint64_t before = 0;
+    for (size_t t = 0; t < tiles; ++t) {
+        const uint64_t middle = before + m_tileLoad[t] / 2;
+        before += m_tileLoad[t];
+        const size_t owner = total ? std::min<size_t>(m_owners - 1, static_cast<size_t>(middle * m_owners / total)) : 0;
+        m_tileOwner[t] = static_cast<uint32_t>(owner);
+        if (m_entryFirst[t] == m_entryFirst[t + 1]) continue;
+        for (uint32_t e = m_entryFirst[t]; e < m_entryFirst[t + 1]; ++e)
+            if (m_entries[e].op >= 0) ++m_ownerReleased[owner + 1];  // the op lets the tile go at most once
         ++m_ownerFirst[owner + 1];
         ++m_busyTiles;
     }
