@@ -60,6 +60,54 @@ void FillRow(T* p, int64_t count, T value)
     for (; i < count; ++i) p[i] = value;
 }
 
+// The smallest and largest of count indices, eight or four at a time: a large indexed draw
+// reads each of its indices here once before anything else can start.
+void IndexRange(const void* indices, bool is32, uint64_t count, UINT* lo, UINT* hi)
+{
+    uint64_t i = 0;
+    if (is32) {
+        const uint32_t* p = static_cast<const uint32_t*>(indices);
+        uint32_t l = UINT32_MAX, h = 0;
+        if (count >= 4) {
+            // Signed compares of values with the top bit flipped order them as unsigned.
+            const __m128i flip = _mm_set1_epi32(INT32_MIN);
+            __m128i vl = _mm_set1_epi32(INT32_MAX), vh = _mm_set1_epi32(INT32_MIN);
+            for (; i + 4 <= count; i += 4) {
+                const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), flip);
+                const __m128i less = _mm_cmplt_epi32(v, vl), more = _mm_cmpgt_epi32(v, vh);
+                vl = _mm_or_si128(_mm_and_si128(less, v), _mm_andnot_si128(less, vl));
+                vh = _mm_or_si128(_mm_and_si128(more, v), _mm_andnot_si128(more, vh));
+            }
+            alignas(16) uint32_t ls[4], hs[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(ls), _mm_xor_si128(vl, flip));
+            _mm_store_si128(reinterpret_cast<__m128i*>(hs), _mm_xor_si128(vh, flip));
+            for (int k = 0; k < 4; ++k) l = std::min(l, ls[k]), h = std::max(h, hs[k]);
+        }
+        for (; i < count; ++i) l = std::min(l, p[i]), h = std::max(h, p[i]);
+        *lo = l;
+        *hi = h;
+        return;
+    }
+    const uint16_t* p = static_cast<const uint16_t*>(indices);
+    uint16_t l = UINT16_MAX, h = 0;
+    if (count >= 8) {
+        const __m128i flip = _mm_set1_epi16(INT16_MIN);
+        __m128i vl = _mm_set1_epi16(INT16_MAX), vh = _mm_set1_epi16(INT16_MIN);
+        for (; i + 8 <= count; i += 8) {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), flip);
+            vl = _mm_min_epi16(vl, v);
+            vh = _mm_max_epi16(vh, v);
+        }
+        alignas(16) uint16_t ls[8], hs[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ls), _mm_xor_si128(vl, flip));
+        _mm_store_si128(reinterpret_cast<__m128i*>(hs), _mm_xor_si128(vh, flip));
+        for (int k = 0; k < 8; ++k) l = std::min(l, ls[k]), h = std::max(h, hs[k]);
+    }
+    for (; i < count; ++i) l = std::min(l, p[i]), h = std::max(h, p[i]);
+    *lo = l;
+    *hi = h;
+}
+
 // What one Clear writes: the target's and the depth buffer's ranges, already cut to the
 // viewport and the surfaces; an empty range is not cleared.
 struct ClearJob {
@@ -956,12 +1004,7 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     m_indices32 = call.indices32;
     UINT lo = 0, hi = 0;
     if (m_indices) {
-        lo = UINT(-1);
-        for (uint64_t i = 0; i < indexCount; ++i) {
-            const UINT index = IndexAt(i);
-            lo = std::min(lo, index);
-            hi = std::max(hi, index);
-        }
+        IndexRange(m_indices, m_indices32, indexCount, &lo, &hi);
         if (hi >= call.vertexCount) return kInvalidCall;
     } else {
         if (indexCount > call.vertexCount) return kInvalidCall;
