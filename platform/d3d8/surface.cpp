@@ -34,7 +34,7 @@ Surface* Surface::Create(Device* device, const SurfaceSpec& spec, ChildObject* c
         return nullptr;
     }
     const size_t size = static_cast<size_t>(spec.width) * bpp * spec.height;
-    std::unique_ptr<BYTE[]> bits(new (std::nothrow) BYTE[size]());
+    std::unique_ptr<BYTE[], FreeBits> bits(new (kBitsAlignment, std::nothrow) BYTE[size]());
     if (!bits) return nullptr;
     Surface* surface = new (std::nothrow) Surface(device, spec, container, containerInterface, ownedByDevice);
     if (!surface) return nullptr;

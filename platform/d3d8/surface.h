@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "child_object.h"
 
@@ -66,9 +67,16 @@ private:
     Surface(Device* device, const SurfaceSpec& spec, ChildObject* container, IUnknown* containerInterface,
             bool ownedByDevice);
 
+    // Pixels start on a cache line: rows of a width that is a multiple of 16 pixels then
+    // split into tiles that share no line, so threads drawing side by side never contend.
+    static constexpr std::align_val_t kBitsAlignment{64};
+    struct FreeBits {
+        void operator()(BYTE* bits) const { ::operator delete[](bits, kBitsAlignment); }
+    };
+
     SurfaceSpec m_spec;
     UINT m_pitch = 0;
-    std::unique_ptr<BYTE[]> m_bits;
+    std::unique_ptr<BYTE[], FreeBits> m_bits;
     ChildObject* m_container;
     IUnknown* m_containerInterface;
     bool m_locked = false;

@@ -60,6 +60,54 @@ void FillRow(T* p, int64_t count, T value)
     for (; i < count; ++i) p[i] = value;
 }
 
+// The smallest and largest of count indices, eight or four at a time: a large indexed draw
+// reads each of its indices here once before anything else can start.
+void IndexRange(const void* indices, bool is32, uint64_t count, UINT* lo, UINT* hi)
+{
+    uint64_t i = 0;
+    if (is32) {
+        const uint32_t* p = static_cast<const uint32_t*>(indices);
+        uint32_t l = UINT32_MAX, h = 0;
+        if (count >= 4) {
+            // Signed compares of values with the top bit flipped order them as unsigned.
+            const __m128i flip = _mm_set1_epi32(INT32_MIN);
+            __m128i vl = _mm_set1_epi32(INT32_MAX), vh = _mm_set1_epi32(INT32_MIN);
+            for (; i + 4 <= count; i += 4) {
+                const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), flip);
+                const __m128i less = _mm_cmplt_epi32(v, vl), more = _mm_cmpgt_epi32(v, vh);
+                vl = _mm_or_si128(_mm_and_si128(less, v), _mm_andnot_si128(less, vl));
+                vh = _mm_or_si128(_mm_and_si128(more, v), _mm_andnot_si128(more, vh));
+            }
+            alignas(16) uint32_t ls[4], hs[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(ls), _mm_xor_si128(vl, flip));
+            _mm_store_si128(reinterpret_cast<__m128i*>(hs), _mm_xor_si128(vh, flip));
+            for (int k = 0; k < 4; ++k) l = std::min(l, ls[k]), h = std::max(h, hs[k]);
+        }
+        for (; i < count; ++i) l = std::min(l, p[i]), h = std::max(h, p[i]);
+        *lo = l;
+        *hi = h;
+        return;
+    }
+    const uint16_t* p = static_cast<const uint16_t*>(indices);
+    uint16_t l = UINT16_MAX, h = 0;
+    if (count >= 8) {
+        const __m128i flip = _mm_set1_epi16(INT16_MIN);
+        __m128i vl = _mm_set1_epi16(INT16_MAX), vh = _mm_set1_epi16(INT16_MIN);
+        for (; i + 8 <= count; i += 8) {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), flip);
+            vl = _mm_min_epi16(vl, v);
+            vh = _mm_max_epi16(vh, v);
+        }
+        alignas(16) uint16_t ls[8], hs[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ls), _mm_xor_si128(vl, flip));
+        _mm_store_si128(reinterpret_cast<__m128i*>(hs), _mm_xor_si128(vh, flip));
+        for (int k = 0; k < 8; ++k) l = std::min(l, ls[k]), h = std::max(h, hs[k]);
+    }
+    for (; i < count; ++i) l = std::min(l, p[i]), h = std::max(h, p[i]);
+    *lo = l;
+    *hi = h;
+}
+
 // What one Clear writes: the target's and the depth buffer's ranges, already cut to the
 // viewport and the surfaces; an empty range is not cleared.
 struct ClearJob {
@@ -367,16 +415,25 @@ private:
     bool TileGrid(PixelRect* view, int* tilesX, size_t* tileCount) const;
     template <class Fn>
     void ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn);
+    void RunClear(const ClearJob& job);
+    bool ClearsOnly() const;
     // Deferred drawing: draws are recorded, then every tile draws them all in one pass.
     bool Deferring() const { return m_deferred && m_deferThreads > 1; }
+    // A recording starts: the flush, and likely large draws, come within the frame.
+    void HoldWorkers();
     void StartRecording(const DrawState& state, size_t primitives);
     void SwapStorage(DrawStorage& storage);
     void FreeStorage(DrawStorage* storage);
     void Record(const DrawState& state, bool binned);
     bool RecordClear(const DrawState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
-    void BuildTileLists();
+    void BuildTileLists(size_t owners);
+    size_t OwnerOf(uint32_t tile) const;
     void RunTiles(WorkerContext& w);
-    bool TakeReadyTile(uint32_t* tile);
+    struct TileQueue;
+    bool TakeReadyTile(size_t worker, uint32_t* tile);
+    bool TakeFirst(TileQueue& q, uint32_t* tile);
+    bool TakeLast(TileQueue& q, uint32_t* tile);
+    bool TakeReleased(TileQueue& q, uint32_t* tile);
     void PushReady(uint32_t tile);
     void RunTile(WorkerContext& w, uint32_t tile);
     void UseDraw(WorkerContext& w, const RecordedDraw& d);
@@ -439,9 +496,27 @@ private:
     std::unique_ptr<std::atomic<int>[]> m_opWaiting;  // tiles not yet arrived at each op
     size_t m_opCapacity = 0;
     std::vector<uint32_t> m_tilePos;  // each tile's next entry
-    std::mutex m_readyLock;
-    std::vector<uint32_t> m_ready;  // guarded by m_readyLock
-    size_t m_readyHead = 0;         // guarded by m_readyLock
+    // The tiles of each worker, the ones it draws unless it is out of work and takes
+    // another's. No lock: 15 threads that look for work often would queue on one.
+    struct alignas(64) TileQueue {
+        // The tiles it owns from the start, busiest first: first untaken << 32 | end, in
+        // m_queueTiles. The owner takes from the front, others from the back.
+        std::atomic<uint64_t> ends{0};
+        // Tiles an op let go, in m_released from releasedFirst: slots handed out, slots taken.
+        std::atomic<uint32_t> pushed{0}, taken{0};
+        uint32_t releasedFirst = 0;
+    };
+    static constexpr uint32_t kNoTile = ~0u;
+    std::unique_ptr<TileQueue[]> m_queues;
+    size_t m_queueCapacity = 0;
+    size_t m_owners = 1;      // queues in use in this flush
+    size_t m_busyTiles = 0;   // tiles with anything to draw
+    std::vector<uint32_t> m_queueTiles;
+    std::vector<uint32_t> m_tileOwner;  // the worker whose queue holds each tile
+    std::vector<uint32_t> m_ownerFirst, m_ownerReleased;  // scratch: per owner, + 1
+    std::unique_ptr<std::atomic<uint32_t>[]> m_released;  // each slot written once, or kNoTile
+    size_t m_releasedCapacity = 0;
+    std::atomic<size_t> m_queued{0};  // tiles in the queues, so idle workers look without touching them
     std::atomic<size_t> m_tilesLeft{0};
     // Rows of an op that the thread drawing it shares out; one slot per worker.
     struct HelpSlot {
@@ -929,12 +1004,7 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
     m_indices32 = call.indices32;
     UINT lo = 0, hi = 0;
     if (m_indices) {
-        lo = UINT(-1);
-        for (uint64_t i = 0; i < indexCount; ++i) {
-            const UINT index = IndexAt(i);
-            lo = std::min(lo, index);
-            hi = std::max(hi, index);
-        }
+        IndexRange(m_indices, m_indices32, indexCount, &lo, &hi);
         if (hi >= call.vertexCount) return kInvalidCall;
     } else {
         if (indexCount > call.vertexCount) return kInvalidCall;
@@ -990,6 +1060,7 @@ void PipelineImpl::StartRecording(const DrawState& state, size_t primitives)
         m_workers[0]->pixels.Configure(state);  // the flush set it up for the recorded draws
     }
     if (m_recordedCount == 0) {
+        HoldWorkers();
         m_recordView = view;
         m_recordTarget = *state.renderTarget;
         m_recordHasDepth = state.depthStencil != nullptr;
@@ -1012,6 +1083,13 @@ void PipelineImpl::StartRecording(const DrawState& state, size_t primitives)
     }
     m_current->size = std::max(m_current->size, primitives);
     SwapStorage(*m_current);  // the draw is made in the storage's buffers
+}
+
+void PipelineImpl::HoldWorkers()
+{
+    if (!m_pool) m_pool = MakePool();
+    m_pool->Prepare();
+    m_pool->Hold(true);
 }
 
 void PipelineImpl::SwapStorage(DrawStorage& storage)
@@ -1088,7 +1166,9 @@ void PipelineImpl::Record(const DrawState& state, bool binned)
     if (m_recordedCount >= kMaxRecordedDraws || m_recordedPrims >= kMaxRecordedPrimitives) Flush();
 }
 
-void PipelineImpl::BuildTileLists()
+size_t PipelineImpl::OwnerOf(uint32_t tile) const { return m_tileOwner[tile]; }
+
+void PipelineImpl::BuildTileLists(size_t owners)
 {
     const size_t tiles = m_recordTileCount;
     const int tilesX = m_recordTilesX;
@@ -1151,9 +1231,17 @@ void PipelineImpl::BuildTileLists()
     m_tilePos.assign(m_entryFirst.begin(), m_entryFirst.end() - 1);
     // The busiest tiles first: begun last, one could hold up the whole flush.
     m_tileLoad.assign(tiles, 0);
-    m_ready.clear();
+    m_owners = std::max<size_t>(1, owners);
+    if (m_queueCapacity < m_owners) {
+        m_queueCapacity = m_owners;
+        m_queues = std::make_unique<TileQueue[]>(m_queueCapacity);
+    }
+    m_ownerFirst.assign(m_owners + 1, 0);
+    m_ownerReleased.assign(m_owners + 1, 0);
+    m_tileOwner.resize(tiles);
+    m_busyTiles = 0;
+    uint64_t total = 0;
     for (size_t t = 0; t < tiles; ++t) {
-        if (m_entryFirst[t] == m_entryFirst[t + 1]) continue;
         for (uint32_t e = m_entryFirst[t]; e < m_entryFirst[t + 1]; ++e) {
             const TileEntry& entry = m_entries[e];
             const RecordedDraw& d = *m_recorded[entry.draw];
@@ -1165,21 +1253,69 @@ void PipelineImpl::BuildTileLists()
                 }
             m_tileLoad[t] += load;
         }
-        m_ready.push_back(static_cast<uint32_t>(t));
+        total += m_tileLoad[t];
     }
-    std::sort(m_ready.begin(), m_ready.end(), [&](uint32_t a, uint32_t b) {
-        return m_tileLoad[a] != m_tileLoad[b] ? m_tileLoad[a] > m_tileLoad[b] : a < b;
-    });
-    m_readyHead = 0;
-    m_tilesLeft.store(m_ready.size(), std::memory_order_relaxed);
+    // Runs of tiles in row order with about the same load each: the busy rows of the horizon
+    // are shared out, and as the load moves little from frame to frame, most tiles keep the
+    // worker that drew them last and find their pixels in its cache.
+    uint64_t before = 0;
+    for (size_t t = 0; t < tiles; ++t) {
+        const uint64_t middle = before + m_tileLoad[t] / 2;
+        before += m_tileLoad[t];
+        const size_t owner = total ? std::min<size_t>(m_owners - 1, static_cast<size_t>(middle * m_owners / total)) : 0;
+        m_tileOwner[t] = static_cast<uint32_t>(owner);
+        if (m_entryFirst[t] == m_entryFirst[t + 1]) continue;
+        for (uint32_t e = m_entryFirst[t]; e < m_entryFirst[t + 1]; ++e)
+            if (m_entries[e].op >= 0) ++m_ownerReleased[owner + 1];  // the op lets the tile go at most once
+        ++m_ownerFirst[owner + 1];
+        ++m_busyTiles;
+    }
+    for (size_t o = 0; o < m_owners; ++o) {
+        m_ownerFirst[o + 1] += m_ownerFirst[o];
+        m_ownerReleased[o + 1] += m_ownerReleased[o];
+    }
+    m_queueTiles.resize(m_busyTiles);
+    m_entryCursor.assign(m_ownerFirst.begin(), m_ownerFirst.end() - 1);
+    for (size_t t = 0; t < tiles; ++t)
+        if (m_entryFirst[t] != m_entryFirst[t + 1])
+            m_queueTiles[m_entryCursor[OwnerOf(static_cast<uint32_t>(t))]++] = static_cast<uint32_t>(t);
+    const size_t released = m_ownerReleased[m_owners];
+    if (m_releasedCapacity < released) {
+        m_releasedCapacity = std::max(released, 2 * m_releasedCapacity);
+        m_released = std::make_unique<std::atomic<uint32_t>[]>(m_releasedCapacity);
+    }
+    for (size_t i = 0; i < released; ++i) m_released[i].store(kNoTile, std::memory_order_relaxed);
+    for (size_t o = 0; o < m_owners; ++o) {
+        const uint32_t first = m_ownerFirst[o], end = m_ownerFirst[o + 1];
+        std::sort(m_queueTiles.begin() + first, m_queueTiles.begin() + end, [&](uint32_t a, uint32_t b) {
+            return m_tileLoad[a] != m_tileLoad[b] ? m_tileLoad[a] > m_tileLoad[b] : a < b;
+        });
+        TileQueue& q = m_queues[o];
+        q.ends.store(static_cast<uint64_t>(first) << 32 | end, std::memory_order_relaxed);
+        q.pushed.store(0, std::memory_order_relaxed);
+        q.taken.store(0, std::memory_order_relaxed);
+        q.releasedFirst = m_ownerReleased[o];
+    }
+    m_queued.store(m_busyTiles, std::memory_order_relaxed);
+    m_tilesLeft.store(m_busyTiles, std::memory_order_relaxed);
+}
+
+bool PipelineImpl::ClearsOnly() const
+{
+    for (size_t i = 0; i < m_recordedCount; ++i)
+        if (m_recorded[i]->mode != RecordedDraw::kClear) return false;
+    return true;
 }
 
 void PipelineImpl::Flush()
 {
     if (m_recordedCount == 0) return;
-    if (m_recordTileCount > 0) {
-        BuildTileLists();
+    if (ClearsOnly()) {
+        // Nothing draws into the tiles: whole rows fill faster than tile after tile.
+        for (size_t i = 0; i < m_recordedCount; ++i) RunClear(m_recorded[i]->clear);
+    } else if (m_recordTileCount > 0) {
         if (!m_pool) m_pool = MakePool();
+        BuildTileLists(static_cast<size_t>(std::max(1, std::min(m_pool->ActiveCount(), m_pool->ThreadCount()))));
         while (static_cast<int>(m_workers.size()) < m_pool->ThreadCount())
             m_workers.push_back(std::make_unique<WorkerContext>());
         for (size_t i = 0; i < m_workers.size(); ++i) {
@@ -1190,12 +1326,13 @@ void PipelineImpl::Flush()
             m_helpSlots = m_workers.size();
             m_help = std::make_unique<HelpSlot[]>(m_helpSlots);
         }
-        if (m_pool->ThreadCount() > 1 && m_ready.size() > 1)
+        if (m_pool->ThreadCount() > 1 && m_busyTiles > 1)
             m_pool->Run(m_pool->ThreadCount(), [&](int worker, int) { RunTiles(*m_workers[static_cast<size_t>(worker)]); });
         else
             RunTiles(*m_workers[0]);
         for (auto& w : m_workers) w->configured = nullptr;
     }
+    if (m_pool) m_pool->Hold(false);
     m_recordedCount = 0;
     m_recordedPrims = 0;
     m_freeStorage.clear();
@@ -1204,18 +1341,84 @@ void PipelineImpl::Flush()
               [](const DrawStorage* a, const DrawStorage* b) { return a->size < b->size; });
 }
 
-bool PipelineImpl::TakeReadyTile(uint32_t* tile)
+bool PipelineImpl::TakeFirst(TileQueue& q, uint32_t* tile)
 {
-    std::lock_guard<std::mutex> lock(m_readyLock);
-    if (m_readyHead == m_ready.size()) return false;
-    *tile = m_ready[m_readyHead++];
+    uint64_t ends = q.ends.load(std::memory_order_acquire);
+    for (;;) {
+        const uint32_t first = static_cast<uint32_t>(ends >> 32), end = static_cast<uint32_t>(ends);
+        if (first >= end) return false;
+        if (q.ends.compare_exchange_weak(ends, ends + (uint64_t(1) << 32), std::memory_order_acq_rel,
+                                         std::memory_order_acquire)) {
+            *tile = m_queueTiles[first];
+            return true;
+        }
+    }
+}
+
+bool PipelineImpl::TakeLast(TileQueue& q, uint32_t* tile)
+{
+    uint64_t ends = q.ends.load(std::memory_order_acquire);
+    for (;;) {
+        const uint32_t first = static_cast<uint32_t>(ends >> 32), end = static_cast<uint32_t>(ends);
+        if (first >= end) return false;
+        if (q.ends.compare_exchange_weak(ends, ends - 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            *tile = m_queueTiles[end - 1];
+            return true;
+        }
+    }
+}
+
+bool PipelineImpl::TakeReleased(TileQueue& q, uint32_t* tile)
+{
+    uint32_t taken = q.taken.load(std::memory_order_acquire);
+    for (;;) {
+        if (taken >= q.pushed.load(std::memory_order_acquire)) return false;
+        const uint32_t t = m_released[q.releasedFirst + taken].load(std::memory_order_acquire);
+        if (t == kNoTile) return false;  // handed out, not yet written: the next look finds it
+        if (q.taken.compare_exchange_weak(taken, taken + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            *tile = t;
+            return true;
+        }
+    }
+}
+
+bool PipelineImpl::TakeReadyTile(size_t worker, uint32_t* tile)
+{
+    if (m_queued.load(std::memory_order_acquire) == 0) return false;
+    bool found = false;
+    if (worker < m_owners) {
+        TileQueue& own = m_queues[worker];
+        found = TakeReleased(own, tile) || TakeFirst(own, tile);
+    }
+    // Out of its own: the lightest tile of the fullest queue, so the busiest tiles stay
+    // with the workers that drew them last.
+    while (!found) {
+        TileQueue* from = nullptr;
+        uint32_t most = 0;
+        for (size_t o = 0; o < m_owners; ++o) {
+            TileQueue& q = m_queues[o];
+            if (TakeReleased(q, tile)) {
+                found = true;
+                break;
+            }
+            const uint64_t ends = q.ends.load(std::memory_order_relaxed);
+            const uint32_t first = static_cast<uint32_t>(ends >> 32), end = static_cast<uint32_t>(ends);
+            if (end > first && end - first > most) from = &q, most = end - first;
+        }
+        if (found) break;
+        if (!from) return false;
+        found = TakeLast(*from, tile);
+    }
+    m_queued.fetch_sub(1, std::memory_order_relaxed);
     return true;
 }
 
 void PipelineImpl::PushReady(uint32_t tile)
 {
-    std::lock_guard<std::mutex> lock(m_readyLock);
-    m_ready.push_back(tile);
+    TileQueue& q = m_queues[OwnerOf(tile)];
+    const uint32_t slot = q.pushed.fetch_add(1, std::memory_order_acq_rel);
+    m_released[q.releasedFirst + slot].store(tile, std::memory_order_release);
+    m_queued.fetch_add(1, std::memory_order_release);
 }
 
 void PipelineImpl::RunTiles(WorkerContext& w)
@@ -1228,7 +1431,7 @@ void PipelineImpl::RunTiles(WorkerContext& w)
             idle = 0;
             continue;
         }
-        if (TakeReadyTile(&tile)) {
+        if (TakeReadyTile(w.index, &tile)) {
             idle = 0;
             RunTile(w, tile);
             continue;
@@ -1397,8 +1600,9 @@ void PipelineImpl::ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn)
 HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags,
                             D3DCOLOR color, float z, DWORD stencil)
 {
-    // A clear of the whole viewport among recorded draws becomes a tile operation.
-    if (rectCount == 0 && m_recordedCount > 0 && Deferring() && RecordClear(state, flags, color, z, stencil)) return kOk;
+    // A clear of the whole viewport becomes a tile operation, the first of a recording too:
+    // the flush then clears each tile just before drawing into it.
+    if (rectCount == 0 && Deferring() && RecordClear(state, flags, color, z, stencil)) return kOk;
     Flush();
     ClearValues values;
     if (!PrepareClear(state, flags, color, z, stencil, &values)) return kInvalidCall;
@@ -1414,16 +1618,20 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
             rr = std::min<int64_t>(rr, rects[r].x2);
             b = std::min<int64_t>(b, rects[r].y2);
         }
-        const ClearJob job = MakeClearJob(state, values, l, t, rr, b);
-        const bool colorRows = job.cx0 < job.cx1 && job.cy0 < job.cy1, depthRows = job.dx0 < job.dx1 && job.dy0 < job.dy1;
-        if (!colorRows && !depthRows) continue;
-        // Target and depth rows go together, so one pass over the workers clears both.
-        const int64_t y0 = std::min(colorRows ? job.cy0 : job.dy0, depthRows ? job.dy0 : job.cy0);
-        const int64_t y1 = std::max(colorRows ? job.cy1 : job.dy1, depthRows ? job.dy1 : job.cy1);
-        const int64_t width = (colorRows ? job.cx1 - job.cx0 : 0) + (depthRows ? job.dx1 - job.dx0 : 0);
-        ForRows(y0, y1, width, [&](int64_t y) { ClearRow(job, y, INT64_MIN, INT64_MAX); });
+        RunClear(MakeClearJob(state, values, l, t, rr, b));
     }
     return kOk;
+}
+
+void PipelineImpl::RunClear(const ClearJob& job)
+{
+    const bool colorRows = job.cx0 < job.cx1 && job.cy0 < job.cy1, depthRows = job.dx0 < job.dx1 && job.dy0 < job.dy1;
+    if (!colorRows && !depthRows) return;
+    // Target and depth rows go together, so one pass over the workers clears both.
+    const int64_t y0 = std::min(colorRows ? job.cy0 : job.dy0, depthRows ? job.dy0 : job.cy0);
+    const int64_t y1 = std::max(colorRows ? job.cy1 : job.dy1, depthRows ? job.dy1 : job.cy1);
+    const int64_t width = (colorRows ? job.cx1 - job.cx0 : 0) + (depthRows ? job.dx1 - job.dx0 : 0);
+    ForRows(y0, y1, width, [&](int64_t y) { ClearRow(job, y, INT64_MIN, INT64_MAX); });
 }
 
 bool PipelineImpl::RecordClear(const DrawState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
@@ -1448,10 +1656,20 @@ bool PipelineImpl::RecordClear(const DrawState& state, DWORD flags, D3DCOLOR col
         return x0 >= x1 || y0 >= y1 || (x0 >= grid.left && x1 <= grid.right && y0 >= grid.top && y1 <= grid.bottom);
     };
     if (!inside(job.cx0, job.cx1, job.cy0, job.cy1) || !inside(job.dx0, job.dx1, job.dy0, job.dy1)) return false;
-    if (!SameRect(grid, m_recordView) || !SameSurface(*target, m_recordTarget) ||
-        (state.depthStencil != nullptr) != m_recordHasDepth ||
-        (state.depthStencil && !SameSurface(*state.depthStencil, m_recordDepth)))
+    if (m_recordedCount == 0) {
+        // It starts the recording: its grid is that of the draws into the same viewport.
+        HoldWorkers();
+        m_recordView = grid;
+        m_recordTarget = *target;
+        m_recordHasDepth = state.depthStencil != nullptr;
+        m_recordDepth = m_recordHasDepth ? *state.depthStencil : Surface{};
+        m_recordTilesX = (grid.right - grid.left + kTileSize - 1) / kTileSize;
+        m_recordTileCount = static_cast<size_t>(m_recordTilesX) * ((grid.bottom - grid.top + kTileSize - 1) / kTileSize);
+    } else if (!SameRect(grid, m_recordView) || !SameSurface(*target, m_recordTarget) ||
+               (state.depthStencil != nullptr) != m_recordHasDepth ||
+               (state.depthStencil && !SameSurface(*state.depthStencil, m_recordDepth))) {
         return false;
+    }
     if (m_recorded.size() == m_recordedCount) m_recorded.push_back(std::make_unique<RecordedDraw>());
     RecordedDraw& slot = *m_recorded[m_recordedCount++];
     slot.mode = RecordedDraw::kClear;

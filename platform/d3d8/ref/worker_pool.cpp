@@ -5,9 +5,27 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace d3d8ref {
 
 namespace {
+
+uint32_t* FutexWord(std::atomic<uint32_t>& word)
+{
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+    return reinterpret_cast<uint32_t*>(&word);
+}
+
+// Returns at once unless the word still holds `expected`; may return early for no reason.
+void FutexWait(std::atomic<uint32_t>& word, uint32_t expected)
+{
+    syscall(SYS_futex, FutexWord(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void FutexWakeOne(std::atomic<uint32_t>& word) { syscall(SYS_futex, FutexWord(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0); }
 
 // A few tens of microseconds of polling: long enough to catch the next draw of a frame,
 // short enough not to steal a busy machine's time. No yield: on a loaded machine it can
@@ -71,6 +89,7 @@ WorkerPool::WorkerPool(int threads, bool adaptive, LoadProbe probe)
 {
     m_cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     m_active.store(m_threadCount, std::memory_order_relaxed);
+    m_sleeper = std::make_unique<Sleeper[]>(static_cast<size_t>(m_threadCount));
     for (int i = 1; i < m_threadCount; ++i) m_threads.emplace_back([this, i] { Loop(i); });
 }
 
@@ -85,7 +104,7 @@ void WorkerPool::Adapt()
     int ours;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        ours = m_threadCount - m_sleepers - m_idlers;  // the caller and the workers awake
+        ours = m_threadCount - m_sleepers.load(std::memory_order_relaxed) - m_idlers;  // the caller and the workers awake
     }
     // Smoothed over a few samples: one reading is a moment's count.
     const int others = std::max(0, runnable - std::max(1, ours));
@@ -104,9 +123,9 @@ WorkerPool::~WorkerPool()
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_stop = true;
+        m_stop.store(true);
     }
-    m_wake.notify_all();
+    for (int w = 1; w < m_threadCount; ++w) Wake(w);
     m_idle.notify_all();
     for (std::thread& t : m_threads) t.join();
 }
@@ -132,6 +151,38 @@ void WorkerPool::Work(int worker, uint32_t generation)
     }
 }
 
+void WorkerPool::Wake(int worker)
+{
+    Sleeper& s = m_sleeper[static_cast<size_t>(worker)];
+    // Paired with Sleep: the news is stored before this load, the flag before its check.
+    if (!s.asleep.load(std::memory_order_seq_cst) || !s.asleep.exchange(false, std::memory_order_seq_cst)) return;
+    s.word.fetch_add(1, std::memory_order_release);
+    FutexWakeOne(s.word);
+}
+
+void WorkerPool::WakeChildren(int worker)
+{
+    const int active = std::min(m_threadCount, m_active.load(std::memory_order_relaxed));
+    for (int child = 2 * worker + 1; child <= 2 * worker + 2 && child < active; ++child) Wake(child);
+}
+
+void WorkerPool::Sleep(int worker, uint32_t seen, uint32_t prepared)
+{
+    Sleeper& s = m_sleeper[static_cast<size_t>(worker)];
+    const uint32_t word = s.word.load(std::memory_order_acquire);
+    m_sleepers.fetch_add(1, std::memory_order_relaxed);
+    s.asleep.store(true, std::memory_order_seq_cst);
+    // Checked after the flag is up: news that came before it is seen here, news after it
+    // finds the flag and wakes this worker.
+    const bool news = m_stop.load(std::memory_order_seq_cst) ||
+                      GenerationOf(m_ticket.load(std::memory_order_seq_cst)) != seen ||
+                      m_prepared.load(std::memory_order_seq_cst) != prepared ||
+                      worker >= m_active.load(std::memory_order_relaxed);
+    if (!news) FutexWait(s.word, word);
+    s.asleep.store(false, std::memory_order_relaxed);
+    m_sleepers.fetch_sub(1, std::memory_order_relaxed);
+}
+
 void WorkerPool::Loop(int worker)
 {
     uint32_t seen = 0;
@@ -141,38 +192,50 @@ void WorkerPool::Loop(int worker)
         if (worker >= m_active.load(std::memory_order_relaxed)) {
             std::unique_lock<std::mutex> lock(m_lock);
             ++m_idlers;
-            m_idle.wait(lock, [&] { return m_stop || worker < m_active.load(std::memory_order_relaxed); });
+            m_idle.wait(lock, [&] { return m_stop.load() || worker < m_active.load(std::memory_order_relaxed); });
             --m_idlers;
-            if (m_stop) return;
+            if (m_stop.load()) return;
         }
         // Draws come in quick succession: spin a little before sleeping so the next one
         // starts without a wake-up.
         uint32_t now = GenerationOf(m_ticket.load(std::memory_order_acquire));
-        for (int spin = 0; spin < rounds && now == seen && worker < m_active.load(std::memory_order_relaxed); ++spin) {
+        int limit = m_held.load(std::memory_order_relaxed) ? kPreparedSpinRounds : rounds;
+        for (int spin = 0; spin < limit && now == seen && worker < m_active.load(std::memory_order_relaxed); ++spin) {
             CpuRelax();
             now = GenerationOf(m_ticket.load(std::memory_order_acquire));
+            if ((spin & 63) != 0) continue;
+            const uint32_t p = m_prepared.load(std::memory_order_relaxed);
+            if (p != prepared) {  // a run is coming: poll longer, and wake the ones below
+                prepared = p;
+                spin = 0;
+                limit = rounds = kPreparedSpinRounds;
+                WakeChildren(worker);
+            } else if (limit > rounds && !m_held.load(std::memory_order_relaxed)) {
+                limit = rounds;  // let go: back to the short poll
+            }
         }
         rounds = kSpinRounds;
         if (worker >= m_active.load(std::memory_order_relaxed)) continue;
         if (now == seen) {
-            std::unique_lock<std::mutex> lock(m_lock);
-            ++m_sleepers;
-            m_wake.wait(lock, [&] {
-                return m_stop || GenerationOf(m_ticket.load(std::memory_order_acquire)) != seen ||
-                       m_prepared.load(std::memory_order_relaxed) != prepared;
-            });
-            --m_sleepers;
-            if (m_stop) return;
+            Sleep(worker, seen, prepared);
+            if (m_stop.load()) return;
             now = GenerationOf(m_ticket.load(std::memory_order_acquire));
             const uint32_t p = m_prepared.load(std::memory_order_relaxed);
             if (now == seen) {
+                // Woken ahead of a run: poll for it, and wake the ones below to poll too.
+                if (p != prepared) {
+                    rounds = kPreparedSpinRounds;
+                    WakeChildren(worker);
+                }
                 prepared = p;
-                rounds = kPreparedSpinRounds;
                 continue;
             }
             prepared = p;
         }
         seen = now;
+        // Pass the run on down the tree while it still has items to hand out.
+        const uint64_t ticket = m_ticket.load(std::memory_order_acquire);
+        if (GenerationOf(ticket) == now && NextOf(ticket) < CountOf(ticket)) WakeChildren(worker);
         Work(worker, now);
     }
 }
@@ -180,15 +243,8 @@ void WorkerPool::Loop(int worker)
 void WorkerPool::Prepare()
 {
     if (m_threads.empty()) return;
-    bool sleepers;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_prepared.fetch_add(1, std::memory_order_relaxed);
-        sleepers = m_sleepers > 0;
-    }
-    // Outside the lock: woken workers would only block on it again, and the caller would
-    // pay for waking them a second time when it lets go.
-    if (sleepers) m_wake.notify_all();
+    m_prepared.fetch_add(1, std::memory_order_seq_cst);
+    WakeChildren(0);
 }
 
 void WorkerPool::Run(int count, const std::function<void(int, int)>& job)
@@ -202,14 +258,8 @@ void WorkerPool::Run(int count, const std::function<void(int, int)>& job)
     m_job.store(&job, std::memory_order_relaxed);
     m_remaining.store(count, std::memory_order_relaxed);
     const uint32_t generation = (GenerationOf(m_ticket.load(std::memory_order_relaxed)) + 1) & 0xFFFFFFu;
-    bool sleepers;
-    {
-        // Under the lock, so a worker between its check and its sleep cannot miss the wake.
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_ticket.store(MakeTicket(generation, count), std::memory_order_release);
-        sleepers = m_sleepers > 0;
-    }
-    if (sleepers) m_wake.notify_all();
+    m_ticket.store(MakeTicket(generation, count), std::memory_order_seq_cst);
+    WakeChildren(0);
     Work(0, generation);
     for (int spin = 0; spin < kSpinRounds && m_remaining.load(std::memory_order_acquire) != 0; ++spin) CpuRelax();
     if (m_remaining.load(std::memory_order_acquire) != 0) {

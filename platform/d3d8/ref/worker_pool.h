@@ -2,12 +2,15 @@
 // thread, in primitive order, so the pixels do not depend on how the work is shared.
 // Unless D3D8_REF_THREADS fixes the count, fewer of the threads take part while the rest of
 // the machine keeps the cores busy: a worker that waits for a core holds up the whole run.
+// Sleeping workers wake one another down a binary tree: the caller wakes two, each of those
+// two more, so no thread pays for waking them all.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,26 +39,41 @@ public:
     // Work is coming soon: sleeping workers wake now and poll, so their wake-up overlaps the
     // caller's serial work instead of delaying the next Run.
     void Prepare();
+    // While held, workers poll that long between runs too: a frame's runs come with gaps
+    // shorter than a wake-up, which costs the waker microseconds per thread.
+    void Hold(bool held) { m_held.store(held, std::memory_order_relaxed); }
 
 private:
+    // A worker's own futex word, on its own cache line.
+    struct alignas(64) Sleeper {
+        std::atomic<uint32_t> word{0};
+        std::atomic<bool> asleep{false};
+    };
+
     void Loop(int worker);
+    void Sleep(int worker, uint32_t seen, uint32_t prepared);
+    void Wake(int worker);
+    // Wakes the workers below `worker` in the tree (the caller is worker 0).
+    void WakeChildren(int worker);
     void Work(int worker, uint32_t generation);
     void Adapt();
 
     int m_threadCount;
     std::vector<std::thread> m_threads;
     std::mutex m_lock;
-    std::condition_variable m_wake, m_done;
+    std::condition_variable m_done;
     // The run's generation, item count and next unclaimed item in one word, so a worker
     // claims an item only while the generation it woke for is still current.
     std::atomic<uint64_t> m_ticket{0};
     std::atomic<const std::function<void(int, int)>*> m_job{nullptr};
     std::atomic<int> m_remaining{0};
     std::atomic<uint32_t> m_prepared{0};  // counts Prepare calls
-    int m_sleepers = 0;    // guarded by m_lock
+    std::atomic<bool> m_held{false};
+    std::unique_ptr<Sleeper[]> m_sleeper;
+    std::atomic<int> m_sleepers{0};
     int m_idlers = 0;      // workers waiting on m_idle; guarded by m_lock
     bool m_waiting = false;  // the caller sleeps on m_done; guarded by m_lock
-    bool m_stop = false;
+    std::atomic<bool> m_stop{false};
     // Adapting to the machine's load; only the calling thread touches these but m_active.
     bool m_adaptive = false;
     LoadProbe m_probe = nullptr;

@@ -260,7 +260,43 @@ DWORD DrawIntoATextureThenSampleIt(DeferredFlushTest& t)
     return pixel;
 }
 
+// A frame's first clear waits in the recording too: whatever reads the target or the depth
+// before any draw sees it.
+DWORD LockAfterAClearAlone(DeferredFlushTest& t)
+{
+    t.ClearTo(kGreen);
+    return t.BackBufferAt(200, 150);
+}
+
+DWORD LockOfTheDepthAfterAClearAlone(DeferredFlushTest& t)
+{
+    if (t.Device()->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0) != D3D_OK) return 0;
+    IDirect3DSurface8* depth = nullptr;
+    if (t.Device()->GetDepthStencilSurface(&depth) != D3D_OK) return 0;
+    D3DLOCKED_RECT locked = {};
+    DWORD value = 0;
+    if (depth->LockRect(&locked, nullptr, 0) == D3D_OK) {
+        value = reinterpret_cast<const WORD*>(static_cast<const BYTE*>(locked.pBits) + 150 * locked.Pitch)[200];
+        depth->UnlockRect();
+    }
+    depth->Release();
+    return value / 0x100;
+}
+
+DWORD PresentAfterAClearAlone(DeferredFlushTest& t)
+{
+    t.ClearTo(kGreen);
+    if (t.Device()->Present(nullptr, nullptr, nullptr, nullptr) != D3D_OK) return 0;
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pixels = ClientPixels(t.Window(), &w, &h);
+    if (w <= 0 || h <= 0 || pixels.size() != static_cast<size_t>(w) * h) return 0;
+    return pixels[static_cast<size_t>(h / 2) * w + w / 2] | 0xFF000000u;
+}
+
 const FlushCase kCases[] = {
+    {"lock of the render target after a clear alone", LockAfterAClearAlone, kGreen},
+    {"lock of the depth buffer after a clear alone", LockOfTheDepthAfterAClearAlone, 0x40},
+    {"Present after a clear alone", PresentAfterAClearAlone, kGreen},
     {"lock of the render target", LockOfTheTarget, kRed},
     {"lock of the depth buffer", LockOfTheDepthBuffer, 0x40},
     {"CopyRects from the render target", CopyRectsOfTheTarget, kRed},

@@ -262,6 +262,53 @@ void ClearsBeforeAnyDraw(TestTarget& t, const TestTexture&)
     t.State().viewport = whole;
 }
 
+// A recording that starts with a clear of a smaller viewport: the draw over the whole target
+// that follows sees it land first. The depth is 0 outside the cleared part, so the first
+// grid shows only inside it.
+void FirstClearOfASmallerViewport(TestTarget& t, const TestTexture&)
+{
+    Plain(t);
+    const D3DVIEWPORT8 whole = t.State().viewport;
+    t.State().viewport = D3DVIEWPORT8{30, 20, 200, 150, 0.f, 1.f};
+    EXPECT_EQ(t.Pipe().Clear(t.State(), 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF406080u, 0.4f, 0), S_OK);
+    t.State().viewport = whole;
+    Draw(t, Grid(0.f, 0.f, kW, kH, 20, 14, 0.3f, 0xFFFF0000u));
+    t.RenderState(D3DRS_ZFUNC) = D3DCMP_ALWAYS;
+    Draw(t, Grid(0.f, 0.f, kW / 2.f, kH, 3, 2, 0.6f, 0xFF00FF00u));
+    t.RenderState(D3DRS_ZFUNC) = D3DCMP_LESSEQUAL;
+}
+
+// A target without depth: its first clear starts a recording of its own kind, and a clear
+// of the depth it lacks fails whichever way it would be drawn.
+void FirstClearOfATargetWithoutDepth(TestTarget& t, const TestTexture&)
+{
+    Plain(t);
+    d3d8ref::Surface* depth = t.State().depthStencil;
+    t.State().depthStencil = nullptr;
+    t.RenderState(D3DRS_ZENABLE) = FALSE;
+    EXPECT_EQ(t.Pipe().Clear(t.State(), 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030u, 1.f, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(t.Pipe().Clear(t.State(), 0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.f, 0), S_OK);
+    Draw(t, Grid(0.f, 0.f, kW, kH, 20, 14, 0.5f, 0xFF808000u));
+    t.RenderState(D3DRS_FILLMODE) = D3DFILL_WIREFRAME;
+    Draw(t, Grid(10.f, 10.f, kW - 20.f, kH - 20.f, 5, 4, 0.5f, 0xFFFFFFFFu));
+    t.State().depthStencil = depth;
+    t.RenderState(D3DRS_ZENABLE) = TRUE;
+    Plain(t);
+}
+
+// The first clear is flushed alone, as a lock would, and the draws after it start anew; a
+// later whole clear among them waits in the recording.
+void FlushBetweenTheFirstClearAndTheDraws(TestTarget& t, const TestTexture&)
+{
+    Plain(t);
+    EXPECT_EQ(t.Pipe().Clear(t.State(), 0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF334455u, 0.5f, 0), S_OK);
+    t.Pipe().Flush();
+    Draw(t, Grid(0.f, 0.f, kW, kH, 20, 14, 0.4f, 0xFF00FF00u));
+    Draw(t, Grid(0.f, 0.f, kW, kH, 4, 3, 0.6f, 0xFFFF0000u));  // behind the first
+    EXPECT_EQ(t.Pipe().Clear(t.State(), 0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.f, 0), S_OK);
+    Draw(t, Grid(kW / 2.f, 0.f, kW / 2.f, kH, 3, 5, 0.6f, 0xFF0000FFu));
+}
+
 struct FrameCase {
     const char* name;
     std::function<void(TestTarget&, const TestTexture&)> draw;
@@ -274,6 +321,9 @@ const FrameCase kFrames[] = {
     {"more draws than the recording holds", MoreDrawsThanTheRecordingHolds},
     {"draw into a texture, then sample it", DrawIntoATextureThenSampleIt},
     {"clears before any draw", ClearsBeforeAnyDraw},
+    {"first clear of a smaller viewport", FirstClearOfASmallerViewport},
+    {"first clear of a target without depth", FirstClearOfATargetWithoutDepth},
+    {"a flush between the first clear and the draws", FlushBetweenTheFirstClearAndTheDraws},
 };
 
 TestTexture MakeFont()

@@ -269,3 +269,43 @@ TEST(Errors, BadCallsFailAndLeaveTheTargetAlone)
     TestTarget noStencil(8, 8, D3DFMT_X8R8G8B8, D3DFMT_D16);
     EXPECT_EQ(pipeline.Clear(noStencil.State(), 0, nullptr, D3DCLEAR_STENCIL, 0, 1.f, 0), D3DERR_INVALIDCALL);
 }
+
+// Indices are checked many at a time: a bad one fails the call wherever it sits in the list,
+// top bit set or not, and a list whose largest index is the last vertex draws.
+TEST(Errors, AnIndexPastTheVerticesAnywhereInALongListFailsTheCall)
+{
+    std::vector<TLVertex> quad = Quad(8, 8, 0xFFFFFFFFu);
+    constexpr int kTriangles = 13;  // 39 indices: whole groups of eight and four, then a tail
+    std::vector<uint16_t> short16;
+    std::vector<uint32_t> long32;
+    for (int i = 0; i < kTriangles; ++i)
+        for (uint16_t index : {uint16_t(0), uint16_t(1), uint16_t(2 + (i & 1))}) {
+            short16.push_back(index);
+            long32.push_back(index);
+        }
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "32-bit indices" : "16-bit indices");
+        TestTarget good(8, 8);
+        ASSERT_EQ(good.Clear(0xFF000000u), S_OK);
+        const void* list = wide ? static_cast<const void*>(long32.data()) : short16.data();
+        EXPECT_EQ(good.Draw(D3DPT_TRIANGLELIST, kTriangles, quad.data(), sizeof(TLVertex), kTLVertexFvf, 4, list, wide), S_OK);
+        good.Pipe().Flush();
+        EXPECT_EQ(good.Pixel(4, 4), 0xFFFFFFFFu);
+        const uint32_t bad[] = {4u, wide ? 0x80000000u : 0x8000u, wide ? 0xFFFFFFFFu : 0xFFFFu};
+        for (size_t at : {size_t(0), size_t(5), size_t(8), size_t(15), size_t(33), size_t(3 * kTriangles - 1)})
+            for (uint32_t value : bad) {
+                SCOPED_TRACE(testing::Message() << "index " << value << " at " << at);
+                std::vector<uint16_t> s = short16;
+                std::vector<uint32_t> l = long32;
+                s[at] = static_cast<uint16_t>(value);
+                l[at] = value;
+                TestTarget t(8, 8);
+                ASSERT_EQ(t.Clear(0xFF000000u), S_OK);
+                const void* indices = wide ? static_cast<const void*>(l.data()) : s.data();
+                EXPECT_EQ(t.Draw(D3DPT_TRIANGLELIST, kTriangles, quad.data(), sizeof(TLVertex), kTLVertexFvf, 4, indices, wide),
+                          D3DERR_INVALIDCALL);
+                t.Pipe().Flush();
+                EXPECT_EQ(t.Pixel(4, 4), 0xFF000000u);
+            }
+    }
+}

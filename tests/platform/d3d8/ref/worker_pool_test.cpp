@@ -1,6 +1,7 @@
 // The pool behind large draws: every item runs exactly once on a valid worker, run after
 // run, and an adapting pool lets fewer workers take part while the machine is busy.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,7 +39,35 @@ int RunAndCheck(WorkerPool& pool, int count)
     return highest.load();
 }
 
+// CPU time of the whole process, every thread's.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 }  // namespace
+
+// Held for a recording or not, runs hand out every item, and workers with nothing to do go
+// to sleep instead of polling on: an application idle between frames costs no CPU.
+TEST(WorkerPool, HeldOrNotRunsCompleteAndIdleWorkersSleep)
+{
+    const int threads = 8;
+    WorkerPool pool(threads);
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "let go");
+        pool.Hold(held);
+        pool.Prepare();
+        for (int round = 0; round < 20; ++round) ASSERT_GE(RunAndCheck(pool, 500), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // past any polling
+        const double before = CpuSeconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_LT(CpuSeconds() - before, 0.05) << "workers kept polling";
+        ASSERT_GE(RunAndCheck(pool, 64), 0);  // and wake again for the next run
+    }
+}
 
 TEST(WorkerPool, EveryItemRunsOnceRunAfterRun)
 {
