@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -365,6 +366,16 @@ constexpr size_t kMaxRecordedPrimitives = 1 << 20;
 // line of text is a few rows of many short spans, one after another on a single thread.
 constexpr int kMinHelpRows = 4;
 constexpr int kMaxHelpBands = 8;
+// Workers that sleep between frames take tens of microseconds to wake down the tree, more
+// than the frame's first large draw waits. When the last frame began this soon after the
+// flush before it, the workers keep polling across the gap (the pool bounds each poll).
+constexpr int64_t kFrameGapHoldNs = 500 * 1000;
+
+int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // A count set by D3D8_REF_THREADS is kept; otherwise the pool follows the machine's load.
 std::unique_ptr<WorkerPool> MakePool()
@@ -478,6 +489,8 @@ private:
     };
     bool m_deferred = false;
     int m_deferThreads = 1;
+    int64_t m_flushedNs = 0;                  // when the last flush ended; 0 before any
+    int64_t m_gapNs = kFrameGapHoldNs;        // from that flush to the recording after it
     std::vector<std::unique_ptr<RecordedDraw>> m_recorded;
     size_t m_recordedCount = 0;
     std::vector<std::unique_ptr<DrawStorage>> m_storage;
@@ -1043,7 +1056,10 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
 
 void PipelineImpl::SetDeferred(bool deferred)
 {
-    if (!deferred) Flush();
+    if (!deferred) {
+        Flush();
+        if (m_pool) m_pool->Hold(false);
+    }
     m_deferred = deferred;
     m_deferThreads = m_pool ? m_pool->ThreadCount() : WorkerPool::DefaultThreadCount();
 }
@@ -1087,6 +1103,7 @@ void PipelineImpl::StartRecording(const DrawState& state, size_t primitives)
 
 void PipelineImpl::HoldWorkers()
 {
+    m_gapNs = m_flushedNs ? SteadyNs() - m_flushedNs : kFrameGapHoldNs;
     if (!m_pool) m_pool = MakePool();
     m_pool->Prepare();
     m_pool->Hold(true);
@@ -1332,7 +1349,10 @@ void PipelineImpl::Flush()
             RunTiles(*m_workers[0]);
         for (auto& w : m_workers) w->configured = nullptr;
     }
-    if (m_pool) m_pool->Hold(false);
+    if (m_pool) {
+        m_pool->Hold(m_deferred && m_gapNs < kFrameGapHoldNs);
+        m_flushedNs = SteadyNs();
+    }
     m_recordedCount = 0;
     m_recordedPrims = 0;
     m_freeStorage.clear();
