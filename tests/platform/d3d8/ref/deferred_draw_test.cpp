@@ -374,6 +374,31 @@ TEST(DeferredDraw, FramesMatchImmediateDrawingOnAnyThreadCount)
     }
 }
 
+// Frames flushed back to back, as a running viewer makes them, with the workers kept
+// polling from one flush to the next recording: the last frame is that of immediate drawing.
+TEST(DeferredDraw, FramesBackToBackMatchImmediateDrawing)
+{
+    constexpr int kFramesInARow = 6;
+    const TestTexture font = MakeFont();
+    auto frames = [&](const FrameCase& frame, const char* threads, bool deferred) {
+        const ThreadCount count(threads);
+        TestTarget t(kW, kH, D3DFMT_X8R8G8B8, D3DFMT_D24S8);
+        t.Pipe().SetDeferred(deferred);
+        for (int i = 0; i < kFramesInARow; ++i) {
+            frame.draw(t, font);
+            t.Pipe().Flush();
+        }
+        return Read(t);
+    };
+    for (const FrameCase& frame : kFrames) {
+        SCOPED_TRACE(frame.name);
+        const Image immediate = frames(frame, "1", false);
+        const Image deferred = frames(frame, "8", true);
+        EXPECT_EQ(Mismatches(immediate.color, deferred.color), 0);
+        EXPECT_EQ(Mismatches(immediate.depth, deferred.depth), 0);
+    }
+}
+
 // A draw waits in the recording only until Flush; its pixels are those of the draw, even
 // when the states and vertices it was made from have changed since.
 TEST(DeferredDraw, RecordedDrawsKeepTheirOwnStatesAndVertices)
