@@ -143,6 +143,9 @@ private:
     DWORD m_alphaFunc = D3DCMP_ALWAYS;
     uint32_t m_alphaRef = 0;
     bool m_blend = false;
+    // In padding: eight bytes more ahead of the arrays below moved them, and the triangle
+    // loops that reach them ran a tenth slower.
+    bool m_diffuseLines = false;
     DWORD m_srcBlend = D3DBLEND_ONE, m_destBlend = D3DBLEND_ZERO;
     DWORD m_blendOp = D3DBLENDOP_ADD;
     uint32_t m_writeMask = 0xFFFFFFFFu;
@@ -164,7 +167,6 @@ private:
     SpanRowsKernel m_blendRows = nullptr;
     SpanRowsKernel m_modulatedRows = nullptr;
     FastLineKernel m_fastLine = nullptr;
-    bool m_diffuseLines = false;
     FragmentBatch m_spanBatch;
 
     alignas(32) uint32_t m_depthValue[kBatchSize];
