@@ -212,6 +212,7 @@ HRESULT FragmentPipeline::Configure(const DrawState& state)
                       (st.alphaOp == D3DTOP_DISABLE ||
                        (st.alphaOp == D3DTOP_SELECTARG1 && st.alphaArg1 == D3DTA_DIFFUSE)));
     ChooseFastKernels();
+    m_diffuseLines = m_fastLine && !UsesSpecular() && !UsesTexture(0);
     return kOk;
 }
 
@@ -349,8 +350,6 @@ void FragmentPipeline::DrawSpanRows(const SpanPlanes& planes, const RowRange* ro
     m_fastTarget->clipRight = m_clip.right;
     SpanRowsFor(planes.perspective)(*m_fastTarget, planes, rows, count);
 }
-
-void FragmentPipeline::DrawLineRun(const LineRun& line) { m_fastLine(*m_fastTarget, line); }
 
 void FragmentPipeline::PrepareSteps(Interpolants& in) const
 {

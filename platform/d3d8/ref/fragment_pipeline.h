@@ -93,12 +93,16 @@ public:
     bool HasSpanRowsPath(bool perspective) const { return SpanRowsFor(perspective) != nullptr; }
     void DrawSpanRows(const SpanPlanes& planes, const RowRange* rows, int count);
     bool HasLinePath() const { return m_fastLine != nullptr; }
+    // The line loop takes lines of diffuse colour alone; decided with the kernels rather than
+    // for every line.
+    bool HasDiffuseLinePath() const { return m_diffuseLines; }
     // No fused loop covers the states: every fragment takes the general stage.
     bool GeneralOnly() const
     {
         return !m_fastSpan && !m_fastList && !m_fastTexturedSpan && !m_blendSpan && !m_modulatedSpan && !m_fastRows;
     }
-    void DrawLineRun(const LineRun& line);
+    // Inline: a wireframe frame draws tens of thousands of short lines.
+    void DrawLineRun(const LineRun& line) { m_fastLine(*m_fastTarget, line); }
     // Sets the fixed-point steps from the float ones when the primitive is screen-linear.
     void PrepareSteps(Interpolants& in) const;
     // A run of n pixels from (x, y) to the right.
@@ -139,6 +143,9 @@ private:
     DWORD m_alphaFunc = D3DCMP_ALWAYS;
     uint32_t m_alphaRef = 0;
     bool m_blend = false;
+    // In padding: eight bytes more ahead of the arrays below moved them, and the triangle
+    // loops that reach them ran a tenth slower.
+    bool m_diffuseLines = false;
     DWORD m_srcBlend = D3DBLEND_ONE, m_destBlend = D3DBLEND_ZERO;
     DWORD m_blendOp = D3DBLENDOP_ADD;
     uint32_t m_writeMask = 0xFFFFFFFFu;

@@ -46,7 +46,8 @@ enum class LineShape { kNone, kPoint, kLine };
 
 // Every line path places its pixels from this, so all of them agree. The four end coordinates
 // go through one register: tamed, ordered major then minor, both divisions in one.
-inline LineShape Measure(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, const PixelRect& clip,
+// Inlined into both callers so that the geometry stays in registers on the common path.
+[[gnu::always_inline]] inline LineShape Measure(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, const PixelRect& clip,
                          LineGeometry* g)
 {
     const __m128 ends = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&a.x))),
@@ -100,7 +101,7 @@ inline LineShape Measure(const ScreenVertex& a, const ScreenVertex& b, bool last
 }
 
 // A run from the geometry's first pixel, its 16.16 minor position rounded down exactly.
-LineRun StartRun(const LineGeometry& g, const PixelRect& clip)
+[[gnu::always_inline]] inline LineRun StartRun(const LineGeometry& g, const PixelRect& clip)
 {
     LineRun run;
     run.count = (g.last - g.first) * g.dir + 1;
@@ -125,7 +126,7 @@ LineRun StartRun(const LineGeometry& g, const PixelRect& clip)
 // pixels match bit for bit, four colours to a register. False when the line needs
 // perspective.
 inline bool LineRasterizer::DrawScreenLinear(const ScreenVertex& a, const ScreenVertex& b, const LineGeometry& g,
-                                             FragmentPipeline& pixels)
+                                             const PixelRect& clip, FragmentPipeline& pixels)
 {
     const __m128 ca = _mm_loadu_ps(a.attr + kAttrDiffuse), cb = _mm_loadu_ps(b.attr + kAttrDiffuse);
     if (!(g.rhwLo > 0.f)) return false;
@@ -146,7 +147,7 @@ inline bool LineRasterizer::DrawScreenLinear(const ScreenVertex& a, const Screen
     const __m128 v = _mm_add_ps(ca, _mm_mul_ps(grad, _mm_set1_ps(t)));
     const __m128 clamped = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.f));
 
-    LineRun run = StartRun(g, pixels.ClipRect());
+    LineRun run = StartRun(g, clip);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(run.color),
                      _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(65536.f))), _mm_set1_epi32(0x8000)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(run.colorStep),
@@ -167,7 +168,7 @@ void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool
     case LineShape::kPoint: DrawPoint(b, pixels); return;
     case LineShape::kLine: break;
     }
-    if (pixels.HasLinePath() && !pixels.UsesSpecular() && !pixels.UsesTexture(0) && DrawScreenLinear(a, b, g, pixels))
+    if (pixels.HasDiffuseLinePath() && DrawScreenLinear(a, b, g, clip, pixels))
         return;
     DrawGeneral(a, b, lastPixel, pixels);
 }

@@ -107,3 +107,71 @@ TEST(Lines, LastPixelFollowsTheState)
         EXPECT_EQ(Drawn(t), expected) << "last pixel " << last;
     }
 }
+
+namespace {
+
+struct PlacedLine {
+    float x0, y0, x1, y1;
+};
+
+// The pixels a line must light on a w x h target, from the rule itself: every pixel centre m
+// on the major axis from the start (included) to the end (included only with the last pixel),
+// the minor coordinate rounded to the nearest centre. The lines below keep their minor
+// positions a quarter or an eighth of a pixel off the rounding points.
+std::set<std::pair<int, int>> ModelPixels(const PlacedLine& l, bool lastPixel, int w, int h)
+{
+    const bool xMajor = std::fabs(l.x1 - l.x0) >= std::fabs(l.y1 - l.y0);
+    const double s = xMajor ? l.x0 : l.y0, e = xMajor ? l.x1 : l.y1;
+    const double n0 = xMajor ? l.y0 : l.x0, n1 = xMajor ? l.y1 : l.x1;
+    std::set<std::pair<int, int>> out;
+    for (int m = -300; m <= 300; ++m) {
+        const bool forward = e > s;
+        const bool in = forward ? (m >= s && (m < e || (lastPixel && m <= e))) : (m <= s && (m > e || (lastPixel && m >= e)));
+        if (!in) continue;
+        const int minor = static_cast<int>(std::floor(n0 + (m - s) * (n1 - n0) / (e - s) + 0.5));
+        const int x = xMajor ? m : minor, y = xMajor ? minor : m;
+        if (x >= 0 && x < w && y >= 0 && y < h) out.insert({x, y});
+    }
+    return out;
+}
+
+}  // namespace
+
+// Where a line's pixels start and stop when the target's sides or the 64-pixel tiles of a
+// binned draw cut it, in both directions of both axes. The fast and general line paths share
+// this placement, so comparing them with each other cannot see it go wrong.
+TEST(Lines, CutLinesLightTheRulesPixels)
+{
+    constexpr int kW = 160, kH = 100;
+    const PlacedLine lines[] = {
+        {10.f, 70.25f, 150.f, 70.25f},   {150.f, 70.25f, 10.f, 70.25f},    // across two tile edges
+        {-20.f, 30.25f, 180.f, 30.25f},  {180.f, 30.25f, -20.f, 30.25f},   // past both sides
+        {63.25f, -10.f, 63.25f, 120.f},  {128.25f, 95.f, 128.25f, 5.f},    // on a tile's last column, past top and bottom
+        {0.f, 60.125f, 160.f, 100.125f}, {160.f, 100.125f, 0.f, 60.125f},  // shallow, out through the bottom
+        {30.f, 40.25f, 110.f, 120.25f},  {110.f, 120.25f, 30.f, 40.25f},   // 45 degrees through the bottom
+        {60.25f, -20.f, 100.25f, 60.f},  {100.25f, 60.f, 60.25f, -20.f},   // steep, in through the top
+        {20.5f, 10.25f, 90.5f, 10.25f},  {90.5f, 12.25f, 20.5f, 12.25f},   // ends between centres
+        {64.f, 63.25f, 128.f, 63.25f},   {128.f, 65.25f, 64.f, 65.25f},    // ends on tile edges
+    };
+    const std::pair<int, int> pad{2, 2};  // where the padding of a binned draw lands
+    for (BOOL last : {FALSE, TRUE})
+        for (bool binned : {false, true})
+            for (const PlacedLine& l : lines) {
+                SCOPED_TRACE(testing::Message() << "line " << l.x0 << "," << l.y0 << " to " << l.x1 << "," << l.y1
+                                                << " last pixel " << last << " binned " << binned);
+                TestTarget t(kW, kH);
+                t.RenderState(D3DRS_LASTPIXEL) = last;
+                t.RenderState(D3DRS_ZENABLE) = FALSE;
+                ASSERT_EQ(t.Clear(0xFF000000u), S_OK);
+                std::vector<TLVertex> v = {At(l.x0, l.y0), At(l.x1, l.y1)};
+                // Enough lines of no length (a point at most) to make the draw a binned one.
+                if (binned)
+                    for (int i = 0; i < 120; ++i) v.insert(v.end(), {At(2.f, 2.f), At(2.f, 2.f)});
+                ASSERT_EQ(t.DrawUP(D3DPT_LINELIST, static_cast<UINT>(v.size() / 2), v, kTLVertexFvf), S_OK);
+                auto drawn = Drawn(t);
+                drawn.erase(pad);
+                const auto expected = ModelPixels(l, last != FALSE, kW, kH);
+                EXPECT_GT(expected.size(), 20u);
+                EXPECT_EQ(drawn, expected);
+            }
+}
