@@ -34,12 +34,14 @@ Surface* Surface::Create(Device* device, const SurfaceSpec& spec, ChildObject* c
         return nullptr;
     }
     const size_t size = static_cast<size_t>(spec.width) * bpp * spec.height;
-    std::unique_ptr<BYTE[], FreeBits> bits(new (kBitsAlignment, std::nothrow) BYTE[size]());
-    if (!bits) return nullptr;
+    std::unique_ptr<BYTE[]> storage(new (std::nothrow) BYTE[size + kBitsAlignment - 1]());
+    if (!storage) return nullptr;
     Surface* surface = new (std::nothrow) Surface(device, spec, container, containerInterface, ownedByDevice);
     if (!surface) return nullptr;
     surface->m_pitch = spec.width * bpp;
-    surface->m_bits = std::move(bits);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(storage.get());
+    surface->m_bits = storage.get() + ((kBitsAlignment - start % kBitsAlignment) % kBitsAlignment);
+    surface->m_storage = std::move(storage);
     return surface;
 }
 
@@ -123,7 +125,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, CONST RECT* rect, DWORD flags)
     if (OwnerDevice()) OwnerDevice()->ResolveSurface(this);
     m_locked = true;
     locked->Pitch = static_cast<INT>(m_pitch);
-    locked->pBits = m_bits.get() + static_cast<size_t>(top) * m_pitch + static_cast<size_t>(left) * BytesPerPixel(m_spec.format);
+    locked->pBits = m_bits + static_cast<size_t>(top) * m_pitch + static_cast<size_t>(left) * BytesPerPixel(m_spec.format);
     return D3D_OK;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 
 #include "child_object.h"
 
@@ -48,8 +47,8 @@ public:
     UINT Height() const { return m_spec.height; }
     D3DFORMAT Format() const { return m_spec.format; }
     UINT Pitch() const { return m_pitch; }
-    BYTE* Bits() { return m_bits.get(); }
-    const BYTE* Bits() const { return m_bits.get(); }
+    BYTE* Bits() { return m_bits; }
+    const BYTE* Bits() const { return m_bits; }
     const SurfaceSpec& Spec() const { return m_spec; }
     UINT ByteSize() const { return m_pitch * m_spec.height; }
     bool Locked() const { return m_locked; }
@@ -69,14 +68,14 @@ private:
 
     // Pixels start on a cache line: rows of a width that is a multiple of 16 pixels then
     // split into tiles that share no line, so threads drawing side by side never contend.
-    static constexpr std::align_val_t kBitsAlignment{64};
-    struct FreeBits {
-        void operator()(BYTE* bits) const { ::operator delete[](bits, kBitsAlignment); }
-    };
+    // Over-allocated and offset rather than an aligned allocation, which leaves the heap
+    // fragmented when surfaces of changing sizes come and go (a window being resized).
+    static constexpr size_t kBitsAlignment = 64;
 
     SurfaceSpec m_spec;
     UINT m_pitch = 0;
-    std::unique_ptr<BYTE[], FreeBits> m_bits;
+    std::unique_ptr<BYTE[]> m_storage;
+    BYTE* m_bits = nullptr;
     ChildObject* m_container;
     IUnknown* m_containerInterface;
     bool m_locked = false;

@@ -1,5 +1,6 @@
 // Locks of every resource kind: what can be locked, where the pointer points, and that
 // the data stays.
+#include <cstdint>
 #include <cstring>
 
 #include "d3d8_test_support.h"
@@ -34,6 +35,7 @@ TEST_F(LockTest, TextureLevelsHaveHalvingSizesAndTightPitches)
             D3DLOCKED_RECT locked = {};
             ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
             EXPECT_EQ(locked.Pitch, static_cast<INT>(w * f.bytes));
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(locked.pBits) % 64, 0u) << "pixels start on a cache line";
             std::memset(locked.pBits, 0xAB, desc.Size);  // the whole level is writable
             EXPECT_EQ(texture->UnlockRect(level), D3D_OK);
         }
