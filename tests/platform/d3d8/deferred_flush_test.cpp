@@ -135,11 +135,9 @@ DWORD LockOfTheTarget(DeferredFlushTest& t)
     return t.BackBufferAt(200, 150);
 }
 
-DWORD LockOfTheDepthBuffer(DeferredFlushTest& t)
+// The top byte of the 16-bit depth at (200, 150), read through a lock of the depth buffer.
+DWORD LockedDepthAt200x150(DeferredFlushTest& t)
 {
-    t.ClearTo(kBlue);
-    t.UseDiffuse();
-    t.Quad(10.f, 10.f, 250.f, 180.f, 0.25f, kRed);
     IDirect3DSurface8* depth = nullptr;
     if (t.Device()->GetDepthStencilSurface(&depth) != D3D_OK) return 0;
     D3DLOCKED_RECT locked = {};
@@ -149,7 +147,15 @@ DWORD LockOfTheDepthBuffer(DeferredFlushTest& t)
         depth->UnlockRect();
     }
     depth->Release();
-    return value / 0x100;  // a quarter of the way: 0x40
+    return value / 0x100;
+}
+
+DWORD LockOfTheDepthBuffer(DeferredFlushTest& t)
+{
+    t.ClearTo(kBlue);
+    t.UseDiffuse();
+    t.Quad(10.f, 10.f, 250.f, 180.f, 0.25f, kRed);
+    return LockedDepthAt200x150(t);  // a quarter of the way: 0x40
 }
 
 DWORD CopyRectsOfTheTarget(DeferredFlushTest& t)
@@ -271,16 +277,7 @@ DWORD LockAfterAClearAlone(DeferredFlushTest& t)
 DWORD LockOfTheDepthAfterAClearAlone(DeferredFlushTest& t)
 {
     if (t.Device()->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0) != D3D_OK) return 0;
-    IDirect3DSurface8* depth = nullptr;
-    if (t.Device()->GetDepthStencilSurface(&depth) != D3D_OK) return 0;
-    D3DLOCKED_RECT locked = {};
-    DWORD value = 0;
-    if (depth->LockRect(&locked, nullptr, 0) == D3D_OK) {
-        value = reinterpret_cast<const WORD*>(static_cast<const BYTE*>(locked.pBits) + 150 * locked.Pitch)[200];
-        depth->UnlockRect();
-    }
-    depth->Release();
-    return value / 0x100;
+    return LockedDepthAt200x150(t);
 }
 
 DWORD PresentAfterAClearAlone(DeferredFlushTest& t)
