@@ -34,11 +34,17 @@ WPARAM MouseKeyFlags()
     return flags;
 }
 
+// A window of another thread: its thread may be asleep in the host's wait.
+void WakeOwner(const Window* window)
+{
+    if (window->threadId != win32::CurrentQueue().threadId && win32::host::Current().wake)
+        win32::host::Current().wake();
+}
+
 void PostInput(Window* window, UINT message, WPARAM wParam, LPARAM lParam, POINT screen)
 {
     window->queue->Post(MSG{window->handle, message, wParam, lParam, DWORD(win32::NowMilliseconds()), screen});
-    if (window->threadId != win32::CurrentQueue().threadId && win32::host::Current().wake)
-        win32::host::Current().wake();
+    WakeOwner(window);
 }
 
 Window* KeyboardTarget()
@@ -55,8 +61,7 @@ void PostKeyboardInput(UINT message, WPARAM wParam, LPARAM lParam, POINT screen)
     if (!target)
         return;
     target->queue->PostKeyboard(MSG{nullptr, message, wParam, lParam, DWORD(win32::NowMilliseconds()), screen});
-    if (target->threadId != win32::CurrentQueue().threadId && win32::host::Current().wake)
-        win32::host::Current().wake();
+    WakeOwner(target);
 }
 
 Window* MouseTarget(POINT screen, LRESULT* hit)

@@ -383,6 +383,15 @@ std::unique_ptr<WorkerPool> MakePool()
     return std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount(), std::getenv("D3D8_REF_THREADS") == nullptr);
 }
 
+// The tile grid over a view: tiles across, and in all.
+bool TilesOf(const PixelRect& view, int* tilesX, size_t* tileCount)
+{
+    *tilesX = (view.right - view.left + kTileSize - 1) / kTileSize;
+    const int tilesY = (view.bottom - view.top + kTileSize - 1) / kTileSize;
+    *tileCount = static_cast<size_t>(*tilesX) * tilesY;
+    return *tileCount > 0;
+}
+
 class PipelineImpl {
 public:
     PipelineImpl();
@@ -432,6 +441,9 @@ private:
     bool Deferring() const { return m_deferred && m_deferThreads > 1; }
     // A recording starts: the flush, and likely large draws, come within the frame.
     void HoldWorkers();
+    // One tile grid, target and depth buffer per recording.
+    bool RecordsInto(const PixelRect& view, const DrawState& state) const;
+    void BeginRecording(const PixelRect& view, const DrawState& state);
     void StartRecording(const DrawState& state, size_t primitives);
     void SwapStorage(DrawStorage& storage);
     void FreeStorage(DrawStorage* storage);
@@ -761,10 +773,7 @@ void PipelineImpl::BinPrimitives(BinGroup& group, const PixelRect& view, int til
 bool PipelineImpl::TileGrid(PixelRect* view, int* tilesX, size_t* tileCount) const
 {
     *view = m_workers[0]->pixels.ViewportRect();
-    *tilesX = (view->right - view->left + kTileSize - 1) / kTileSize;
-    const int tilesY = (view->bottom - view->top + kTileSize - 1) / kTileSize;
-    *tileCount = static_cast<size_t>(*tilesX) * tilesY;
-    return *tileCount > 0;
+    return TilesOf(*view, tilesX, tileCount);
 }
 
 void PipelineImpl::PrepareBins(BinGroup& group, size_t tileCount)
@@ -1068,22 +1077,11 @@ void PipelineImpl::StartRecording(const DrawState& state, size_t primitives)
 {
     // One tile grid and one target per recording: a draw elsewhere draws what came before.
     const PixelRect view = m_workers[0]->pixels.ViewportRect();
-    if (m_recordedCount > 0 &&
-        (!SameRect(view, m_recordView) || !SameSurface(*state.renderTarget, m_recordTarget) ||
-         (state.depthStencil != nullptr) != m_recordHasDepth ||
-         (state.depthStencil && !SameSurface(*state.depthStencil, m_recordDepth)))) {
+    if (m_recordedCount > 0 && !RecordsInto(view, state)) {
         Flush();
         m_workers[0]->pixels.Configure(state);  // the flush set it up for the recorded draws
     }
-    if (m_recordedCount == 0) {
-        HoldWorkers();
-        m_recordView = view;
-        m_recordTarget = *state.renderTarget;
-        m_recordHasDepth = state.depthStencil != nullptr;
-        m_recordDepth = m_recordHasDepth ? *state.depthStencil : Surface{};
-        PixelRect grid;
-        if (!TileGrid(&grid, &m_recordTilesX, &m_recordTileCount)) m_recordTileCount = 0;
-    }
+    if (m_recordedCount == 0) BeginRecording(view, state);
     if (m_recorded.size() == m_recordedCount) m_recorded.push_back(std::make_unique<RecordedDraw>());
     // The smallest free storage that held a call this large, else the largest there is.
     if (m_freeStorage.empty()) {
@@ -1099,6 +1097,23 @@ void PipelineImpl::StartRecording(const DrawState& state, size_t primitives)
     }
     m_current->size = std::max(m_current->size, primitives);
     SwapStorage(*m_current);  // the draw is made in the storage's buffers
+}
+
+bool PipelineImpl::RecordsInto(const PixelRect& view, const DrawState& state) const
+{
+    return SameRect(view, m_recordView) && SameSurface(*state.renderTarget, m_recordTarget) &&
+           (state.depthStencil != nullptr) == m_recordHasDepth &&
+           (!state.depthStencil || SameSurface(*state.depthStencil, m_recordDepth));
+}
+
+void PipelineImpl::BeginRecording(const PixelRect& view, const DrawState& state)
+{
+    HoldWorkers();
+    m_recordView = view;
+    m_recordTarget = *state.renderTarget;
+    m_recordHasDepth = state.depthStencil != nullptr;
+    m_recordDepth = m_recordHasDepth ? *state.depthStencil : Surface{};
+    if (!TilesOf(view, &m_recordTilesX, &m_recordTileCount)) m_recordTileCount = 0;
 }
 
 void PipelineImpl::HoldWorkers()
@@ -1676,20 +1691,9 @@ bool PipelineImpl::RecordClear(const DrawState& state, DWORD flags, D3DCOLOR col
         return x0 >= x1 || y0 >= y1 || (x0 >= grid.left && x1 <= grid.right && y0 >= grid.top && y1 <= grid.bottom);
     };
     if (!inside(job.cx0, job.cx1, job.cy0, job.cy1) || !inside(job.dx0, job.dx1, job.dy0, job.dy1)) return false;
-    if (m_recordedCount == 0) {
-        // It starts the recording: its grid is that of the draws into the same viewport.
-        HoldWorkers();
-        m_recordView = grid;
-        m_recordTarget = *target;
-        m_recordHasDepth = state.depthStencil != nullptr;
-        m_recordDepth = m_recordHasDepth ? *state.depthStencil : Surface{};
-        m_recordTilesX = (grid.right - grid.left + kTileSize - 1) / kTileSize;
-        m_recordTileCount = static_cast<size_t>(m_recordTilesX) * ((grid.bottom - grid.top + kTileSize - 1) / kTileSize);
-    } else if (!SameRect(grid, m_recordView) || !SameSurface(*target, m_recordTarget) ||
-               (state.depthStencil != nullptr) != m_recordHasDepth ||
-               (state.depthStencil && !SameSurface(*state.depthStencil, m_recordDepth))) {
-        return false;
-    }
+    // The first clear starts the recording: its grid is that of the draws into the same viewport.
+    if (m_recordedCount == 0) BeginRecording(grid, state);
+    else if (!RecordsInto(grid, state)) return false;
     if (m_recorded.size() == m_recordedCount) m_recorded.push_back(std::make_unique<RecordedDraw>());
     RecordedDraw& slot = *m_recorded[m_recordedCount++];
     slot.mode = RecordedDraw::kClear;
