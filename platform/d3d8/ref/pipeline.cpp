@@ -352,6 +352,9 @@ bool SameRect(const PixelRect& a, const PixelRect& b)
 // changes its pixels.
 constexpr size_t kBinningThreshold = 96;
 constexpr size_t kParallelThreshold = 1024;
+// Vertices that are transformed in chunks on the workers.
+constexpr UINT kTransformChunk = 256;
+constexpr UINT kParallelVertices = 4 * kTransformChunk;
 constexpr int kTileSize = 64;
 // A smaller draw of triangles that covers this many pixels runs in bands of whole rows on
 // the workers. Bands keep the draw's left edge, which is where spans start, and edges and
@@ -383,6 +386,17 @@ std::unique_ptr<WorkerPool> MakePool()
     return std::make_unique<WorkerPool>(WorkerPool::DefaultThreadCount(), std::getenv("D3D8_REF_THREADS") == nullptr);
 }
 
+// The pixels of tiles [tx0, tx1] x [ty0, ty1] of a view. An op that waits for those tiles
+// draws inside them only: the row kernels read and rewrite a few pixels past a span's end,
+// and the tiles beside may be drawing on another thread. The op's primitives, with the
+// margin, lie inside, so the rectangle cuts nothing the view would not.
+PixelRect TilesRect(const PixelRect& view, int tx0, int tx1, int ty0, int ty1)
+{
+    return PixelRect{view.left + tx0 * kTileSize, view.top + ty0 * kTileSize,
+                     std::min(view.right, view.left + (tx1 + 1) * kTileSize),
+                     std::min(view.bottom, view.top + (ty1 + 1) * kTileSize)};
+}
+
 // The tile grid over a view: tiles across, and in all.
 bool TilesOf(const PixelRect& view, int* tilesX, size_t* tileCount)
 {
@@ -395,6 +409,7 @@ bool TilesOf(const PixelRect& view, int* tilesX, size_t* tileCount)
 class PipelineImpl {
 public:
     PipelineImpl();
+    ~PipelineImpl();
     HRESULT Draw(const DrawState& state, const DrawCall& call);
     void SetDeferred(bool deferred);
     void Flush();
@@ -436,7 +451,7 @@ private:
     template <class Fn>
     void ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn);
     void RunClear(const ClearJob& job);
-    bool ClearsOnly() const;
+    bool ClearsOnly(size_t first, size_t end) const;
     // Deferred drawing: draws are recorded, then every tile draws them all in one pass.
     bool Deferring() const { return m_deferred && m_deferThreads > 1; }
     // A recording starts: the flush, and likely large draws, come within the frame.
@@ -449,7 +464,16 @@ private:
     void FreeStorage(DrawStorage* storage);
     void Record(const DrawState& state, bool binned);
     bool RecordClear(const DrawState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
-    void BuildTileLists(size_t owners);
+    void BuildTileLists(size_t first, size_t end, size_t owners);
+    // The workers draw recorded calls [first, end) while the caller goes on recording (a
+    // started segment) or with it.
+    void RunSegment(size_t first, size_t end, bool started);
+    void StartSegment();
+    void FinishSegment();
+    bool MayUsePool(const DrawCall& call) const
+    {
+        return call.primitiveCount >= kParallelThreshold || call.vertexCount >= kParallelVertices;
+    }
     size_t OwnerOf(uint32_t tile) const;
     void RunTiles(WorkerContext& w);
     struct TileQueue;
@@ -462,7 +486,8 @@ private:
     void UseDraw(WorkerContext& w, const RecordedDraw& d);
     void DrawRecordedTile(WorkerContext& w, const RecordedDraw& d, uint32_t tile);
     void DrawRecordedOp(WorkerContext& w, uint32_t op);
-    void DrawOpRows(WorkerContext& w, const RecordedDraw& d, int y0, int y1);
+    struct GroupOp;
+    void DrawOpRows(WorkerContext& w, const GroupOp& op, int y0, int y1);
     struct HelpSlot;
     bool ClaimHelp(HelpSlot& slot, WorkerContext& w);
     bool Help(WorkerContext& w);
@@ -521,6 +546,11 @@ private:
     std::unique_ptr<std::atomic<int>[]> m_opWaiting;  // tiles not yet arrived at each op
     size_t m_opCapacity = 0;
     std::vector<uint32_t> m_tilePos;  // each tile's next entry
+    // Recorded calls before this one are with the workers already; a started segment of them
+    // may still be drawing. A large draw recorded since makes the next small one start one.
+    size_t m_segmentEnd = 0;
+    bool m_segmentStarted = false;
+    bool m_largePending = false;
     // The tiles of each worker, the ones it draws unless it is out of work and takes
     // another's. No lock: 15 threads that look for work often would queue on one.
     struct alignas(64) TileQueue {
@@ -535,6 +565,7 @@ private:
     std::unique_ptr<TileQueue[]> m_queues;
     size_t m_queueCapacity = 0;
     size_t m_owners = 1;      // queues in use in this flush
+    size_t m_ownerBase = 0;   // the worker that owns queue 0: 1 while the caller records
     size_t m_busyTiles = 0;   // tiles with anything to draw
     std::vector<uint32_t> m_queueTiles;
     std::vector<uint32_t> m_tileOwner;  // the worker whose queue holds each tile
@@ -556,7 +587,15 @@ private:
     size_t m_helpSlots = 0;
 };
 
-PipelineImpl::PipelineImpl() { m_workers.push_back(std::make_unique<WorkerContext>()); }
+PipelineImpl::PipelineImpl()
+{
+    m_workers.push_back(std::make_unique<WorkerContext>());
+    // Workers of a started segment read the list while the caller adds to it.
+    m_recorded.reserve(kMaxRecordedDraws);
+}
+
+// A started segment reads the recording: it ends before the members go.
+PipelineImpl::~PipelineImpl() { FinishSegment(); }
 
 ScreenVertex PipelineImpl::Project(const ClipVertex& v) const { return ProjectVertex(m_program, v); }
 
@@ -1012,6 +1051,9 @@ void PipelineImpl::Execute(const DrawState& state, bool binned)
 HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
 {
     if (!state.renderStates || !state.stageStates[0]) return kInvalidCall;
+    // The pool runs one thing at a time, and the caller that finishes a segment draws with
+    // worker 0's pixel stage, which the draw sets up below.
+    if (m_segmentStarted && MayUsePool(call)) FinishSegment();
     uint64_t indexCount = 0;
     if (!IndexCountFor(call.type, call.primitiveCount, &indexCount)) return kInvalidCall;
     if (call.primitiveCount == 0) return kOk;
@@ -1045,6 +1087,7 @@ HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
 
     const bool record = Deferring();
     if (record) StartRecording(state, call.primitiveCount);
+    if (record && m_largePending && !MayUsePool(call)) StartSegment();
     if (call.primitiveCount >= kParallelThreshold ||
         (!record && call.primitiveCount >= kBinningThreshold && pixels.GeneralOnly())) {
         if (!m_pool) m_pool = MakePool();
@@ -1195,12 +1238,13 @@ void PipelineImpl::Record(const DrawState& state, bool binned)
     slot.Keep(state);
     ++m_recordedCount;
     m_recordedPrims += prims;
+    m_largePending = m_largePending || (mode == RecordedDraw::kTiles && prims >= kParallelThreshold);
     if (m_recordedCount >= kMaxRecordedDraws || m_recordedPrims >= kMaxRecordedPrimitives) Flush();
 }
 
 size_t PipelineImpl::OwnerOf(uint32_t tile) const { return m_tileOwner[tile]; }
 
-void PipelineImpl::BuildTileLists(size_t owners)
+void PipelineImpl::BuildTileLists(size_t first, size_t end, size_t owners)
 {
     const size_t tiles = m_recordTileCount;
     const int tilesX = m_recordTilesX;
@@ -1226,7 +1270,7 @@ void PipelineImpl::BuildTileLists(size_t owners)
             for (int ty = ty0; ty <= ty1; ++ty)
                 for (int tx = tx0; tx <= tx1; ++tx) add(static_cast<size_t>(ty) * tilesX + tx, draw, op);
         };
-        for (size_t i = 0; i < m_recordedCount; ++i) {
+        for (size_t i = first; i < end; ++i) {
             const RecordedDraw& d = *m_recorded[i];
             const uint32_t draw = static_cast<uint32_t>(i);
             switch (d.mode) {
@@ -1240,12 +1284,11 @@ void PipelineImpl::BuildTileLists(size_t owners)
                 break;
             case RecordedDraw::kBands:
                 for (int ty = d.ty0; ty <= d.ty1; ++ty)
-                    addOp(draw,
-                          PixelRect{m_recordView.left, m_recordView.top + ty * kTileSize, m_recordView.right,
-                                    m_recordView.top + (ty + 1) * kTileSize},
-                          d.tx0, d.tx1, ty, ty);
+                    addOp(draw, TilesRect(m_recordView, d.tx0, d.tx1, ty, ty), d.tx0, d.tx1, ty, ty);
                 break;
-            case RecordedDraw::kWhole: addOp(draw, m_recordView, d.tx0, d.tx1, d.ty0, d.ty1); break;
+            case RecordedDraw::kWhole:
+                addOp(draw, TilesRect(m_recordView, d.tx0, d.tx1, d.ty0, d.ty1), d.tx0, d.tx1, d.ty0, d.ty1);
+                break;
             case RecordedDraw::kClear:
                 for (size_t t = 0; t < tiles; ++t) add(t, draw, -1);
                 break;
@@ -1332,44 +1375,78 @@ void PipelineImpl::BuildTileLists(size_t owners)
     m_tilesLeft.store(m_busyTiles, std::memory_order_relaxed);
 }
 
-bool PipelineImpl::ClearsOnly() const
+bool PipelineImpl::ClearsOnly(size_t first, size_t end) const
 {
-    for (size_t i = 0; i < m_recordedCount; ++i)
+    for (size_t i = first; i < end; ++i)
         if (m_recorded[i]->mode != RecordedDraw::kClear) return false;
     return true;
+}
+
+void PipelineImpl::RunSegment(size_t first, size_t end, bool started)
+{
+    if (ClearsOnly(first, end)) {
+        // Nothing draws into the tiles: whole rows fill faster than tile after tile.
+        for (size_t i = first; i < end; ++i) RunClear(m_recorded[i]->clear);
+        return;
+    }
+    if (m_recordTileCount == 0) return;
+    if (!m_pool) m_pool = MakePool();
+    const int threads = m_pool->ThreadCount();
+    const size_t active = static_cast<size_t>(std::max(1, std::min(m_pool->ActiveCount(), threads)));
+    // A started segment's tiles go to the workers alone: the caller comes only at the end.
+    m_ownerBase = started ? 1 : 0;
+    BuildTileLists(first, end, started ? std::max<size_t>(1, active - 1) : active);
+    while (static_cast<int>(m_workers.size()) < threads) m_workers.push_back(std::make_unique<WorkerContext>());
+    for (size_t i = 0; i < m_workers.size(); ++i) {
+        m_workers[i]->configured = nullptr;
+        m_workers[i]->index = i;
+    }
+    if (m_helpSlots < m_workers.size()) {
+        m_helpSlots = m_workers.size();
+        m_help = std::make_unique<HelpSlot[]>(m_helpSlots);
+    }
+    auto job = [this](int worker, int) { RunTiles(*m_workers[static_cast<size_t>(worker)]); };
+    if (started) {
+        m_pool->Start(threads, job);
+        m_segmentStarted = true;
+        return;
+    }
+    if (threads > 1 && m_busyTiles > 1) m_pool->Run(threads, job);
+    else RunTiles(*m_workers[0]);
+    for (auto& w : m_workers) w->configured = nullptr;
+}
+
+void PipelineImpl::StartSegment()
+{
+    m_largePending = false;
+    if (m_segmentStarted || !m_pool || m_pool->ThreadCount() < 3 || m_pool->ActiveCount() < 3) return;
+    if (m_recordTileCount == 0 || m_segmentEnd == m_recordedCount) return;
+    const size_t first = m_segmentEnd;
+    m_segmentEnd = m_recordedCount;
+    RunSegment(first, m_segmentEnd, true);
+}
+
+void PipelineImpl::FinishSegment()
+{
+    if (!m_segmentStarted) return;
+    m_segmentStarted = false;
+    m_pool->Finish();
+    for (auto& w : m_workers) w->configured = nullptr;
 }
 
 void PipelineImpl::Flush()
 {
     if (m_recordedCount == 0) return;
-    if (ClearsOnly()) {
-        // Nothing draws into the tiles: whole rows fill faster than tile after tile.
-        for (size_t i = 0; i < m_recordedCount; ++i) RunClear(m_recorded[i]->clear);
-    } else if (m_recordTileCount > 0) {
-        if (!m_pool) m_pool = MakePool();
-        BuildTileLists(static_cast<size_t>(std::max(1, std::min(m_pool->ActiveCount(), m_pool->ThreadCount()))));
-        while (static_cast<int>(m_workers.size()) < m_pool->ThreadCount())
-            m_workers.push_back(std::make_unique<WorkerContext>());
-        for (size_t i = 0; i < m_workers.size(); ++i) {
-            m_workers[i]->configured = nullptr;
-            m_workers[i]->index = i;
-        }
-        if (m_helpSlots < m_workers.size()) {
-            m_helpSlots = m_workers.size();
-            m_help = std::make_unique<HelpSlot[]>(m_helpSlots);
-        }
-        if (m_pool->ThreadCount() > 1 && m_busyTiles > 1)
-            m_pool->Run(m_pool->ThreadCount(), [&](int worker, int) { RunTiles(*m_workers[static_cast<size_t>(worker)]); });
-        else
-            RunTiles(*m_workers[0]);
-        for (auto& w : m_workers) w->configured = nullptr;
-    }
+    FinishSegment();
+    if (m_segmentEnd < m_recordedCount) RunSegment(m_segmentEnd, m_recordedCount, false);
     if (m_pool) {
         m_pool->Hold(m_deferred && m_gapNs < kFrameGapHoldNs);
         m_flushedNs = SteadyNs();
     }
     m_recordedCount = 0;
     m_recordedPrims = 0;
+    m_segmentEnd = 0;
+    m_largePending = false;
     m_freeStorage.clear();
     for (auto& storage : m_storage) m_freeStorage.push_back(storage.get());
     std::sort(m_freeStorage.begin(), m_freeStorage.end(),
@@ -1421,8 +1498,8 @@ bool PipelineImpl::TakeReadyTile(size_t worker, uint32_t* tile)
 {
     if (m_queued.load(std::memory_order_acquire) == 0) return false;
     bool found = false;
-    if (worker < m_owners) {
-        TileQueue& own = m_queues[worker];
+    if (worker >= m_ownerBase && worker - m_ownerBase < m_owners) {
+        TileQueue& own = m_queues[worker - m_ownerBase];
         found = TakeReleased(own, tile) || TakeFirst(own, tile);
     }
     // Out of its own: the lightest tile of the fullest queue, so the busiest tiles stay
@@ -1559,10 +1636,11 @@ void PipelineImpl::DrawRecordedOp(WorkerContext& w, uint32_t index)
     while (mine.remaining.load(std::memory_order_acquire) != 0) _mm_pause();
 }
 
-void PipelineImpl::DrawOpRows(WorkerContext& w, const RecordedDraw& d, int y0, int y1)
+void PipelineImpl::DrawOpRows(WorkerContext& w, const GroupOp& op, int y0, int y1)
 {
+    const RecordedDraw& d = *m_recorded[op.draw];
     UseDraw(w, d);
-    w.pixels.SetTile(PixelRect{m_recordView.left, y0, m_recordView.right, y1});
+    w.pixels.SetTile(PixelRect{op.clip.left, y0, op.clip.right, y1});
     for (size_t c = 0; c < d.chunkCount; ++c)
         for (const Primitive& p : d.data->chunks[c].prims) Rasterize(w, d.data->screen, d.data->chunks[c], p);
 }
@@ -1580,7 +1658,7 @@ bool PipelineImpl::ClaimHelp(HelpSlot& slot, WorkerContext& w)
         if (!slot.ticket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
             continue;
         const int b0 = y0 + band * perBand;
-        DrawOpRows(w, *m_recorded[m_ops[op].draw], b0, std::min(y1, b0 + perBand));
+        DrawOpRows(w, m_ops[op], b0, std::min(y1, b0 + perBand));
         slot.remaining.fetch_sub(1, std::memory_order_release);
         return true;
     }
@@ -1600,15 +1678,14 @@ void PipelineImpl::TransformVertices(const DrawCall& call, UINT first, UINT coun
         ProcessVertices(m_program, call.vertices, call.stride, first + begin, end - begin, m_clip.data() + begin,
                         m_screen.data() + begin);
     };
-    constexpr UINT kChunk = 256;
-    if (count < 4 * kChunk || !m_pool || m_pool->ThreadCount() == 1) {
+    if (count < kParallelVertices || !m_pool || m_pool->ThreadCount() == 1) {
         chunk(0, count);
         return;
     }
-    const int chunks = static_cast<int>((count + kChunk - 1) / kChunk);
+    const int chunks = static_cast<int>((count + kTransformChunk - 1) / kTransformChunk);
     m_pool->Run(chunks, [&](int, int c) {
-        const UINT begin = static_cast<UINT>(c) * kChunk;
-        chunk(begin, std::min(count, begin + kChunk));
+        const UINT begin = static_cast<UINT>(c) * kTransformChunk;
+        chunk(begin, std::min(count, begin + kTransformChunk));
     });
 }
 

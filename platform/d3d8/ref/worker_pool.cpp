@@ -121,6 +121,7 @@ void WorkerPool::Adapt()
 
 WorkerPool::~WorkerPool()
 {
+    Finish();
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_stop.store(true);
@@ -247,20 +248,19 @@ void WorkerPool::Prepare()
     WakeChildren(0);
 }
 
-void WorkerPool::Run(int count, const std::function<void(int, int)>& job)
+uint32_t WorkerPool::Publish(int count, const std::function<void(int, int)>* job)
 {
-    if (count <= 0) return;
-    if (m_threads.empty() || count == 1 || count > kMaxItems) {
-        for (int i = 0; i < count; ++i) job(0, i);
-        return;
-    }
     Adapt();
-    m_job.store(&job, std::memory_order_relaxed);
+    m_job.store(job, std::memory_order_relaxed);
     m_remaining.store(count, std::memory_order_relaxed);
     const uint32_t generation = (GenerationOf(m_ticket.load(std::memory_order_relaxed)) + 1) & 0xFFFFFFu;
     m_ticket.store(MakeTicket(generation, count), std::memory_order_seq_cst);
     WakeChildren(0);
-    Work(0, generation);
+    return generation;
+}
+
+void WorkerPool::WaitDone()
+{
     for (int spin = 0; spin < kSpinRounds && m_remaining.load(std::memory_order_acquire) != 0; ++spin) CpuRelax();
     if (m_remaining.load(std::memory_order_acquire) != 0) {
         std::unique_lock<std::mutex> lock(m_lock);
@@ -268,6 +268,39 @@ void WorkerPool::Run(int count, const std::function<void(int, int)>& job)
         m_done.wait(lock, [&] { return m_remaining.load(std::memory_order_acquire) == 0; });
         m_waiting = false;
     }
+}
+
+void WorkerPool::Run(int count, const std::function<void(int, int)>& job)
+{
+    Finish();
+    if (count <= 0) return;
+    if (m_threads.empty() || count == 1 || count > kMaxItems) {
+        for (int i = 0; i < count; ++i) job(0, i);
+        return;
+    }
+    Work(0, Publish(count, &job));
+    WaitDone();
+}
+
+void WorkerPool::Start(int count, std::function<void(int, int)> job)
+{
+    Finish();
+    if (count <= 0) return;
+    m_startedJob = std::move(job);
+    if (m_threads.empty() || count > kMaxItems) {
+        for (int i = 0; i < count; ++i) m_startedJob(0, i);
+        return;
+    }
+    m_startedGeneration = Publish(count, &m_startedJob);
+    m_started = true;
+}
+
+void WorkerPool::Finish()
+{
+    if (!m_started) return;
+    m_started = false;
+    Work(0, m_startedGeneration);
+    WaitDone();
 }
 
 }  // namespace d3d8ref

@@ -36,6 +36,12 @@ public:
     // Calls job(worker, item) for every item in [0, count); worker is in [0, ThreadCount()).
     // Returns when every item is done; it does not wait for workers that found none.
     void Run(int count, const std::function<void(int worker, int item)>& job);
+    // The same, but the workers start on it alone and Start returns at once, so the caller
+    // can go on with other work meanwhile. Finish (or the next Start or Run) completes it,
+    // the caller taking as worker 0 the items no worker has begun.
+    void Start(int count, std::function<void(int worker, int item)> job);
+    void Finish();
+    bool Started() const { return m_started; }
     // Work is coming soon: sleeping workers wake now and poll, so their wake-up overlaps the
     // caller's serial work instead of delaying the next Run.
     void Prepare();
@@ -56,6 +62,9 @@ private:
     // Wakes the workers below `worker` in the tree (the caller is worker 0).
     void WakeChildren(int worker);
     void Work(int worker, uint32_t generation);
+    // Hands a run to the workers; its generation.
+    uint32_t Publish(int count, const std::function<void(int, int)>* job);
+    void WaitDone();
     void Adapt();
 
     int m_threadCount;
@@ -67,6 +76,9 @@ private:
     std::atomic<uint64_t> m_ticket{0};
     std::atomic<const std::function<void(int, int)>*> m_job{nullptr};
     std::atomic<int> m_remaining{0};
+    std::function<void(int, int)> m_startedJob;  // kept for a started run; caller only
+    bool m_started = false;
+    uint32_t m_startedGeneration = 0;
     std::atomic<uint32_t> m_prepared{0};  // counts Prepare calls
     std::atomic<bool> m_held{false};
     std::unique_ptr<Sleeper[]> m_sleeper;

@@ -309,6 +309,35 @@ void FlushBetweenTheFirstClearAndTheDraws(TestTarget& t, const TestTexture&)
     Draw(t, Grid(kW / 2.f, 0.f, kW / 2.f, kH, 3, 5, 0.6f, 0xFF0000FFu));
 }
 
+// Large draws among small ones: the small draw after a large one sets the workers drawing
+// what came before while the recording goes on, and the next large draw, a whole clear, a
+// draw into another viewport and the next frame's clear each meet that work in progress.
+void LargeDrawsAmongSmallOnes(TestTarget& t, const TestTexture&)
+{
+    Plain(t);
+    EXPECT_EQ(t.Clear(0xFF000000u), S_OK);
+    Draw(t, Grid(0.f, 0.f, kW, kH, 40, 16, 0.5f, 0xFF406080u));
+    Draw(t, Grid(50.f, 20.f, 60.f, 90.f, 2, 2, 0.3f, 0xFFFF0000u));
+    Blend(t, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    Draw(t, Grid(0.f, 30.f, kW, 150.f, 36, 16, 0.4f, 0x8000FF00u));
+    Draw(t, Grid(100.f, 60.f, 150.f, 120.f, 3, 2, 0.35f, 0x60FFFFFFu));
+    Plain(t);
+    EXPECT_EQ(t.Pipe().Clear(t.State(), 0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.45f, 0), S_OK);
+    t.RenderState(D3DRS_FILLMODE) = D3DFILL_WIREFRAME;
+    Draw(t, Grid(3.f, 3.f, kW - 6.f, kH - 6.f, 30, 20, 0.44f, 0xFFFFFF00u));
+    t.RenderState(D3DRS_FILLMODE) = D3DFILL_SOLID;
+    Draw(t, Grid(10.f, 150.f, 90.f, 60.f, 1, 1, 0.2f, 0xFF0000FFu));
+    const D3DVIEWPORT8 whole = t.State().viewport;
+    t.State().viewport = D3DVIEWPORT8{37, 21, 190, 150, 0.f, 1.f};
+    Draw(t, Grid(0.f, 0.f, kW, kH, 3, 3, 0.1f, 0xFFFF00FFu));
+    t.State().viewport = whole;
+    Draw(t, Grid(0.f, 0.f, kW, kH, 36, 20, 0.05f, 0xFF808000u));
+    Draw(t, Grid(200.f, 100.f, 50.f, 50.f, 1, 1, 0.01f, 0xFF00FFFFu));
+    EXPECT_EQ(t.Clear(0xFF203040u), S_OK);
+    Draw(t, Grid(0.f, 0.f, kW, 100.f, 40, 14, 0.5f, 0xFF406080u));
+    Draw(t, Grid(30.f, 10.f, 40.f, 40.f, 1, 1, 0.3f, 0xFFFF8000u));
+}
+
 struct FrameCase {
     const char* name;
     std::function<void(TestTarget&, const TestTexture&)> draw;
@@ -324,6 +353,7 @@ const FrameCase kFrames[] = {
     {"first clear of a smaller viewport", FirstClearOfASmallerViewport},
     {"first clear of a target without depth", FirstClearOfATargetWithoutDepth},
     {"a flush between the first clear and the draws", FlushBetweenTheFirstClearAndTheDraws},
+    {"large draws among small ones", LargeDrawsAmongSmallOnes},
 };
 
 TestTexture MakeFont()
@@ -470,4 +500,19 @@ TEST(DeferredDraw, RecordingMemoryStaysBounded)
     EXPECT_LT(flooded, steady + 8 * 1024 * 1024) << "heap in use " << steady << " -> " << flooded;
     t.Pipe().Flush();
     EXPECT_EQ(t.Pixel(20, 20), 0xFF808080u);
+}
+
+// A pipeline let go while its workers still draw what it recorded waits for them: nothing
+// reads the recording after it is gone.
+TEST(DeferredDraw, APipelineLetGoWhileItsWorkersDrawWaitsForThem)
+{
+    const ThreadCount count("8");
+    for (int round = 0; round < 20; ++round) {
+        TestTarget t(kW, kH);
+        t.Pipe().SetDeferred(true);
+        Plain(t);
+        EXPECT_EQ(t.Clear(0xFF000000u), S_OK);
+        Draw(t, Grid(0.f, 0.f, kW, kH, 60, 30, 0.5f, 0xFF406080u));
+        Draw(t, Grid(10.f, 10.f, 30.f, 30.f, 1, 1, 0.4f, 0xFFFF0000u));  // the workers start on the first
+    }
 }

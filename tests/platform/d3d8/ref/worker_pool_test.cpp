@@ -131,3 +131,68 @@ TEST(WorkerPool, BusyMachineLeavesWorkersOutAndAnIdleOneTakesThemBack)
     for (int round = 0; round < 200 && highest < busy; ++round) highest = std::max(highest, RunAndCheck(pool, 2000));
     EXPECT_GE(highest, busy);
 }
+
+// A started run goes on without the caller, which meanwhile does other work; Finish, the
+// next Run or the pool's end completes it, every item once.
+TEST(WorkerPool, AStartedRunGoesOnWithoutTheCallerUntilFinished)
+{
+    constexpr int kItems = 40;
+    enum class End { kFinish, kRun, kDestroy };
+    for (int threads : {1, 3, 8})
+        for (End end : {End::kFinish, End::kRun, End::kDestroy}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, end " << static_cast<int>(end));
+            std::vector<std::atomic<int>> hits(kItems);
+            std::atomic<int> done{0}, badWorker{0};
+            {
+                WorkerPool pool(threads);
+                pool.Start(kItems, [&](int worker, int item) {
+                    if (worker < 0 || worker >= threads) badWorker.fetch_add(1);
+                    hits[static_cast<size_t>(item)].fetch_add(1);
+                    done.fetch_add(1);
+                });
+                if (threads == 1) {
+                    EXPECT_EQ(done.load(), kItems) << "with no workers the run is done at once";
+                } else {
+                    EXPECT_TRUE(pool.Started());
+                    // The workers alone finish it while the caller stays away.
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (done.load() < kItems && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+                    EXPECT_EQ(done.load(), kItems) << "the workers did not go on with a started run";
+                }
+                if (end == End::kFinish) pool.Finish();
+                if (end == End::kRun) RunAndCheck(pool, 100);
+                if (end != End::kDestroy) EXPECT_FALSE(pool.Started());
+            }
+            EXPECT_EQ(badWorker.load(), 0);
+            for (int i = 0; i < kItems; ++i) EXPECT_EQ(hits[static_cast<size_t>(i)].load(), 1) << "item " << i;
+        }
+}
+
+// Finish takes the items no worker has begun: with every worker held up in an item, the
+// caller runs the rest itself, as worker 0.
+TEST(WorkerPool, FinishRunsWhatTheWorkersHaveNotBegun)
+{
+    const int threads = 3;
+    WorkerPool pool(threads);
+    std::atomic<bool> release{false};
+    std::atomic<int> blocked{0}, byCaller{0}, ran{0};
+    pool.Start(10, [&](int worker, int) {
+        if (worker == 0) {
+            byCaller.fetch_add(1);
+        } else if (blocked.fetch_add(1) < threads - 1) {
+            while (!release.load()) std::this_thread::yield();  // each worker stays in its first item
+        }
+        ran.fetch_add(1);
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (blocked.load() < threads - 1 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_EQ(blocked.load(), threads - 1);
+    std::thread releaser([&] {
+        while (byCaller.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        release.store(true);
+    });
+    pool.Finish();
+    releaser.join();
+    EXPECT_EQ(ran.load(), 10);
+    EXPECT_GT(byCaller.load(), 0) << "the caller waited instead of taking what was left";
+}
