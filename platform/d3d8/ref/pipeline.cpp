@@ -363,22 +363,46 @@ void PipelineImpl::DrawPointPrimitive(PrimitiveChunk& out, UINT i0) const
     out.prims.push_back({Primitive::kPoint, false, {a, a, a}});
 }
 
+namespace {
+
+// A vertex's x and y in the low two lanes.
+inline __m128 ScreenXY(const ScreenVertex& v) { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&v.x))); }
+
+}  // namespace
+
 void PipelineImpl::BinPrimitives(BinGroup& group, const PixelRect& view, int tilesX) const
 {
+    // ScreenBox's float steps two lanes at a time (x, y), the min and max operands in the
+    // order std::min and std::max compare them, so each primitive gets the same tiles.
+    static_assert(kTileSize == 64, "tiles are found by shifting");
     const PrimitiveChunk& chunk = m_chunks[group.chunk];
     std::vector<uint32_t>& first = group.first;
     group.spans.resize(group.end - group.begin);
+    const __m128 one = _mm_set1_ps(1.f);
+    const __m128 viewLo = _mm_setr_ps(static_cast<float>(view.left), static_cast<float>(view.top), 0.f, 0.f);
+    const __m128 viewHi = _mm_setr_ps(static_cast<float>(view.right - 1), static_cast<float>(view.bottom - 1), 0.f, 0.f);
+    const __m128i origin = _mm_setr_epi32(view.left, view.top, 0, 0);
     int64_t area = 0;
     for (size_t i = group.begin; i < group.end; ++i) {
         BinGroup::TileSpan& span = group.spans[i - group.begin];
         span = {1, 0, 1, 0};
         const Primitive& p = chunk.prims[i];
-        const ScreenVertex& v0 = VertexOf(chunk, p.v[0]);
-        ScreenBox box{v0.x, v0.x, v0.y, v0.y};
-        for (int k = 1; k < VertexCount(p); ++k) box.Add(VertexOf(chunk, p.v[k]));
-        if (!box.CutWithMargin(view)) continue;
-        area += static_cast<int64_t>((box.r - box.l + 1.f) * (box.b - box.t + 1.f));
-        box.Tiles(view, &span.x0, &span.x1, &span.y0, &span.y1);
+        __m128 lo = ScreenXY(VertexOf(chunk, p.v[0])), hi = lo;
+        for (int k = 1; k < VertexCount(p); ++k) {
+            const __m128 v = ScreenXY(VertexOf(chunk, p.v[k]));
+            lo = _mm_min_ps(v, lo);
+            hi = _mm_max_ps(v, hi);
+        }
+        lo = _mm_max_ps(viewLo, _mm_sub_ps(lo, one));
+        hi = _mm_min_ps(viewHi, _mm_add_ps(hi, one));
+        if ((_mm_movemask_ps(_mm_cmple_ps(lo, hi)) & 3) != 3) continue;
+        const __m128 size = _mm_add_ps(_mm_sub_ps(hi, lo), one);
+        area += static_cast<int64_t>(_mm_cvtss_f32(size) * _mm_cvtss_f32(_mm_shuffle_ps(size, size, _MM_SHUFFLE(1, 1, 1, 1))));
+        // Both corners lie at or past the view's origin, so the shift is the division.
+        const __m128i t0 = _mm_srai_epi32(_mm_sub_epi32(_mm_cvttps_epi32(lo), origin), 6);
+        const __m128i t1 = _mm_srai_epi32(_mm_sub_epi32(_mm_cvttps_epi32(hi), origin), 6);
+        span.x0 = _mm_cvtsi128_si32(t0), span.y0 = _mm_cvtsi128_si32(_mm_shuffle_epi32(t0, 1));
+        span.x1 = _mm_cvtsi128_si32(t1), span.y1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(t1, 1));
         for (int ty = span.y0; ty <= span.y1; ++ty)
             for (int tx = span.x0; tx <= span.x1; ++tx) ++first[static_cast<size_t>(ty) * tilesX + tx + 1];
     }
