@@ -15,6 +15,7 @@ namespace d3d8ref {
 namespace {
 
 constexpr int64_t kOne = int64_t(1) << kSubPixelBits;
+constexpr int kNarrowWidth = 8;
 
 // Round half away from zero. Clipping keeps coordinates within the guard band; the
 // bound only keeps the conversion defined if something slips through (NaN goes to the
@@ -459,8 +460,13 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
     enum class Rows { kSmall, kWide, kWalker };
     Rows source = Rows::kWalker;
     const bool compact = xHi - xLo < SmallTriangleRows::kMaxExtent && yHi - yLo < SmallTriangleRows::kMaxExtent;
-    if (compact && Avx2KernelsEnabled()) source = wide.Setup(X, Y, minX, maxX, minY) ? Rows::kWide : Rows::kWalker;
-    else if (compact && small.Setup(X, Y, minX, maxX, minY)) source = Rows::kSmall;
+    // Narrow boxes stay in the four-pixel registers even with AVX2: the wide rows' set-up is a
+    // call away (it is compiled apart) and costs more than their fewer registers save.
+    const int width = maxX - minX + 1;
+    if (compact && width > kNarrowWidth && Avx2KernelsEnabled() && wide.Setup(X, Y, minX, maxX, minY))
+        source = Rows::kWide;
+    else if (compact && small.Setup(X, Y, minX, maxX, minY))
+        source = Rows::kSmall;
     if (source == Rows::kWalker && !walker.Setup(X, Y, minX, maxX, &minY, &maxY)) return;
     auto fill = [&](RowRange* out, int count) {
         if (source == Rows::kWide) wide.Fill(out, count);
