@@ -1111,6 +1111,7 @@ bool Avx2Supported()
 }
 
 void SetAvx2KernelsEnabled(bool enabled) { s_avx2Kernels.store(enabled, std::memory_order_relaxed); }
+bool Avx2KernelsEnabled() { return Avx2Supported() && s_avx2Kernels.load(std::memory_order_relaxed); }
 
 FastRowsKernel FindFastRowsKernel(const FastKernelKey& key)
 {

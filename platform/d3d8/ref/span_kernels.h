@@ -83,6 +83,7 @@ FastRowsKernel FindFastRowsKernel(const FastKernelKey& key);
 // compare them with the four-pixel loops, which every x86-64 processor runs.
 bool Avx2Supported();
 void SetAvx2KernelsEnabled(bool enabled);
+bool Avx2KernelsEnabled();  // supported and not turned off
 // Tests turn the four-pixel loops (rows, perspective segments, textured runs) off to
 // compare them with the one-pixel loops.
 void SetSimdKernelsEnabled(bool enabled);

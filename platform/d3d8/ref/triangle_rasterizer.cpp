@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "ref_common.h"
 #include "span_kernels.h"
@@ -14,6 +15,7 @@ namespace d3d8ref {
 namespace {
 
 constexpr int64_t kOne = int64_t(1) << kSubPixelBits;
+constexpr int kNarrowWidth = 8;
 
 // Round half away from zero. Clipping keeps coordinates within the guard band; the
 // bound only keeps the conversion defined if something slips through (NaN goes to the
@@ -202,14 +204,12 @@ public:
     // Vertices less than this far apart keep every edge value within an int32.
     static constexpr int64_t kMaxExtent = 64 * kOne;
 
-    // False when the triangle is too large for the int32 edge values or its box is wider
-    // than the registers.
+    // False when the box is wider than the registers. The vertices must be less than
+    // kMaxExtent apart, or the int32 edge values could overflow.
     bool Setup(const int64_t* X, const int64_t* Y, int minX, int maxX, int minY)
     {
         const int width = maxX - minX + 1;
         if (width > kMaxWidth) return false;
-        if (std::max({X[0], X[1], X[2]}) - std::min({X[0], X[1], X[2]}) >= kMaxExtent) return false;
-        if (std::max({Y[0], Y[1], Y[2]}) - std::min({Y[0], Y[1], Y[2]}) >= kMaxExtent) return false;
         m_registers = (width + 3) / 4;
         m_minX = minX;
         m_row = minY;
@@ -217,7 +217,7 @@ public:
         for (int i = 0; i < 3; ++i) {
             const int j = i == 2 ? 0 : i + 1;
             const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
-            const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+            const int64_t topLeft = (dy < 0) | ((dy == 0) & (dx > 0));
             // Inside is e > 0, or e >= 0 on a top or left edge: e + topLeft - 1 >= 0, so the
             // sign bits of the three values, or-ed, tell a pixel outside.
             const int64_t e = (int64_t(minY) * kOne - Y[i]) * dx - (int64_t(minX) * kOne - X[i]) * dy + topLeft - 1;
@@ -275,6 +275,91 @@ private:
     uint32_t m_lanes = 0;
     int m_registers = 1, m_minX = 0, m_row = 0;
 };
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// SmallTriangleRows eight pixels to a register, so boxes up to 32 pixels wide (most of the
+// walker's triangles in a typical frame) skip its divisions too. The extent bound is the
+// same, and the wider box still keeps every edge value within an int32: a lane lies less
+// than 96 pixels from each vertex, so e's two terms stay under 64 x 64 and 96 x 64 square
+// pixels in 1/256 units, under 2^30 together.
+class WideTriangleRows {
+public:
+    static constexpr int kMaxRegisters = 4;
+    static constexpr int kMaxWidth = 8 * kMaxRegisters;
+
+    bool Setup(const int64_t* X, const int64_t* Y, int minX, int maxX, int minY)
+    {
+        const int width = maxX - minX + 1;
+        if (width > kMaxWidth) return false;
+        m_registers = (width + 7) / 8;
+        m_minX = minX;
+        m_row = minY;
+        m_lanes = width == 32 ? ~0u : (1u << width) - 1;
+        for (int i = 0; i < 3; ++i) {
+            const int j = i == 2 ? 0 : i + 1;
+            const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+            const int64_t topLeft = (dy < 0) | ((dy == 0) & (dx > 0));
+            const int64_t e = (int64_t(minY) * kOne - Y[i]) * dx - (int64_t(minX) * kOne - X[i]) * dy + topLeft - 1;
+            const int32_t step = static_cast<int32_t>(-dy * kOne);
+            const int32_t base = static_cast<int32_t>(e);
+            const __m128i low = _mm_setr_epi32(base, base + step, base + 2 * step, base + 3 * step);
+            m_edge[i][0] = _mm256_set_m128i(_mm_add_epi32(low, _mm_set1_epi32(4 * step)), low);
+            for (int r = 1; r < m_registers; ++r)
+                m_edge[i][r] = _mm256_add_epi32(m_edge[i][r - 1], _mm256_set1_epi32(8 * step));
+            m_rowStep[i] = _mm256_set1_epi32(static_cast<int32_t>(dx * kOne));
+        }
+        return true;
+    }
+
+    void Fill(RowRange* out, int count)
+    {
+        switch (m_registers) {
+        case 1: FillWith<1>(out, count); break;
+        case 2: FillWith<2>(out, count); break;
+        case 3: FillWith<3>(out, count); break;
+        default: FillWith<4>(out, count); break;
+        }
+    }
+
+private:
+    template <int kRegisters>
+    void FillWith(RowRange* out, int count)
+    {
+        __m256i e[3][kRegisters];
+        for (int i = 0; i < 3; ++i)
+            for (int r = 0; r < kRegisters; ++r) e[i][r] = m_edge[i][r];
+        for (int k = 0; k < count; ++k) {
+            uint32_t outside = 0;
+            for (int r = 0; r < kRegisters; ++r) {
+                const __m256i any = _mm256_or_si256(_mm256_or_si256(e[0][r], e[1][r]), e[2][r]);
+                outside |= static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(any))) << (8 * r);
+            }
+            for (int i = 0; i < 3; ++i)
+                for (int r = 0; r < kRegisters; ++r) e[i][r] = _mm256_add_epi32(e[i][r], m_rowStep[i]);
+            const uint32_t inside = ~outside & m_lanes;
+            RowRange& row = out[k];
+            row.y = m_row++;
+            if (inside) {
+                row.left = m_minX + __builtin_ctz(inside);
+                row.right = m_minX + 31 - __builtin_clz(inside);
+            } else {
+                row.left = m_minX;
+                row.right = m_minX - 1;
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int r = 0; r < kRegisters; ++r) m_edge[i][r] = e[i][r];
+    }
+
+    __m256i m_edge[3][kMaxRegisters];
+    __m256i m_rowStep[3];
+    uint32_t m_lanes = 0;
+    int m_registers = 1, m_minX = 0, m_row = 0;
+};
+
+#pragma GCC pop_options
 
 }  // namespace
 
@@ -357,10 +442,12 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
     }
 
     const PixelRect clip = pixels.ClipRect();
-    int minX = CeilDiv(std::min({X[0], X[1], X[2]}), kOne);
-    int maxX = FloorDiv(std::max({X[0], X[1], X[2]}), kOne);
-    int minY = CeilDiv(std::min({Y[0], Y[1], Y[2]}), kOne);
-    int maxY = FloorDiv(std::max({Y[0], Y[1], Y[2]}), kOne);
+    const int64_t xLo = std::min({X[0], X[1], X[2]}), xHi = std::max({X[0], X[1], X[2]});
+    const int64_t yLo = std::min({Y[0], Y[1], Y[2]}), yHi = std::max({Y[0], Y[1], Y[2]});
+    int minX = CeilDiv(xLo, kOne);
+    int maxX = FloorDiv(xHi, kOne);
+    int minY = CeilDiv(yLo, kOne);
+    int maxY = FloorDiv(yHi, kOne);
     minX = std::max(minX, clip.left);
     maxX = std::min(maxX, clip.right - 1);
     minY = std::max(minY, clip.top);
@@ -368,11 +455,22 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
     if (minX > maxX || minY > maxY) return;
 
     SmallTriangleRows small;
+    WideTriangleRows wide;
     RowWalker walker;
-    const bool direct = small.Setup(X, Y, minX, maxX, minY);
-    if (!direct && !walker.Setup(X, Y, minX, maxX, &minY, &maxY)) return;
+    enum class Rows { kSmall, kWide, kWalker };
+    Rows source = Rows::kWalker;
+    const bool compact = xHi - xLo < SmallTriangleRows::kMaxExtent && yHi - yLo < SmallTriangleRows::kMaxExtent;
+    // Narrow boxes stay in the four-pixel registers even with AVX2: the wide rows' set-up is a
+    // call away (it is compiled apart) and costs more than their fewer registers save.
+    const int width = maxX - minX + 1;
+    if (compact && width > kNarrowWidth && Avx2KernelsEnabled() && wide.Setup(X, Y, minX, maxX, minY))
+        source = Rows::kWide;
+    else if (compact && small.Setup(X, Y, minX, maxX, minY))
+        source = Rows::kSmall;
+    if (source == Rows::kWalker && !walker.Setup(X, Y, minX, maxX, &minY, &maxY)) return;
     auto fill = [&](RowRange* out, int count) {
-        if (direct) small.Fill(out, count);
+        if (source == Rows::kWide) wide.Fill(out, count);
+        else if (source == Rows::kSmall) small.Fill(out, count);
         else walker.Fill(out, count);
     };
 

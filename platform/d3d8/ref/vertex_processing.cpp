@@ -1,12 +1,14 @@
 #include "vertex_processing.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "ref_common.h"
+#include "span_kernels.h"
 
 namespace d3d8ref {
 
@@ -205,42 +207,6 @@ bool BuildVertexProgram(const DrawState& state, DWORD fvf, VertexProgram* progra
 
 namespace {
 
-// Four vertices at a time, one per lane. Every lane runs exactly the float operations of the
-// one-vertex formulas, in the same order (SSE arithmetic rounds as the scalar instructions
-// do), and per-vertex branches become lane masks, so each vertex comes out bit for bit as if
-// it were processed alone.
-using Lanes = __m128;
-constexpr int kLanes = 4;
-
-struct Vec3 {
-    Lanes c[3];
-};
-
-struct Rgba {
-    Lanes c[4];
-};
-
-Lanes Splat(float f) { return _mm_set1_ps(f); }
-Lanes Add(Lanes a, Lanes b) { return _mm_add_ps(a, b); }
-Lanes Sub(Lanes a, Lanes b) { return _mm_sub_ps(a, b); }
-Lanes Mul(Lanes a, Lanes b) { return _mm_mul_ps(a, b); }
-Lanes Div(Lanes a, Lanes b) { return _mm_div_ps(a, b); }
-Lanes Negate(Lanes a) { return _mm_xor_ps(a, _mm_set1_ps(-0.f)); }
-Lanes Select(Lanes mask, Lanes a, Lanes b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
-// Clamp01: v > 0 ? min(v, 1) : 0, NaN to 0; minps keeps v exactly when v < 1.
-Lanes Clamp01(Lanes v) { return _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_min_ps(v, Splat(1.f))); }
-Lanes Dot(const Vec3& a, const Vec3& b) { return Add(Add(Mul(a.c[0], b.c[0]), Mul(a.c[1], b.c[1])), Mul(a.c[2], b.c[2])); }
-
-Vec3 SplatVec(const float v[3]) { return {{Splat(v[0]), Splat(v[1]), Splat(v[2])}}; }
-
-void NormalizeLanes(Vec3& v)
-{
-    const Lanes len = _mm_sqrt_ps(Dot(v, v));
-    const Lanes nonZero = _mm_cmpgt_ps(len, _mm_setzero_ps());
-    const Lanes inv = Div(Splat(1.f), len);
-    for (Lanes& c : v.c) c = Select(nonZero, Mul(c, inv), c);
-}
-
 // Each byte of a colour over 255, as the one-vertex formula computes it, and that value
 // back at 0..255 for the unlit path.
 struct ByteTables {
@@ -256,92 +222,6 @@ struct ByteTables {
 };
 const ByteTables s_bytes;
 
-// The per-draw constants of the matrices, one register per element.
-struct MatrixLanes {
-    Lanes m[4][4];
-    explicit MatrixLanes(const float (&src)[4][4])
-    {
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) m[r][c] = Splat(src[r][c]);
-    }
-    explicit MatrixLanes(const float (&src)[3][3])
-    {
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) m[r][c] = r < 3 && c < 3 ? Splat(src[r][c]) : _mm_setzero_ps();
-    }
-    // x*m0c + y*m1c + z*m2c (+ m3c for points), left to right.
-    Lanes Point(const Vec3& p, int c) const
-    {
-        return Add(Add(Add(Mul(p.c[0], m[0][c]), Mul(p.c[1], m[1][c])), Mul(p.c[2], m[2][c])), m[3][c]);
-    }
-    Lanes Direction(const Vec3& p, int c) const
-    {
-        return Add(Add(Mul(p.c[0], m[0][c]), Mul(p.c[1], m[1][c])), Mul(p.c[2], m[2][c]));
-    }
-};
-
-// The vertices of one batch; lanes past the end repeat the last vertex and are not stored.
-struct Batch {
-    const uint8_t* v[kLanes];
-    int count;
-};
-
-Vec3 LoadVec3(const Batch& b, int offset)
-{
-    Vec3 r;
-    for (int c = 0; c < 3; ++c)
-        r.c[c] = _mm_setr_ps(ReadFloat(b.v[0] + offset + 4 * c), ReadFloat(b.v[1] + offset + 4 * c),
-                             ReadFloat(b.v[2] + offset + 4 * c), ReadFloat(b.v[3] + offset + 4 * c));
-    return r;
-}
-
-Rgba LoadColor(const Batch& b, int offset)
-{
-    DWORD d[kLanes];
-    for (int k = 0; k < kLanes; ++k) d[k] = ReadDword(b.v[k] + offset);
-    Rgba r;
-    const int shifts[4] = {16, 8, 0, 24};
-    for (int c = 0; c < 4; ++c)
-        r.c[c] = _mm_setr_ps(s_bytes.unit[(d[0] >> shifts[c]) & 0xFF], s_bytes.unit[(d[1] >> shifts[c]) & 0xFF],
-                             s_bytes.unit[(d[2] >> shifts[c]) & 0xFF], s_bytes.unit[(d[3] >> shifts[c]) & 0xFF]);
-    return r;
-}
-
-Lanes ClipCodes(const Lanes p[4], Lanes guardX, Lanes negGuardX, Lanes guardY, Lanes negGuardY)
-{
-    const Lanes x = p[0], y = p[1], z = p[2], w = p[3];
-    const Lanes zero = _mm_setzero_ps(), negW = Negate(w);
-    auto bit = [](Lanes mask, uint32_t b) { return _mm_and_ps(mask, _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(b)))); };
-    Lanes code = _mm_or_ps(bit(_mm_cmplt_ps(x, negW), kClipLeft), bit(_mm_cmpgt_ps(x, w), kClipRight));
-    code = _mm_or_ps(code, _mm_or_ps(bit(_mm_cmplt_ps(y, negW), kClipBottom), bit(_mm_cmpgt_ps(y, w), kClipTop)));
-    code = _mm_or_ps(code, _mm_or_ps(bit(_mm_cmplt_ps(z, zero), kClipNear), bit(_mm_cmpgt_ps(z, w), kClipFar)));
-    code = _mm_or_ps(code, _mm_or_ps(bit(_mm_cmplt_ps(x, Mul(negGuardX, w)), kGuardLeft),
-                                     bit(_mm_cmpgt_ps(x, Mul(guardX, w)), kGuardRight)));
-    code = _mm_or_ps(code, _mm_or_ps(bit(_mm_cmplt_ps(y, Mul(negGuardY, w)), kGuardBottom),
-                                     bit(_mm_cmpgt_ps(y, Mul(guardY, w)), kGuardTop)));
-    // Finite when the magnitude's bits are below those of infinity.
-    const __m128i absMask = _mm_set1_epi32(0x7FFFFFFF), inf = _mm_set1_epi32(0x7F800000);
-    __m128i finite = _mm_set1_epi32(-1);
-    for (int c = 0; c < 4; ++c)
-        finite = _mm_and_si128(finite, _mm_cmplt_epi32(_mm_and_si128(_mm_castps_si128(p[c]), absMask), inf));
-    const Lanes finiteMask = _mm_castsi128_ps(finite);
-    code = _mm_or_ps(code, _mm_andnot_ps(finiteMask, _mm_castsi128_ps(_mm_set1_epi32(kNonFinite))));
-    code = _mm_or_ps(code, bit(_mm_andnot_ps(_mm_cmpgt_ps(w, zero), finiteMask), kClipNear));
-    return code;
-}
-
-// powf on the lanes selected by mask; the others keep `base`.
-Lanes PowLanes(Lanes base, float exponent, Lanes mask)
-{
-    const int bits = _mm_movemask_ps(mask);
-    if (!bits) return base;
-    alignas(16) float v[kLanes];
-    _mm_store_ps(v, base);
-    for (int k = 0; k < kLanes; ++k)
-        if (bits & (1 << k)) v[k] = std::pow(v[k], exponent);
-    return _mm_load_ps(v);
-}
-
 enum class ColorSource { kMaterial, kDiffuse, kSpecular };
 
 ColorSource SourceOf(int source, const FvfLayout& l)
@@ -350,19 +230,6 @@ ColorSource SourceOf(int source, const FvfLayout& l)
     if (source == D3DMCS_COLOR2 && l.specular >= 0) return ColorSource::kSpecular;
     return ColorSource::kMaterial;
 }
-
-Rgba MaterialLanes(ColorSource source, const D3DCOLORVALUE& material, const Rgba& vertexDiffuse,
-                   const Rgba& vertexSpecular)
-{
-    if (source == ColorSource::kDiffuse) return vertexDiffuse;
-    if (source == ColorSource::kSpecular) return vertexSpecular;
-    return {{Splat(material.r), Splat(material.g), Splat(material.b), Splat(material.a)}};
-}
-
-struct LitLanes {
-    Rgba diffuse;
-    Vec3 specular;
-};
 
 // Where each stage reads its coordinates: the offsets of u and v, -1 for a value that is 0
 // (no set for the stage, or a one-component set).
@@ -383,21 +250,21 @@ TexFetch PlanTexFetch(const VertexProgram& prog)
 }
 
 static_assert(kStageCount == 2, "the coordinates of both stages fill one register");
-Lanes TexCoords(const TexFetch& f, const uint8_t* v)
+[[gnu::always_inline]] inline __m128 TexCoords(const TexFetch& f, const uint8_t* v)
 {
     auto at = [v](int offset) { return offset >= 0 ? ReadFloat(v + offset) : 0.f; };
     return _mm_setr_ps(at(f.u[0]), at(f.v[0]), at(f.u[1]), at(f.v[1]));
 }
 
 // An unlit vertex's colours at 0..255: its own, or white and black.
-void UnlitColors(const FvfLayout& l, const uint8_t* v, Lanes* diffuse, Lanes* specular)
+[[gnu::always_inline]] inline void UnlitColors(const FvfLayout& l, const uint8_t* v, __m128* diffuse, __m128* specular)
 {
     const float* scaled = s_bytes.scaled;
     if (l.diffuse >= 0) {
         const DWORD c = ReadDword(v + l.diffuse);
         *diffuse = _mm_setr_ps(scaled[(c >> 16) & 0xFF], scaled[(c >> 8) & 0xFF], scaled[c & 0xFF], scaled[c >> 24]);
     } else {
-        *diffuse = Splat(255.f);
+        *diffuse = _mm_set1_ps(255.f);
     }
     if (l.specular >= 0) {
         const DWORD c = ReadDword(v + l.specular);
@@ -407,193 +274,142 @@ void UnlitColors(const FvfLayout& l, const uint8_t* v, Lanes* diffuse, Lanes* sp
     }
 }
 
-// A light's constants, each in every lane, made once per call rather than once per batch.
-struct LightLanes {
-    Vec3 toLight;  // directional lights: towards the light
-    Vec3 position, direction;
-    Lanes range, att0, att1, att2;
-    Vec3 ambient, diffuse, specular;
-    Lanes cosTheta, cosPhi, cosSpan;
+// Four vertices to an SSE register, which every x86-64 processor runs.
+namespace sse {
 
-    void Set(const ViewLight& l)
-    {
-        for (int c = 0; c < 3; ++c) {
-            toLight.c[c] = Splat(-l.direction[c]);
-            position.c[c] = Splat(l.position[c]);
-            direction.c[c] = Splat(l.direction[c]);
-            ambient.c[c] = Splat(l.ambient[c]);
-            diffuse.c[c] = Splat(l.diffuse[c]);
-            specular.c[c] = Splat(l.specular[c]);
-        }
-        range = Splat(l.range);
-        att0 = Splat(l.att0);
-        att1 = Splat(l.att1);
-        att2 = Splat(l.att2);
-        cosTheta = Splat(l.cosHalfTheta);
-        cosPhi = Splat(l.cosHalfPhi);
-        cosSpan = Splat(l.cosHalfTheta - l.cosHalfPhi);
-    }
-};
+using Lanes = __m128;
+constexpr int kLanes = 4;
 
-class BatchProcessor {
-public:
-    explicit BatchProcessor(const VertexProgram& prog)
-        : m_prog(prog), m_wvp(prog.wvp), m_wv(prog.wv), m_normal(prog.normalMatrix),
-          m_guardX(Splat(prog.guardX)), m_negGuardX(Splat(-prog.guardX)), m_guardY(Splat(prog.guardY)),
-          m_negGuardY(Splat(-prog.guardY)), m_diffuseSource(SourceOf(prog.diffuseSource, prog.layout)),
-          m_ambientSource(SourceOf(prog.ambientSource, prog.layout)),
-          m_specularSource(SourceOf(prog.specularSource, prog.layout)),
-          m_emissiveSource(SourceOf(prog.emissiveSource, prog.layout)), m_tex(PlanTexFetch(prog))
-    {
-        if (prog.lighting)
-            for (int i = 0; i < prog.lightCount; ++i) m_lights[i].Set(prog.lights[i]);
-    }
+Lanes Splat(float f) { return _mm_set1_ps(f); }
+Lanes Zero() { return _mm_setzero_ps(); }
+Lanes AllOnes() { return _mm_castsi128_ps(_mm_set1_epi32(-1)); }
+Lanes Bits(uint32_t b) { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(b))); }
+Lanes Add(Lanes a, Lanes b) { return _mm_add_ps(a, b); }
+Lanes Sub(Lanes a, Lanes b) { return _mm_sub_ps(a, b); }
+Lanes Mul(Lanes a, Lanes b) { return _mm_mul_ps(a, b); }
+Lanes Div(Lanes a, Lanes b) { return _mm_div_ps(a, b); }
+Lanes Sqrt(Lanes a) { return _mm_sqrt_ps(a); }
+Lanes Min(Lanes a, Lanes b) { return _mm_min_ps(a, b); }
+Lanes And(Lanes a, Lanes b) { return _mm_and_ps(a, b); }
+Lanes AndNot(Lanes a, Lanes b) { return _mm_andnot_ps(a, b); }
+Lanes Or(Lanes a, Lanes b) { return _mm_or_ps(a, b); }
+Lanes Xor(Lanes a, Lanes b) { return _mm_xor_ps(a, b); }
+Lanes CmpGt(Lanes a, Lanes b) { return _mm_cmpgt_ps(a, b); }
+Lanes CmpLt(Lanes a, Lanes b) { return _mm_cmplt_ps(a, b); }
+Lanes CmpLe(Lanes a, Lanes b) { return _mm_cmple_ps(a, b); }
+Lanes CmpNgt(Lanes a, Lanes b) { return _mm_cmpngt_ps(a, b); }
+Lanes CmpNle(Lanes a, Lanes b) { return _mm_cmpnle_ps(a, b); }
+int MaskOf(Lanes a) { return _mm_movemask_ps(a); }
+Lanes Load(const float* f) { return _mm_load_ps(f); }
+void Store(float* f, Lanes a) { _mm_store_ps(f, a); }
 
-    void Run(const Batch& b, ClipVertex* out, ScreenVertex* screen) const;
-
-private:
-    LitLanes Light(const Vec3& pos, Vec3 n, const Rgba& vertexDiffuse, const Rgba& vertexSpecular) const;
-
-    const VertexProgram& m_prog;
-    MatrixLanes m_wvp, m_wv, m_normal;
-    Lanes m_guardX, m_negGuardX, m_guardY, m_negGuardY;
-    ColorSource m_diffuseSource, m_ambientSource, m_specularSource, m_emissiveSource;
-    TexFetch m_tex;
-    LightLanes m_lights[kMaxLights];
-};
-
-LitLanes BatchProcessor::Light(const Vec3& pos, Vec3 n, const Rgba& vd, const Rgba& vs) const
+// All four coordinates finite: the magnitude's bits below those of infinity.
+[[gnu::always_inline]] inline Lanes FiniteMask(const Lanes p[4])
 {
-    const VertexProgram& prog = m_prog;
-    const Lanes zero = _mm_setzero_ps(), one = Splat(1.f);
-    if (prog.normalize) NormalizeLanes(n);
-    Vec3 ambient = SplatVec(prog.globalAmbient);
-    Vec3 diffuse = {{zero, zero, zero}};
-    Vec3 specular = {{zero, zero, zero}};
-    Vec3 toEye = {{zero, zero, Splat(-1.f)}};
-    if (prog.localViewer && prog.specularEnable) {
-        for (int c = 0; c < 3; ++c) toEye.c[c] = Negate(pos.c[c]);
-        NormalizeLanes(toEye);
-    }
-
-    for (int i = 0; i < prog.lightCount; ++i) {
-        const ViewLight& light = prog.lights[i];
-        const LightLanes& k = m_lights[i];
-        Vec3 l;
-        Lanes atten = one;
-        Lanes active = _mm_castsi128_ps(_mm_set1_epi32(-1));
-        if (light.type == D3DLIGHT_DIRECTIONAL) {
-            l = k.toLight;
-        } else {
-            for (int c = 0; c < 3; ++c) l.c[c] = Sub(k.position.c[c], pos.c[c]);
-            const Lanes dist = _mm_sqrt_ps(Dot(l, l));
-            active = _mm_cmpngt_ps(dist, k.range);
-            if (!_mm_movemask_ps(active)) continue;
-            const Lanes denom = Add(Add(k.att0, Mul(k.att1, dist)), Mul(Mul(k.att2, dist), dist));
-            atten = Select(_mm_cmpgt_ps(denom, zero), Div(one, denom), one);
-            const Lanes away = _mm_cmpgt_ps(dist, zero);
-            const Lanes inv = Div(one, dist);
-            for (Lanes& c : l.c) c = Select(away, Mul(c, inv), c);
-            if (light.type == D3DLIGHT_SPOT) {
-                const Lanes rho = Negate(Dot(l, k.direction));
-                const Lanes inner = _mm_cmpgt_ps(rho, k.cosTheta), outer = _mm_cmple_ps(rho, k.cosPhi);
-                Lanes t = Div(Sub(rho, k.cosPhi), k.cosSpan);
-                if (light.falloff != 1.f) t = PowLanes(t, light.falloff, _mm_andnot_ps(_mm_or_ps(inner, outer), active));
-                atten = Mul(atten, Select(inner, one, Select(outer, zero, t)));
-            }
-        }
-        for (int c = 0; c < 3; ++c)
-            ambient.c[c] = Select(active, Add(ambient.c[c], Mul(atten, k.ambient.c[c])), ambient.c[c]);
-        const Lanes nl = Dot(n, l);
-        const Lanes lit = _mm_and_ps(active, _mm_cmpnle_ps(nl, zero));
-        if (!_mm_movemask_ps(lit)) continue;
-        const Lanes an = Mul(atten, nl);
-        for (int c = 0; c < 3; ++c) diffuse.c[c] = Select(lit, Add(diffuse.c[c], Mul(an, k.diffuse.c[c])), diffuse.c[c]);
-        if (prog.specularEnable) {
-            Vec3 h;
-            for (int c = 0; c < 3; ++c) h.c[c] = Add(l.c[c], toEye.c[c]);
-            NormalizeLanes(h);
-            const Lanes nh = Dot(n, h);
-            const Lanes shiny = _mm_and_ps(lit, _mm_cmpgt_ps(nh, zero));
-            if (_mm_movemask_ps(shiny)) {
-                const Lanes s = Mul(atten, PowLanes(nh, prog.material.Power, shiny));
-                for (int c = 0; c < 3; ++c)
-                    specular.c[c] = Select(shiny, Add(specular.c[c], Mul(s, k.specular.c[c])), specular.c[c]);
-            }
-        }
-    }
-
-    const Rgba md = MaterialLanes(m_diffuseSource, prog.material.Diffuse, vd, vs);
-    const Rgba ma = MaterialLanes(m_ambientSource, prog.material.Ambient, vd, vs);
-    const Rgba ms = MaterialLanes(m_specularSource, prog.material.Specular, vd, vs);
-    const Rgba me = MaterialLanes(m_emissiveSource, prog.material.Emissive, vd, vs);
-    LitLanes r;
-    for (int c = 0; c < 3; ++c) {
-        r.diffuse.c[c] = Clamp01(Add(Add(me.c[c], Mul(ma.c[c], ambient.c[c])), Mul(md.c[c], diffuse.c[c])));
-        r.specular.c[c] = Clamp01(Mul(ms.c[c], specular.c[c]));
-    }
-    r.diffuse.c[3] = Clamp01(md.c[3]);
-    return r;
+    const __m128i absMask = _mm_set1_epi32(0x7FFFFFFF), inf = _mm_set1_epi32(0x7F800000);
+    __m128i finite = _mm_set1_epi32(-1);
+    for (int c = 0; c < 4; ++c)
+        finite = _mm_and_si128(finite, _mm_cmplt_epi32(_mm_and_si128(_mm_castps_si128(p[c]), absMask), inf));
+    return _mm_castsi128_ps(finite);
 }
 
-void BatchProcessor::Run(const Batch& b, ClipVertex* out, ScreenVertex* screen) const
+// The float at `offset` in each lane's vertex.
+[[gnu::always_inline]] inline Lanes Gather(const uint8_t* const* v, int offset)
 {
-    const FvfLayout& l = m_prog.layout;
-    const Vec3 p = LoadVec3(b, 0);
-    Lanes clip[4];
-    for (int c = 0; c < 4; ++c) clip[c] = m_wvp.Point(p, c);
-    alignas(16) uint32_t codes[kLanes];
-    _mm_store_ps(reinterpret_cast<float*>(codes), ClipCodes(clip, m_guardX, m_negGuardX, m_guardY, m_negGuardY));
-    if (screen) {
-        // ProjectVertex's arithmetic in lanes.
-        const Lanes one = Splat(1.f);
-        const Lanes rhw = Div(one, clip[3]);
-        Lanes s[4] = {Add(Splat(m_prog.viewX), Mul(Add(one, Mul(clip[0], rhw)), Splat(m_prog.halfWidth))),
-                      Add(Splat(m_prog.viewY), Mul(Sub(one, Mul(clip[1], rhw)), Splat(m_prog.halfHeight))),
-                      Add(Splat(m_prog.minZ), Mul(Mul(clip[2], rhw), Splat(m_prog.depthRange))), rhw};
-        _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
-        for (int k = 0; k < b.count; ++k) _mm_storeu_ps(&screen[k].x, s[k]);
-    }
-    _MM_TRANSPOSE4_PS(clip[0], clip[1], clip[2], clip[3]);
-    for (int k = 0; k < b.count; ++k) {
-        _mm_storeu_ps(out[k].pos, clip[k]);
-        out[k].clipCode = codes[k];
-    }
-
-    static_assert(kAttrSpecular == kAttrDiffuse + 4 && kAttrTex0 == kAttrSpecular + 4 && kAttrCount == kAttrTex0 + 4,
-                  "a vertex's attributes are three groups of four");
-    Lanes d[kLanes], s[kLanes];  // per vertex: diffuse, specular
-    if (m_prog.lighting) {
-        const Lanes zero = _mm_setzero_ps(), one = Splat(1.f);
-        Vec3 pv, nv = {{zero, zero, zero}};
-        for (int c = 0; c < 3; ++c) pv.c[c] = m_wv.Point(p, c);
-        if (l.normal >= 0) {
-            const Vec3 n = LoadVec3(b, l.normal);
-            for (int c = 0; c < 3; ++c) nv.c[c] = m_normal.Direction(n, c);
-        }
-        const Rgba vd = l.diffuse >= 0 ? LoadColor(b, l.diffuse) : Rgba{{one, one, one, one}};
-        const Rgba vs = l.specular >= 0 ? LoadColor(b, l.specular) : Rgba{{zero, zero, zero, zero}};
-        LitLanes lit = Light(pv, nv, vd, vs);
-        const Lanes scale = Splat(255.f);
-        for (int c = 0; c < 4; ++c) d[c] = Mul(lit.diffuse.c[c], scale);
-        for (int c = 0; c < 3; ++c) s[c] = Mul(lit.specular.c[c], scale);
-        s[3] = zero;  // the unused slot after specular
-        _MM_TRANSPOSE4_PS(d[0], d[1], d[2], d[3]);
-        _MM_TRANSPOSE4_PS(s[0], s[1], s[2], s[3]);
-    } else {
-        for (int k = 0; k < kLanes; ++k) UnlitColors(l, b.v[k], &d[k], &s[k]);
-    }
-    for (int k = 0; k < b.count; ++k) {
-        const Lanes t = TexCoords(m_tex, b.v[k]);
-        _mm_storeu_ps(&out[k].attr[kAttrDiffuse], d[k]);
-        _mm_storeu_ps(&out[k].attr[kAttrSpecular], s[k]);
-        _mm_storeu_ps(&out[k].attr[kAttrTex0], t);
-        if (!screen) continue;
-        _mm_storeu_ps(&screen[k].attr[kAttrDiffuse], d[k]);
-        _mm_storeu_ps(&screen[k].attr[kAttrSpecular], s[k]);
-        _mm_storeu_ps(&screen[k].attr[kAttrTex0], t);
-    }
+    return _mm_setr_ps(ReadFloat(v[0] + offset), ReadFloat(v[1] + offset), ReadFloat(v[2] + offset),
+                       ReadFloat(v[3] + offset));
 }
+
+[[gnu::always_inline]] inline Lanes FromTable(const float* table, const DWORD* d, int shift)
+{
+    return _mm_setr_ps(table[(d[0] >> shift) & 0xFF], table[(d[1] >> shift) & 0xFF], table[(d[2] >> shift) & 0xFF],
+                       table[(d[3] >> shift) & 0xFF]);
+}
+
+// Four values of every lane to one register per vertex.
+[[gnu::always_inline]] inline void ToVertices(const Lanes (&s)[4], __m128 (&v)[kLanes])
+{
+    for (int c = 0; c < 4; ++c) v[c] = s[c];
+    _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+}
+
+#include "vertex_batch.h"
+
+}  // namespace sse
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// Eight vertices to an AVX register, for processors that have AVX2. Only "avx2" is enabled,
+// not "fma", so no multiply and add is ever fused and the lanes round as the SSE ones do.
+namespace avx {
+
+using Lanes = __m256;
+constexpr int kLanes = 8;
+
+Lanes Splat(float f) { return _mm256_set1_ps(f); }
+Lanes Zero() { return _mm256_setzero_ps(); }
+Lanes AllOnes() { return _mm256_castsi256_ps(_mm256_set1_epi32(-1)); }
+Lanes Bits(uint32_t b) { return _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(b))); }
+Lanes Add(Lanes a, Lanes b) { return _mm256_add_ps(a, b); }
+Lanes Sub(Lanes a, Lanes b) { return _mm256_sub_ps(a, b); }
+Lanes Mul(Lanes a, Lanes b) { return _mm256_mul_ps(a, b); }
+Lanes Div(Lanes a, Lanes b) { return _mm256_div_ps(a, b); }
+Lanes Sqrt(Lanes a) { return _mm256_sqrt_ps(a); }
+Lanes Min(Lanes a, Lanes b) { return _mm256_min_ps(a, b); }
+Lanes And(Lanes a, Lanes b) { return _mm256_and_ps(a, b); }
+Lanes AndNot(Lanes a, Lanes b) { return _mm256_andnot_ps(a, b); }
+Lanes Or(Lanes a, Lanes b) { return _mm256_or_ps(a, b); }
+Lanes Xor(Lanes a, Lanes b) { return _mm256_xor_ps(a, b); }
+// The predicates of the SSE compares, NaN included: ordered for the plain ones, unordered
+// (true on NaN) for the negated ones.
+Lanes CmpGt(Lanes a, Lanes b) { return _mm256_cmp_ps(a, b, _CMP_GT_OS); }
+Lanes CmpLt(Lanes a, Lanes b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
+Lanes CmpLe(Lanes a, Lanes b) { return _mm256_cmp_ps(a, b, _CMP_LE_OS); }
+Lanes CmpNgt(Lanes a, Lanes b) { return _mm256_cmp_ps(a, b, _CMP_NGT_US); }
+Lanes CmpNle(Lanes a, Lanes b) { return _mm256_cmp_ps(a, b, _CMP_NLE_US); }
+int MaskOf(Lanes a) { return _mm256_movemask_ps(a); }
+Lanes Load(const float* f) { return _mm256_load_ps(f); }
+void Store(float* f, Lanes a) { _mm256_store_ps(f, a); }
+
+[[gnu::always_inline]] inline Lanes FiniteMask(const Lanes p[4])
+{
+    const __m256i absMask = _mm256_set1_epi32(0x7FFFFFFF), inf = _mm256_set1_epi32(0x7F800000);
+    __m256i finite = _mm256_set1_epi32(-1);
+    for (int c = 0; c < 4; ++c)
+        finite = _mm256_and_si256(finite, _mm256_cmpgt_epi32(inf, _mm256_and_si256(_mm256_castps_si256(p[c]), absMask)));
+    return _mm256_castsi256_ps(finite);
+}
+
+[[gnu::always_inline]] inline Lanes Gather(const uint8_t* const* v, int offset)
+{
+    return _mm256_setr_ps(ReadFloat(v[0] + offset), ReadFloat(v[1] + offset), ReadFloat(v[2] + offset),
+                          ReadFloat(v[3] + offset), ReadFloat(v[4] + offset), ReadFloat(v[5] + offset),
+                          ReadFloat(v[6] + offset), ReadFloat(v[7] + offset));
+}
+
+[[gnu::always_inline]] inline Lanes FromTable(const float* table, const DWORD* d, int shift)
+{
+    return _mm256_setr_ps(table[(d[0] >> shift) & 0xFF], table[(d[1] >> shift) & 0xFF], table[(d[2] >> shift) & 0xFF],
+                          table[(d[3] >> shift) & 0xFF], table[(d[4] >> shift) & 0xFF], table[(d[5] >> shift) & 0xFF],
+                          table[(d[6] >> shift) & 0xFF], table[(d[7] >> shift) & 0xFF]);
+}
+
+[[gnu::always_inline]] inline void ToVertices(const Lanes (&s)[4], __m128 (&v)[kLanes])
+{
+    for (int c = 0; c < 4; ++c) {
+        v[c] = _mm256_castps256_ps128(s[c]);
+        v[4 + c] = _mm256_extractf128_ps(s[c], 1);
+    }
+    _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+    _MM_TRANSPOSE4_PS(v[4], v[5], v[6], v[7]);
+}
+
+#include "vertex_batch.h"
+
+}  // namespace avx
+
+#pragma GCC pop_options
 
 // The colours of an unlit vertex: its own, or white and black.
 void CopyColors(const FvfLayout& l, const uint8_t* v, ClipVertex& o)
@@ -671,13 +487,8 @@ void ProcessVertices(const VertexProgram& prog, const uint8_t* vertices, UINT st
         }
         return;
     }
-    const BatchProcessor batches(prog);
-    for (UINT i = 0; i < count; i += kLanes) {
-        Batch b;
-        b.count = static_cast<int>(std::min<UINT>(kLanes, count - i));
-        for (int k = 0; k < kLanes; ++k) b.v[k] = vertex(i + static_cast<UINT>(std::min(k, b.count - 1)));
-        batches.Run(b, out + i, screen ? screen + i : nullptr);
-    }
+    if (Avx2KernelsEnabled()) avx::ProcessBatches(prog, vertices, stride, first, count, out, screen);
+    else sse::ProcessBatches(prog, vertices, stride, first, count, out, screen);
 }
 
 }  // namespace d3d8ref

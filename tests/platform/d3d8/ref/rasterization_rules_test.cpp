@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raster_test_support.h"
+#include "span_kernels.h"
 #include "triangle_rasterizer.h"
 
 using namespace reftest;
@@ -270,32 +271,42 @@ TEST_P(ManySmallTriangles, MatchTheEdgeFunctionsInEveryTile)
                                  static_cast<float>(static_cast<double>(f.Y[i]) / kOne), 0.5f, 1.f, color, 0.f, 0.f});
         if (n % 2) std::swap(v[v.size() - 1], v[v.size() - 2]);
     }
-    TestTarget t(kW, kH);
-    t.RenderState(D3DRS_ZENABLE) = FALSE;
-    t.RenderState(D3DRS_CULLMODE) = D3DCULL_NONE;
-    if (c.additive) {
-        t.RenderState(D3DRS_ALPHABLENDENABLE) = TRUE;
-        t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_ONE;
-        t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_ONE;
-    }
-    ASSERT_EQ(t.Clear(kBlack), S_OK);
-    ASSERT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, kCount, v, kTLVertexFvf), S_OK);
-
-    int covered = 0, failures = 0;
+    std::vector<uint32_t> expected(kW * kH);
+    int covered = 0;
     for (int py = 0; py < kH; ++py)
         for (int px = 0; px < kW; ++px) {
             int hits = 0, last = -1;
             for (int n = 0; n < kCount; ++n)
                 if (Covers(tris[n], px, py)) ++hits, last = n;
             covered += hits > 0;
-            const uint32_t expected = c.additive ? 0xFF000000u | static_cast<uint32_t>(std::min(255, 8 * hits)) << 16
-                                                 : (last < 0 ? kBlack : ColorOf(last));
-            if (t.Pixel(px, py) != expected && ++failures <= 10)
-                ADD_FAILURE() << "pixel " << px << "," << py << " is " << std::hex << t.Pixel(px, py) << ", expected "
-                              << expected << std::dec << " (" << hits << " triangles, last " << last << ")";
+            expected[py * kW + px] = c.additive ? 0xFF000000u | static_cast<uint32_t>(std::min(255, 8 * hits)) << 16
+                                                : (last < 0 ? kBlack : ColorOf(last));
         }
-    EXPECT_EQ(failures, 0);
     EXPECT_GT(covered, kW * kH / 10);
+
+    // The rows of small triangles come from four-pixel or eight-pixel registers.
+    for (bool avx2 : {false, true}) {
+        if (avx2 && !d3d8ref::Avx2Supported()) continue;
+        d3d8ref::SetAvx2KernelsEnabled(avx2);
+        TestTarget t(kW, kH);
+        t.RenderState(D3DRS_ZENABLE) = FALSE;
+        t.RenderState(D3DRS_CULLMODE) = D3DCULL_NONE;
+        if (c.additive) {
+            t.RenderState(D3DRS_ALPHABLENDENABLE) = TRUE;
+            t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_ONE;
+            t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_ONE;
+        }
+        ASSERT_EQ(t.Clear(kBlack), S_OK);
+        ASSERT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, kCount, v, kTLVertexFvf), S_OK);
+        d3d8ref::SetAvx2KernelsEnabled(true);
+        int failures = 0;
+        for (int py = 0; py < kH; ++py)
+            for (int px = 0; px < kW; ++px)
+                if (t.Pixel(px, py) != expected[py * kW + px] && ++failures <= 10)
+                    ADD_FAILURE() << (avx2 ? "AVX2" : "SSE2") << " pixel " << px << "," << py << " is " << std::hex
+                                  << t.Pixel(px, py) << ", expected " << expected[py * kW + px];
+        EXPECT_EQ(failures, 0) << (avx2 ? "AVX2" : "SSE2");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ManySmallTriangles,

@@ -11,6 +11,7 @@
 
 #include "raster_test_support.h"
 #include "ref_common.h"
+#include "span_kernels.h"
 #include "vertex_processing.h"
 
 using namespace reftest;
@@ -399,45 +400,52 @@ TEST(VertexProcessing, EveryVertexIsItsOwnFormulaBitForBit)
         const int total = 64;
         const std::vector<uint8_t> vertices = MakeVertices(program.layout, stride, total, program.layout.pretransformed);
 
-        // Every start and length up to a few groups, so no lane of a batch is skipped.
-        for (UINT first : {0u, 1u, 3u, 6u}) {
-            for (UINT count : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, total - first}) {
-                if (first + count > total) continue;
-                std::vector<ClipVertex> out(count + 1);
-                std::vector<d3d8ref::ScreenVertex> screen(count + 1);
-                std::memset(out.data(), 0x5A, out.size() * sizeof(ClipVertex));
-                std::memset(static_cast<void*>(screen.data()), 0x5A, screen.size() * sizeof(d3d8ref::ScreenVertex));
-                const std::vector<uint8_t> guard(reinterpret_cast<const uint8_t*>(&out[count]),
-                                                 reinterpret_cast<const uint8_t*>(&out[count]) + sizeof(ClipVertex));
-                d3d8ref::ProcessVertices(program, vertices.data(), stride, first, count, out.data(), screen.data());
-                for (UINT i = 0; i < count; ++i) {
-                    const ClipVertex e = Expected(program, vertices.data() + static_cast<size_t>(first + i) * stride);
-                    const ClipVertex& g = out[i];
-                    const std::string where = std::string(c.name) + ", vertex " + std::to_string(first + i);
-                    EXPECT_EQ(g.clipCode, e.clipCode) << where;
-                    EXPECT_EQ(std::memcmp(g.pos, e.pos, sizeof e.pos), 0) << where << ": position";
-                    // A dropped vertex's colours are never read, nor the screen slot of one that is clipped.
-                    if (e.clipCode & d3d8ref::kNonFinite) continue;
-                    for (int a = 0; a < d3d8ref::kAttrCount; ++a)
-                        EXPECT_EQ(std::memcmp(&g.attr[a], &e.attr[a], 4), 0)
-                            << where << ": attribute " << a << " is " << g.attr[a] << ", expected " << e.attr[a];
-                    if (e.clipCode & d3d8ref::kMustClip) continue;
-                    float xyzw[4];
-                    ExpectedScreen(program, t.State().viewport, e, xyzw);
-                    EXPECT_EQ(std::memcmp(&screen[i].x, xyzw, sizeof xyzw), 0)
-                        << where << ": screen " << screen[i].x << "," << screen[i].y << "," << screen[i].z << ","
-                        << screen[i].rhw << ", expected " << xyzw[0] << "," << xyzw[1] << "," << xyzw[2] << "," << xyzw[3];
-                    EXPECT_EQ(std::memcmp(screen[i].attr, e.attr, sizeof e.attr), 0) << where << ": screen attributes";
-                    // Clipped polygons go through the one-vertex projection; it must meet the batch's
-                    // vertices exactly or shared edges would crack.
-                    const d3d8ref::ScreenVertex one = d3d8ref::ProjectVertex(program, g);
-                    EXPECT_EQ(std::memcmp(&one.x, xyzw, sizeof xyzw), 0) << where << ": one-vertex projection";
+        // Every start and length up to a few groups of four or eight, so no lane of a batch is
+        // skipped, with four vertices to a register and, where the processor has AVX2, eight.
+        for (bool avx2 : {false, true}) {
+            if (avx2 && !d3d8ref::Avx2Supported()) continue;
+            d3d8ref::SetAvx2KernelsEnabled(avx2);
+            const char* width = avx2 ? " (eight lanes)" : " (four lanes)";
+            for (UINT first : {0u, 1u, 3u, 6u}) {
+                for (UINT count : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 15u, 16u, 17u, total - first}) {
+                    if (first + count > total) continue;
+                    std::vector<ClipVertex> out(count + 1);
+                    std::vector<d3d8ref::ScreenVertex> screen(count + 1);
+                    std::memset(out.data(), 0x5A, out.size() * sizeof(ClipVertex));
+                    std::memset(static_cast<void*>(screen.data()), 0x5A, screen.size() * sizeof(d3d8ref::ScreenVertex));
+                    const std::vector<uint8_t> guard(reinterpret_cast<const uint8_t*>(&out[count]),
+                                                     reinterpret_cast<const uint8_t*>(&out[count]) + sizeof(ClipVertex));
+                    d3d8ref::ProcessVertices(program, vertices.data(), stride, first, count, out.data(), screen.data());
+                    for (UINT i = 0; i < count; ++i) {
+                        const ClipVertex e = Expected(program, vertices.data() + static_cast<size_t>(first + i) * stride);
+                        const ClipVertex& g = out[i];
+                        const std::string where = std::string(c.name) + width + ", vertex " + std::to_string(first + i);
+                        EXPECT_EQ(g.clipCode, e.clipCode) << where;
+                        EXPECT_EQ(std::memcmp(g.pos, e.pos, sizeof e.pos), 0) << where << ": position";
+                        // A dropped vertex's colours are never read, nor the screen slot of one that is clipped.
+                        if (e.clipCode & d3d8ref::kNonFinite) continue;
+                        for (int a = 0; a < d3d8ref::kAttrCount; ++a)
+                            EXPECT_EQ(std::memcmp(&g.attr[a], &e.attr[a], 4), 0)
+                                << where << ": attribute " << a << " is " << g.attr[a] << ", expected " << e.attr[a];
+                        if (e.clipCode & d3d8ref::kMustClip) continue;
+                        float xyzw[4];
+                        ExpectedScreen(program, t.State().viewport, e, xyzw);
+                        EXPECT_EQ(std::memcmp(&screen[i].x, xyzw, sizeof xyzw), 0)
+                            << where << ": screen " << screen[i].x << "," << screen[i].y << "," << screen[i].z << ","
+                            << screen[i].rhw << ", expected " << xyzw[0] << "," << xyzw[1] << "," << xyzw[2] << "," << xyzw[3];
+                        EXPECT_EQ(std::memcmp(screen[i].attr, e.attr, sizeof e.attr), 0) << where << ": screen attributes";
+                        // Clipped polygons go through the one-vertex projection; it must meet the batch's
+                        // vertices exactly or shared edges would crack.
+                        const d3d8ref::ScreenVertex one = d3d8ref::ProjectVertex(program, g);
+                        EXPECT_EQ(std::memcmp(&one.x, xyzw, sizeof xyzw), 0) << where << ": one-vertex projection";
+                    }
+                    EXPECT_EQ(std::memcmp(&out[count], guard.data(), guard.size()), 0) << c.name << width << ": wrote past the end";
+                    const std::vector<uint8_t> untouched(sizeof(d3d8ref::ScreenVertex), 0x5A);
+                    EXPECT_EQ(std::memcmp(&screen[count], untouched.data(), untouched.size()), 0)
+                        << c.name << width << ": wrote a screen vertex past the end";
                 }
-                EXPECT_EQ(std::memcmp(&out[count], guard.data(), guard.size()), 0) << c.name << ": wrote past the end";
-                const std::vector<uint8_t> untouched(sizeof(d3d8ref::ScreenVertex), 0x5A);
-                EXPECT_EQ(std::memcmp(&screen[count], untouched.data(), untouched.size()), 0)
-                    << c.name << ": wrote a screen vertex past the end";
             }
         }
+        d3d8ref::SetAvx2KernelsEnabled(true);
     }
 }
