@@ -8,8 +8,6 @@
 
 namespace d3d8ref {
 
-struct LineGeometry;
-
 class LineRasterizer {
 public:
     // The pixels whose major-axis centre lies in [start, end), plus the end pixel when
@@ -18,8 +16,6 @@ public:
     void DrawPoint(const ScreenVertex& a, FragmentPipeline& pixels);
 
 private:
-    bool DrawScreenLinear(const ScreenVertex& a, const ScreenVertex& b, const LineGeometry& g, const PixelRect& clip,
-                          FragmentPipeline& pixels);
     // Any states, one batch of fragments at a time; kept out of line so that the common
     // case's frame stays small.
     [[gnu::noinline]] void DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, FragmentPipeline& pixels);

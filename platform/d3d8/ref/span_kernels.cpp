@@ -1,5 +1,6 @@
 #include "span_kernels.h"
 
+#include "line_setup.h"
 #include "simd_depth.h"
 
 #include <emmintrin.h>
@@ -621,7 +622,7 @@ inline int64_t WrappingAdd(int64_t a, int64_t b)
 // major stride and by the minor coordinate's whole part times the minor stride, so x-major
 // and y-major lines share the loop. kClampZ is off when the run's depth stays in range.
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kClampZ, class Color>
-void LineSteps(const FastTarget& t, const LineRun& l, int begin, int end, int64_t zf, int64_t depthStep, Color color)
+[[gnu::always_inline]] inline void LineSteps(const FastTarget& t, const LineRun& l, int begin, int end, int64_t zf, int64_t depthStep, Color color)
 {
     const ptrdiff_t colorPitch = t.colorPitch, depthPitch = t.depthPitch;
     const ptrdiff_t dir = l.dir;
@@ -655,7 +656,7 @@ void LineSteps(const FastTarget& t, const LineRun& l, int begin, int end, int64_
 // are made for one size, and the depth needs no clamping: one pixel index, scaled by the
 // address arithmetic, reaches both, which leaves the loop a register for each of its sums.
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
-void LineStepsShared(const FastTarget& t, const LineRun& l, int begin, int end, int64_t zf, int64_t depthStep,
+[[gnu::always_inline]] inline void LineStepsShared(const FastTarget& t, const LineRun& l, int begin, int end, int64_t zf, int64_t depthStep,
                      PackedLineColor color)
 {
     using DepthWord = std::conditional_t<kDepthBytes == 2, uint16_t, uint32_t>;
@@ -680,7 +681,7 @@ void LineStepsShared(const FastTarget& t, const LineRun& l, int begin, int end, 
 }
 
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
-void LineKernel(const FastTarget& t, const LineRun& l)
+[[gnu::always_inline]] inline void DrawLineRun(const FastTarget& t, const LineRun& l)
 {
     int begin, end;
     if (!VisibleSteps(l, &begin, &end)) return;
@@ -714,6 +715,28 @@ void LineKernel(const FastTarget& t, const LineRun& l)
         LineStepsShared<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, l, begin, end, zf, dz, color);
     else
         LineSteps<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(t, l, begin, end, zf, dz, color);
+}
+
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+void LineKernel(const FastTarget& t, const LineRun& l)
+{
+    DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, l);
+}
+
+// From the ends to the pixels in one function, so that the run never leaves registers.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+LineOutcome LineFromEnds(const FastTarget& t, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, const PixelRect& clip)
+{
+    LineGeometry g;
+    switch (MeasureLine(a, b, lastPixel, clip, &g)) {
+    case LineShape::kNone: return LineOutcome::kDone;
+    case LineShape::kPoint: return LineOutcome::kPoint;
+    case LineShape::kLine: break;
+    }
+    LineRun run;
+    if (!ScreenLinearLineRun(a, b, g, clip, &run)) return LineOutcome::kGeneral;
+    DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, run);
+    return LineOutcome::kDone;
 }
 
 template <bool kContiguous, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
@@ -1085,6 +1108,12 @@ struct LineOf {
     static FastLineKernel Of() { return &LineKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
 };
 
+template <bool kBlend>
+struct LineFromEndsOf {
+    template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
+    static DiffuseLineKernel Of() { return &LineFromEnds<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
+};
+
 }  // namespace
 
 namespace {
@@ -1098,6 +1127,13 @@ FastLineKernel FindFastLineKernel(const FastKernelKey& key)
     if (!s_fastLines.load(std::memory_order_relaxed)) return nullptr;
     if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
     return key.blend ? PickByDepth<LineOf<true>>(key) : PickByDepth<LineOf<false>>(key);
+}
+
+DiffuseLineKernel FindDiffuseLineKernel(const FastKernelKey& key)
+{
+    if (!s_fastLines.load(std::memory_order_relaxed)) return nullptr;
+    if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
+    return key.blend ? PickByDepth<LineFromEndsOf<true>>(key) : PickByDepth<LineFromEndsOf<false>>(key);
 }
 
 namespace {

@@ -104,7 +104,9 @@ struct LineRun {
 };
 using FastLineKernel = void (*)(const FastTarget& target, const LineRun& line);
 FastLineKernel FindFastLineKernel(const FastKernelKey& key);
-// Tests turn the line loop off to compare it with the general per-fragment path.
+// The same loops with the line's set-up from its ends (line_setup.h) in one call.
+DiffuseLineKernel FindDiffuseLineKernel(const FastKernelKey& key);
+// Tests turn the line loops off to compare them with the general per-fragment path.
 void SetFastLinesEnabled(bool enabled);
 
 // Textured loops: stage 0 modulates a point-sampled, wrapped texture of one level with
