@@ -98,7 +98,7 @@ void LineRasterizer::DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, b
     const int count = (last - first) * dir + 1;
     if (!perspective && pixels.HasLinePath()) {
         const float t = static_cast<float>(first) - major0;
-        LineRun run = StartLineRun(g, clip);
+        LineRun run = StartLineRun(g);
         for (int c = 0; c < 4; ++c) {
             const float v = base[kAttrDiffuse + c] + grad[kAttrDiffuse + c] * t;
             const float clamped = v > 0.f ? (v < 255.f ? v : 255.f) : 0.f;

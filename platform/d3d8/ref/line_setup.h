@@ -13,11 +13,14 @@
 
 namespace d3d8ref {
 
+static_assert(sizeof(PixelRect) == 4 * sizeof(int), "MeasureLine reads a clip rectangle as four lanes");
+
 // Where a line's pixels lie: the major axis, its direction, the first and last pixel centre
 // along it inside the clip rectangle, and the values the steps are taken from.
 struct LineGeometry {
     bool xMajor;
     int dir, first, last;
+    int minorLo, minorHi;  // the clip rectangle's on the minor axis, inclusive
     float major0, minor0, dMajor, slope, inv;
     float rhwLo, rhwRatio;  // the smaller rhw of the ends, and the larger over it less one
 };
@@ -43,7 +46,10 @@ enum class LineShape { kNone, kPoint, kLine };
     const __m128 delta = _mm_sub_ps(_mm_movehl_ps(mm, mm), mm);                     // dMajor dMinor
     const float dMajor = _mm_cvtss_f32(delta);
     if (dMajor == 0.f) return lastPixel ? LineShape::kPoint : LineShape::kNone;
-    const int dir = dMajor > 0.f ? 1 : -1;
+    // The axes and the direction are as likely one way as the other along a wireframe, so they
+    // pick values by masks rather than by branches: back, all ones when walking towards -major.
+    const int back = -static_cast<int>(dMajor < 0.f);
+    const int dir = 1 | back;
     // slope = dMinor / dMajor, inv = 1 / dMajor and the ends' rhw ratio, each rounded as the
     // scalar division. std::min(x, y) is y < x ? y : x, which is minss(y, x); likewise for max.
     const __m128 rhwA = _mm_load_ss(&a.rhw), rhwB = _mm_load_ss(&b.rhw);
@@ -54,7 +60,7 @@ enum class LineShape { kNone, kPoint, kLine };
                                 _mm_movelh_ps(_mm_shuffle_ps(delta, delta, 0), rhwLo));
     // Walking towards -major is walking towards +major on the negated axis, where the first
     // pixel is a ceiling and the last a floor (or the ceiling less one without the last pixel).
-    const __m128 flip = _mm_castsi128_ps(_mm_set1_epi32(dir > 0 ? 0 : static_cast<int>(0x80000000u)));
+    const __m128 flip = _mm_castsi128_ps(_mm_set1_epi32(back & static_cast<int>(0x80000000u)));
     const __m128 w = _mm_xor_ps(_mm_shuffle_ps(mm, mm, _MM_SHUFFLE(2, 0, 2, 0)), flip);  // dir * (major0 major1 ...)
     const __m128i wi = _mm_cvttps_epi32(w);
     const __m128 wf = _mm_cvtepi32_ps(wi);
@@ -62,14 +68,21 @@ enum class LineShape { kNone, kPoint, kLine };
     const __m128i floor = _mm_add_epi32(wi, _mm_castps_si128(_mm_cmpgt_ps(wf, w)));
     int f = _mm_cvtsi128_si32(ceil);
     int l = lastPixel ? _mm_cvtsi128_si32(_mm_shuffle_epi32(floor, 1)) : _mm_cvtsi128_si32(_mm_shuffle_epi32(ceil, 1)) - 1;
-    const int lo = xMajor ? clip.left : clip.top, hi = (xMajor ? clip.right : clip.bottom) - 1;
-    f = std::max(f, dir > 0 ? lo : -hi);
-    l = std::min(l, dir > 0 ? hi : -lo);
+    // The clip rectangle as major lo, minor lo, major hi, minor hi (the highs exclusive).
+    const __m128i rect = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&clip));  // left top right bottom
+    const __m128i axes = _mm_castps_si128(pick);
+    const __m128i bounds = _mm_or_si128(_mm_and_si128(axes, rect),
+                                        _mm_andnot_si128(axes, _mm_shuffle_epi32(rect, _MM_SHUFFLE(2, 3, 0, 1))));
+    const int lo = _mm_cvtsi128_si32(bounds), hi = _mm_cvtsi128_si32(_mm_shuffle_epi32(bounds, 2)) - 1;
+    f = std::max(f, (lo & ~back) | (-hi & back));
+    l = std::min(l, (hi & ~back) | (-lo & back));
     if (f > l) return LineShape::kNone;
     g->xMajor = xMajor;
     g->dir = dir;
     g->first = f * dir;
     g->last = l * dir;
+    g->minorLo = _mm_cvtsi128_si32(_mm_shuffle_epi32(bounds, 1));
+    g->minorHi = _mm_cvtsi128_si32(_mm_shuffle_epi32(bounds, 3)) - 1;
     g->major0 = _mm_cvtss_f32(mm);
     g->minor0 = _mm_cvtss_f32(_mm_shuffle_ps(mm, mm, _MM_SHUFFLE(1, 1, 1, 1)));
     g->dMajor = dMajor;
@@ -81,7 +94,7 @@ enum class LineShape { kNone, kPoint, kLine };
 }
 
 // A run from the geometry's first pixel, its 16.16 minor position rounded down exactly.
-[[gnu::always_inline]] inline LineRun StartLineRun(const LineGeometry& g, const PixelRect& clip)
+[[gnu::always_inline]] inline LineRun StartLineRun(const LineGeometry& g)
 {
     LineRun run;
     run.count = (g.last - g.first) * g.dir + 1;
@@ -93,9 +106,10 @@ enum class LineShape { kNone, kPoint, kLine };
     run.minor -= static_cast<double>(run.minor) > minorStart;
     // slope * dir * 65536 is exact, and truncation is symmetric: the sign may come last.
     const int64_t step = static_cast<int64_t>(static_cast<double>(g.slope) * 65536.0);
-    run.minorStep = g.dir > 0 ? step : -step;
-    run.minorLo = g.xMajor ? clip.top : clip.left;
-    run.minorHi = (g.xMajor ? clip.bottom : clip.right) - 1;
+    const int64_t back = g.dir >> 1;  // all ones for -1
+    run.minorStep = (step ^ back) - back;
+    run.minorLo = g.minorLo;
+    run.minorHi = g.minorHi;
     return run;
 }
 
@@ -104,7 +118,7 @@ enum class LineShape { kNone, kPoint, kLine };
 // perspective. Each value comes from the same operations in the same order, so that the pixels
 // match bit for bit, four colours to a register. False when the line needs perspective.
 [[gnu::always_inline]] inline bool ScreenLinearLineRun(const ScreenVertex& a, const ScreenVertex& b, const LineGeometry& g,
-                                                       const PixelRect& clip, LineRun* out)
+                                                       LineRun* out)
 {
     const __m128 ca = _mm_loadu_ps(a.attr + kAttrDiffuse), cb = _mm_loadu_ps(b.attr + kAttrDiffuse);
     if (!(g.rhwLo > 0.f)) return false;
@@ -126,7 +140,7 @@ enum class LineShape { kNone, kPoint, kLine };
     const __m128 clamped = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.f));
 
     LineRun& run = *out;
-    run = StartLineRun(g, clip);
+    run = StartLineRun(g);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(run.color),
                      _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(65536.f))), _mm_set1_epi32(0x8000)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(run.colorStep),

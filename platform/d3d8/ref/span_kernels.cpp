@@ -22,17 +22,22 @@ inline float Clamp255(float v) { return v > 0.f ? (v < 255.f ? v : 255.f) : 0.f;
 
 // One pixel: the depth test and write, then the colour write. Branch-free: a failed
 // fragment stores back what was there, which costs less than mispredicting the z test
-// along the edges of a wireframe pass.
-template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+// along the edges of a wireframe pass. kMasked selects with masks, where the compiler would
+// otherwise turn the selections back into a branch.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kMasked = false>
 inline void LinePixel(uint8_t* cp, uint8_t* dp, uint32_t z, uint32_t color)
 {
     static_assert(kDepthBytes != 2 || kDepthShift == 0, "16-bit depth fills its whole word");
+    auto select = [](bool pass, uint32_t yes, uint32_t no) {
+        if constexpr (kMasked) return no ^ ((yes ^ no) & (0u - static_cast<uint32_t>(pass)));
+        else return pass ? yes : no;
+    };
     bool pass = true;
     if constexpr (kDepthBytes == 2) {
         uint16_t* d = reinterpret_cast<uint16_t*>(dp);
         const uint32_t old = *d;
         pass = kLessEqual ? z <= old : z < old;
-        if constexpr (kZWrite) *d = static_cast<uint16_t>(pass ? z : old);
+        if constexpr (kZWrite) *d = static_cast<uint16_t>(select(pass, z, old));
     } else if constexpr (kDepthBytes == 4) {
         uint32_t* d = reinterpret_cast<uint32_t*>(dp);
         const uint32_t old = *d;
@@ -42,7 +47,7 @@ inline void LinePixel(uint8_t* cp, uint8_t* dp, uint32_t z, uint32_t color)
             uint32_t updated;
             if constexpr (kDepthShift == 0) updated = z;
             else updated = (old & ((1u << kDepthShift) - 1)) | (z << kDepthShift);
-            *d = pass ? updated : old;
+            *d = select(pass, updated, old);
         }
     }
     uint32_t* px = reinterpret_cast<uint32_t*>(cp);
@@ -50,7 +55,7 @@ inline void LinePixel(uint8_t* cp, uint8_t* dp, uint32_t z, uint32_t color)
     uint32_t out;
     if constexpr (kBlend) out = BlendClassic(color, old);
     else out = color;
-    *px = pass ? out : old;
+    *px = select(pass, out, old);
 }
 
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
@@ -661,8 +666,11 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
 {
     using DepthWord = std::conditional_t<kDepthBytes == 2, uint16_t, uint32_t>;
     const ptrdiff_t width = t.colorPitch / 4, dir = l.dir;
-    const ptrdiff_t major = l.xMajor ? dir : width * dir, minorStride = l.xMajor ? width : 1;
-    ptrdiff_t index = (l.xMajor ? 1 : width) * (l.major0 + begin * dir);
+    // Masks rather than branches: the axis is as likely one as the other.
+    const ptrdiff_t xMajor = -static_cast<ptrdiff_t>(l.xMajor);
+    const ptrdiff_t majorStride = (width & ~xMajor) | (1 & xMajor), minorStride = (width & xMajor) | (1 & ~xMajor);
+    const ptrdiff_t major = majorStride * dir;
+    ptrdiff_t index = majorStride * (l.major0 + begin * dir);
     uint32_t* const colorBase = reinterpret_cast<uint32_t*>(t.color);
     DepthWord* const depthBase = reinterpret_cast<DepthWord*>(t.depth);
     int64_t minor = l.minor + l.minorStep * begin;
@@ -671,8 +679,8 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
         const ptrdiff_t p = index + (minor >> 16) * minorStride;
         uint8_t* dp = nullptr;
         if constexpr (kDepthBytes != 0) dp = reinterpret_cast<uint8_t*>(depthBase + p);
-        LinePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(reinterpret_cast<uint8_t*>(colorBase + p), dp,
-                                                                         static_cast<uint32_t>(zf >> 16), color.Get());
+        LinePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(reinterpret_cast<uint8_t*>(colorBase + p), dp,
+                                                                               static_cast<uint32_t>(zf >> 16), color.Get());
         index += major;
         minor += minorStep;
         zf = WrappingAdd(zf, depthStep);
@@ -725,7 +733,8 @@ void LineKernel(const FastTarget& t, const LineRun& l)
 
 // From the ends to the pixels in one function, so that the run never leaves registers.
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
-LineOutcome LineFromEnds(const FastTarget& t, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, const PixelRect& clip)
+[[gnu::always_inline]] inline LineOutcome LineFromEndsBody(const FastTarget& t, const ScreenVertex& a, const ScreenVertex& b,
+                                                           bool lastPixel, const PixelRect& clip)
 {
     LineGeometry g;
     switch (MeasureLine(a, b, lastPixel, clip, &g)) {
@@ -734,10 +743,29 @@ LineOutcome LineFromEnds(const FastTarget& t, const ScreenVertex& a, const Scree
     case LineShape::kLine: break;
     }
     LineRun run;
-    if (!ScreenLinearLineRun(a, b, g, clip, &run)) return LineOutcome::kGeneral;
+    if (!ScreenLinearLineRun(a, b, g, &run)) return LineOutcome::kGeneral;
     DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, run);
     return LineOutcome::kDone;
 }
+
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+LineOutcome LineFromEnds(const FastTarget& t, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, const PixelRect& clip)
+{
+    return LineFromEndsBody<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, a, b, lastPixel, clip);
+}
+
+// The same code in AVX encodings, three operands and no FMA (which would round differently):
+// the set-up's many moves and broadcasts shrink. FindDiffuseLineKernel's run-time check alone
+// reaches it.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+LineOutcome LineFromEndsAvx2(const FastTarget& t, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel,
+                             const PixelRect& clip)
+{
+    return LineFromEndsBody<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, a, b, lastPixel, clip);
+}
+#pragma GCC pop_options
 
 template <bool kContiguous, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
@@ -1108,10 +1136,14 @@ struct LineOf {
     static FastLineKernel Of() { return &LineKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
 };
 
-template <bool kBlend>
+template <bool kBlend, bool kAvx2>
 struct LineFromEndsOf {
     template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
-    static DiffuseLineKernel Of() { return &LineFromEnds<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
+    static DiffuseLineKernel Of()
+    {
+        if constexpr (kAvx2) return &LineFromEndsAvx2<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+        else return &LineFromEnds<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+    }
 };
 
 }  // namespace
@@ -1129,13 +1161,6 @@ FastLineKernel FindFastLineKernel(const FastKernelKey& key)
     return key.blend ? PickByDepth<LineOf<true>>(key) : PickByDepth<LineOf<false>>(key);
 }
 
-DiffuseLineKernel FindDiffuseLineKernel(const FastKernelKey& key)
-{
-    if (!s_fastLines.load(std::memory_order_relaxed)) return nullptr;
-    if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
-    return key.blend ? PickByDepth<LineFromEndsOf<true>>(key) : PickByDepth<LineFromEndsOf<false>>(key);
-}
-
 namespace {
 std::atomic<bool> s_avx2Kernels{true};
 }  // namespace
@@ -1147,6 +1172,15 @@ bool Avx2Supported()
 }
 
 void SetAvx2KernelsEnabled(bool enabled) { s_avx2Kernels.store(enabled, std::memory_order_relaxed); }
+
+DiffuseLineKernel FindDiffuseLineKernel(const FastKernelKey& key)
+{
+    if (!s_fastLines.load(std::memory_order_relaxed)) return nullptr;
+    if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
+    if (Avx2Supported() && s_avx2Kernels.load(std::memory_order_relaxed))
+        return key.blend ? PickByDepth<LineFromEndsOf<true, true>>(key) : PickByDepth<LineFromEndsOf<false, true>>(key);
+    return key.blend ? PickByDepth<LineFromEndsOf<true, false>>(key) : PickByDepth<LineFromEndsOf<false, false>>(key);
+}
 
 FastRowsKernel FindFastRowsKernel(const FastKernelKey& key)
 {

@@ -262,10 +262,15 @@ TEST(FastLines, SameBytesAsTheGeneralPixelStage)
         {D3DFMT_D16, D3DCMP_LESS, FALSE, TRUE, FALSE},        {D3DFMT_D32, D3DCMP_LESSEQUAL, TRUE, TRUE, TRUE},
         {D3DFMT_UNKNOWN, D3DCMP_LESSEQUAL, TRUE, FALSE, TRUE}, {D3DFMT_UNKNOWN, D3DCMP_LESSEQUAL, TRUE, TRUE, FALSE},
     };
+    // The line loops come in the baseline and the AVX encodings; both must give the general bytes.
+    for (const bool avx2 : {true, false})
     for (const LinesCase& c : cases) {
+        if (avx2 && !d3d8ref::Avx2Supported()) continue;
         SCOPED_TRACE(testing::Message() << "depth " << c.depth << " zfunc " << c.zFunc << " zwrite " << c.zWrite << " blend "
-                                        << c.blend << " last pixel " << c.lastPixel);
+                                        << c.blend << " last pixel " << c.lastPixel << " avx2 " << avx2);
+        d3d8ref::SetAvx2KernelsEnabled(avx2);
         const Image fast = RenderLines(c, true), general = RenderLines(c, false);
+        d3d8ref::SetAvx2KernelsEnabled(true);
         ASSERT_EQ(fast.color.size(), general.color.size());
         int differing = 0, drawn = 0;
         for (size_t i = 0; i < fast.color.size(); ++i) {
@@ -418,10 +423,15 @@ TEST(FastLines, TileEdgesClippingAndLengthsGiveTheGeneralPathsBytes)
         {D3DFMT_D16, true, D3DCMP_LESSEQUAL, FALSE, TRUE, true},     {D3DFMT_UNKNOWN, true, D3DCMP_LESSEQUAL, FALSE, TRUE, false},
         {D3DFMT_UNKNOWN, false, D3DCMP_LESSEQUAL, TRUE, FALSE, true},
     };
+    for (const bool avx2 : {true, false})
     for (const LineEdgesCase& c : cases) {
+        if (avx2 && !d3d8ref::Avx2Supported()) continue;
         SCOPED_TRACE(testing::Message() << "depth " << c.depth << " tight " << c.tight << " zfunc " << c.zFunc << " blend "
-                                        << c.blend << " last pixel " << c.lastPixel << " one draw each " << c.oneDrawEach);
+                                        << c.blend << " last pixel " << c.lastPixel << " one draw each " << c.oneDrawEach
+                                        << " avx2 " << avx2);
+        d3d8ref::SetAvx2KernelsEnabled(avx2);
         const Image fast = RenderEdgeLines(c, true), general = RenderEdgeLines(c, false);
+        d3d8ref::SetAvx2KernelsEnabled(true);
         ASSERT_EQ(fast.color.size(), general.color.size());
         int differing = 0, drawn = 0;
         for (size_t i = 0; i < fast.color.size(); ++i) {
