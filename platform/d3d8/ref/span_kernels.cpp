@@ -657,10 +657,89 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
     }
 }
 
+// LineStepsShared four pixels a step for processors with AVX2, where the line loop writes
+// plain colours into 32-bit depth or none: the positions, depths and colours of four steps at
+// once, the depth and colour read by gathers, and four plain stores of what the selections keep.
+// The steps of one line never meet, so none of the four reads waits for another's write. The
+// values are the scalar loop's sums lane for lane, so the bytes are too.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// v + k * d for lanes k = 0..3, and 4 * d, wrapping as the scalar sums do.
+inline __m256i Ramp4(int64_t v, int64_t d)
+{
+    const uint64_t u = static_cast<uint64_t>(v), e = static_cast<uint64_t>(d);
+    return _mm256_setr_epi64x(static_cast<int64_t>(u), static_cast<int64_t>(u + e), static_cast<int64_t>(u + 2 * e),
+                              static_cast<int64_t>(u + 3 * e));
+}
+inline __m256i Times4(int64_t d) { return _mm256_set1_epi64x(static_cast<int64_t>(static_cast<uint64_t>(d) * 4)); }
+
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
+[[gnu::noinline]] void LineStepsShared4(uint32_t* colorBase, uint32_t* depthBase, ptrdiff_t index, ptrdiff_t major,
+                                        ptrdiff_t minorStride, int64_t minor, int64_t minorStep, int64_t zf, int64_t zStep,
+                                        __m128i color, __m128i colorStep, int n)
+{
+    static_assert(kDepthBytes == 0 || kDepthBytes == 4, "gathers read 32-bit words");
+    __m256i pos = Ramp4(index, major), minors = Ramp4(minor, minorStep), depths = Ramp4(zf, zStep);
+    const __m256i posStep = Times4(major), minorStep4 = Times4(minorStep), zStep4 = Times4(zStep);
+    const __m256i stride = _mm256_set1_epi64x(minorStride);
+    // Colours of steps 0 and 1 in one register, 2 and 3 in the other.
+    const __m128i color1 = _mm_add_epi32(color, colorStep), twice = _mm_add_epi32(colorStep, colorStep);
+    __m256i colors01 = _mm256_inserti128_si256(_mm256_castsi128_si256(color), color1, 1);
+    __m256i colors23 = _mm256_add_epi32(colors01, _mm256_broadcastsi128_si256(twice));
+    const __m256i colorStep4 = _mm256_broadcastsi128_si256(_mm_add_epi32(twice, twice));
+    const __m256i evenWords = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6), pixelOrder = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    for (int i = 0; i < n; i += 4) {
+        const int left = n - i;
+        // Rows (or columns) are whole and below 2^32 for visible steps, so the unsigned
+        // 32-bit product is exact.
+        const __m256i at = _mm256_add_epi64(pos, _mm256_mul_epu32(_mm256_srli_epi64(minors, 16), stride));
+        // The scalar packs of each step's colour; they come out as steps 0 2 | 1 3.
+        const __m256i words = _mm256_packs_epi32(_mm256_srli_epi32(colors01, 16), _mm256_srli_epi32(colors23, 16));
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        __m128i out = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, pixelOrder));
+        __m128i depthOut = _mm_setzero_si128();
+        if constexpr (kDepthBytes == 4) {
+            const __m128i live = _mm_cmpgt_epi32(_mm_set1_epi32(left), lanes);
+            // Depth in range all along (the caller checked), so the shift needs no sign.
+            const __m128i z = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_srli_epi64(depths, 16), evenWords));
+            const __m128i old = _mm256_mask_i64gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(depthBase), at, live, 4);
+            const __m128i stored = kDepthShift ? _mm_srli_epi32(old, kDepthShift) : old;
+            // Unsigned z <= stored is max(z, stored) == stored; z < stored is its converse's negation.
+            const __m128i pass = kLessEqual ? _mm_cmpeq_epi32(_mm_max_epu32(z, stored), stored)
+                                            : _mm_xor_si128(_mm_cmpeq_epi32(_mm_max_epu32(stored, z), z), _mm_set1_epi32(-1));
+            if constexpr (kZWrite) {
+                __m128i updated = z;
+                if constexpr (kDepthShift != 0)
+                    updated = _mm_or_si128(_mm_and_si128(old, _mm_set1_epi32((1 << kDepthShift) - 1)), _mm_slli_epi32(z, kDepthShift));
+                depthOut = _mm_blendv_epi8(old, updated, pass);
+            }
+            const __m128i oldColor = _mm256_mask_i64gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(colorBase), at, live, 4);
+            out = _mm_blendv_epi8(oldColor, out, pass);
+        }
+        alignas(32) int64_t where[4];
+        alignas(16) uint32_t depth[4], pixel[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(where), at);
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixel), out);
+        if constexpr (kDepthBytes == 4 && kZWrite) _mm_store_si128(reinterpret_cast<__m128i*>(depth), depthOut);
+        const int m = left < 4 ? left : 4;
+        for (int k = 0; k < m; ++k) {
+            if constexpr (kDepthBytes == 4 && kZWrite) depthBase[where[k]] = depth[k];
+            colorBase[where[k]] = pixel[k];
+        }
+        pos = _mm256_add_epi64(pos, posStep);
+        minors = _mm256_add_epi64(minors, minorStep4);
+        depths = _mm256_add_epi64(depths, zStep4);
+        colors01 = _mm256_add_epi32(colors01, colorStep4);
+        colors23 = _mm256_add_epi32(colors23, colorStep4);
+    }
+}
+#pragma GCC pop_options
+
 // The same where the depth surface's rows hold as many pixels as the colour rows, as when both
 // are made for one size, and the depth needs no clamping: one pixel index, scaled by the
 // address arithmetic, reaches both, which leaves the loop a register for each of its sums.
-template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kWide>
 [[gnu::always_inline]] inline void LineStepsShared(const FastTarget& t, const LineRun& l, int begin, int end, int64_t zf, int64_t depthStep,
                      PackedLineColor color)
 {
@@ -675,6 +754,12 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
     DepthWord* const depthBase = reinterpret_cast<DepthWord*>(t.depth);
     int64_t minor = l.minor + l.minorStep * begin;
     const int64_t minorStep = l.minorStep;
+    if constexpr (kWide && !kBlend && (kDepthBytes == 0 || kDepthBytes == 4)) {
+        LineStepsShared4<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(colorBase, reinterpret_cast<uint32_t*>(depthBase), index, major,
+                                                                        minorStride, minor, minorStep, zf, depthStep, color.c, color.dc,
+                                                                        end - begin);
+        return;
+    }
     for (int n = end - begin; n > 0; --n) {
         const ptrdiff_t p = index + (minor >> 16) * minorStride;
         uint8_t* dp = nullptr;
@@ -688,7 +773,7 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
     }
 }
 
-template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kWide>
 [[gnu::always_inline]] inline void DrawLineRun(const FastTarget& t, const LineRun& l)
 {
     int begin, end;
@@ -720,7 +805,7 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
     }
     const PackedLineColor color(l, begin);
     if (!clampZ && t.colorPitch % 4 == 0 && static_cast<int64_t>(t.depthPitch) * 4 == static_cast<int64_t>(t.colorPitch) * kDepthBytes)
-        LineStepsShared<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, l, begin, end, zf, dz, color);
+        LineStepsShared<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, kWide>(t, l, begin, end, zf, dz, color);
     else
         LineSteps<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(t, l, begin, end, zf, dz, color);
 }
@@ -728,11 +813,11 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 void LineKernel(const FastTarget& t, const LineRun& l)
 {
-    DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, l);
+    DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, false>(t, l);
 }
 
 // From the ends to the pixels in one function, so that the run never leaves registers.
-template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kWide>
 [[gnu::always_inline]] inline LineOutcome LineFromEndsBody(const FastTarget& t, const ScreenVertex& a, const ScreenVertex& b,
                                                            bool lastPixel, const PixelRect& clip)
 {
@@ -744,14 +829,14 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
     }
     LineRun run;
     if (!ScreenLinearLineRun(a, b, g, &run)) return LineOutcome::kGeneral;
-    DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, run);
+    DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, kWide>(t, run);
     return LineOutcome::kDone;
 }
 
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 LineOutcome LineFromEnds(const FastTarget& t, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, const PixelRect& clip)
 {
-    return LineFromEndsBody<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, a, b, lastPixel, clip);
+    return LineFromEndsBody<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, false>(t, a, b, lastPixel, clip);
 }
 
 // The same code in AVX encodings, three operands and no FMA (which would round differently):
@@ -763,7 +848,7 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
 LineOutcome LineFromEndsAvx2(const FastTarget& t, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel,
                              const PixelRect& clip)
 {
-    return LineFromEndsBody<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, a, b, lastPixel, clip);
+    return LineFromEndsBody<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(t, a, b, lastPixel, clip);
 }
 #pragma GCC pop_options
 

@@ -329,6 +329,7 @@ struct LineEdgesCase {
     DWORD zFunc;
     BOOL blend, lastPixel;
     bool oneDrawEach;  // below the count that bins a draw into 64-pixel tiles
+    BOOL zWrite = TRUE;
 };
 
 // Lines placed where the set-up and the loop take their special turns, each drawn both ways:
@@ -372,6 +373,7 @@ Image RenderEdgeLines(const LineEdgesCase& c, bool fast)
     t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_SRCALPHA;
     t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_INVSRCALPHA;
     t.RenderState(D3DRS_ZFUNC) = c.zFunc;
+    t.RenderState(D3DRS_ZWRITEENABLE) = c.zWrite;
     t.RenderState(D3DRS_LASTPIXEL) = c.lastPixel;
     std::vector<TLVertex> lines = EdgeLines();
     if (c.oneDrawEach) {
@@ -422,13 +424,17 @@ TEST(FastLines, TileEdgesClippingAndLengthsGiveTheGeneralPathsBytes)
         {D3DFMT_D32, true, D3DCMP_LESS, TRUE, TRUE, false},          {D3DFMT_D24X8, true, D3DCMP_LESSEQUAL, TRUE, FALSE, true},
         {D3DFMT_D16, true, D3DCMP_LESSEQUAL, FALSE, TRUE, true},     {D3DFMT_UNKNOWN, true, D3DCMP_LESSEQUAL, FALSE, TRUE, false},
         {D3DFMT_UNKNOWN, false, D3DCMP_LESSEQUAL, TRUE, FALSE, true},
+        // Tight 32-bit depth without blending takes the four-step loop: each depth layout and
+        // compare, and a test that leaves the depth alone.
+        {D3DFMT_D32, true, D3DCMP_LESS, FALSE, FALSE, false},         {D3DFMT_D24X8, true, D3DCMP_LESS, FALSE, TRUE, true},
+        {D3DFMT_D24S8, true, D3DCMP_LESSEQUAL, FALSE, TRUE, false, FALSE},
     };
     for (const bool avx2 : {true, false})
     for (const LineEdgesCase& c : cases) {
         if (avx2 && !d3d8ref::Avx2Supported()) continue;
         SCOPED_TRACE(testing::Message() << "depth " << c.depth << " tight " << c.tight << " zfunc " << c.zFunc << " blend "
                                         << c.blend << " last pixel " << c.lastPixel << " one draw each " << c.oneDrawEach
-                                        << " avx2 " << avx2);
+                                        << " z write " << c.zWrite << " avx2 " << avx2);
         d3d8ref::SetAvx2KernelsEnabled(avx2);
         const Image fast = RenderEdgeLines(c, true), general = RenderEdgeLines(c, false);
         d3d8ref::SetAvx2KernelsEnabled(true);
