@@ -223,6 +223,7 @@ void FragmentPipeline::ChooseFastKernels()
     m_perspectiveRows = m_texturedRows = m_blendRows = m_modulatedRows = nullptr;
     m_fastLine = nullptr;
     m_diffuseLine = nullptr;
+    m_perspectiveLine = nullptr;
     ChooseTexturedKernel();
     ChooseBlendSpanKernel();
     ChooseModulatedSpanKernel();
@@ -246,6 +247,7 @@ void FragmentPipeline::ChooseFastKernels()
     m_diffuseLine = FindDiffuseLineKernel(key);
     key.contiguous = false;
     m_fastList = FindFastKernel(key);
+    if (m_fastList) m_perspectiveLine = FindPerspectiveLineKernel(key);
 }
 
 void FragmentPipeline::ChooseBlendSpanKernel()

@@ -23,6 +23,8 @@ struct SpanPlanes;
 using SpanRowsKernel = void (*)(const FastTarget& target, const SpanPlanes& planes, const RowRange* rows, int count);
 struct LineRun;
 using FastLineKernel = void (*)(const FastTarget& target, const LineRun& line);
+struct PerspectiveLineRun;
+using PerspectiveLineKernelFn = void (*)(const FastTarget& target, const PerspectiveLineRun& line);
 // What a fused line loop made of a line: drawn (or nothing to draw), a line of no length whose
 // one pixel the caller draws, or one the general path takes (perspective).
 enum class LineOutcome { kDone, kPoint, kGeneral };
@@ -112,6 +114,9 @@ public:
     }
     // Inline: a wireframe frame draws tens of thousands of short lines.
     void DrawLineRun(const LineRun& line) { m_fastLine(*m_fastTarget, line); }
+    // Batches of perspective-correct lines that Process would hand to a fused loop's pixel list.
+    bool HasPerspectiveLinePath() const { return m_perspectiveLine != nullptr; }
+    void DrawPerspectiveLine(const PerspectiveLineRun& line) { m_perspectiveLine(*m_fastTarget, line); }
     // Sets the fixed-point steps from the float ones when the primitive is screen-linear.
     void PrepareSteps(Interpolants& in) const;
     // A run of n pixels from (x, y) to the right.
@@ -186,6 +191,7 @@ private:
     // Behind the arrays: eight bytes more ahead of them moved them, and the triangle loops
     // that reach them ran a tenth slower.
     DiffuseLineKernel m_diffuseLine = nullptr;
+    PerspectiveLineKernelFn m_perspectiveLine = nullptr;
 };
 
 }  // namespace d3d8ref

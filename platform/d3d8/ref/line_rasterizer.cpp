@@ -113,6 +113,10 @@ void LineRasterizer::DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, b
     }
     const int minorLo = xMajor ? clip.top : clip.left;
     const int minorHi = (xMajor ? clip.bottom : clip.right) - 1;
+    if (perspective && pixels.HasPerspectiveLinePath()) {
+        DrawPerspectiveBatches(g, base, grad, PerspectiveStarts{a.z, zGrad, qa, qGrad}, in, minorLo, minorHi, pixels);
+        return;
+    }
     FragmentBatch& batch = m_batch;
     batch.contiguous = false;
     for (int start = 0; start < count; start += kBatchSize) {
@@ -140,6 +144,34 @@ void LineRasterizer::DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, b
         }
         batch.count = n;
         if (alive) pixels.Process(in, batch);
+    }
+}
+
+void LineRasterizer::DrawPerspectiveBatches(const LineGeometry& g, const float* base, const float* grad, const PerspectiveStarts& s,
+                                            const Interpolants& in, int minorLo, int minorHi, FragmentPipeline& pixels)
+{
+    // The batches of the per-fragment loop in DrawGeneral, each started from the same values.
+    const int count = (g.last - g.first) * g.dir + 1;
+    PerspectiveLineRun run;
+    run.xMajor = g.xMajor;
+    run.dir = g.dir;
+    run.minorStep = static_cast<int64_t>(static_cast<double>(g.slope) * g.dir * 65536.0);
+    run.minorLo = minorLo;
+    run.minorHi = minorHi;
+    run.dz = in.dz;
+    run.dq = in.dq;
+    for (int c = 0; c < 4; ++c) run.da[c] = in.da[kAttrDiffuse + c];
+    for (int start = 0; start < count; start += kBatchSize) {
+        run.count = std::min(kBatchSize, count - start);
+        run.major0 = g.first + start * g.dir;
+        const float t = static_cast<float>(run.major0) - g.major0;
+        run.z0 = s.z + s.zGrad * t;
+        run.q0 = s.q + s.qGrad * t;
+        for (int c = 0; c < 4; ++c) run.a0[c] = base[kAttrDiffuse + c] + grad[kAttrDiffuse + c] * t;
+        const double minorStart = (g.minor0 + (static_cast<double>(run.major0) - g.major0) * g.slope + 0.5) * 65536.0;
+        run.minor = static_cast<int64_t>(minorStart);
+        run.minor -= static_cast<double>(run.minor) > minorStart;
+        pixels.DrawPerspectiveLine(run);
     }
 }
 

@@ -852,6 +852,27 @@ LineOutcome LineFromEndsAvx2(const FastTarget& t, const ScreenVertex& a, const S
 }
 #pragma GCC pop_options
 
+// A perspective segment [s, e] of a run: colours exact at its ends (attribute * rhw over rhw,
+// both linear in the step), 16.16 with the rounding half added, and linear steps between.
+// Spans and lines both take their segments from here, so they round alike.
+[[gnu::always_inline]] inline void PerspectiveSegment(const float* a0, const float* da, float q0, float dq, int s, int e,
+                                                      int32_t* color, int32_t* step)
+{
+    float c0[4], c1[4];
+    const float w0 = 1.f / (q0 + dq * static_cast<float>(s));
+    const float w1 = 1.f / (q0 + dq * static_cast<float>(e));
+    for (int c = 0; c < 4; ++c) {
+        c0[c] = Clamp255((a0[c] + da[c] * static_cast<float>(s)) * w0);
+        c1[c] = Clamp255((a0[c] + da[c] * static_cast<float>(e)) * w1);
+    }
+    const int m = e - s + 1;
+    const float inv = m > 1 ? 65536.f / static_cast<float>(m - 1) : 0.f;
+    for (int c = 0; c < 4; ++c) {
+        color[c] = static_cast<int32_t>(c0[c] * 65536.f) + 32768;
+        step[c] = static_cast<int32_t>((c1[c] - c0[c]) * inv);
+    }
+}
+
 template <bool kContiguous, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
 {
@@ -872,18 +893,10 @@ void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
         const int e = s + m - 1;
         int32_t r, g, b, a, dr, dg, db, da;
         if (in.perspective) {
-            float c0[4], c1[4];
-            const float w0 = 1.f / (in.q0 + in.dq * static_cast<float>(s));
-            const float w1 = 1.f / (in.q0 + in.dq * static_cast<float>(e));
-            for (int c = 0; c < 4; ++c) {
-                c0[c] = Clamp255((in.a0[kAttrDiffuse + c] + in.da[kAttrDiffuse + c] * static_cast<float>(s)) * w0);
-                c1[c] = Clamp255((in.a0[kAttrDiffuse + c] + in.da[kAttrDiffuse + c] * static_cast<float>(e)) * w1);
-            }
-            const float inv = m > 1 ? 65536.f / static_cast<float>(m - 1) : 0.f;
-            r = static_cast<int32_t>(c0[0] * 65536.f) + 32768, dr = static_cast<int32_t>((c1[0] - c0[0]) * inv);
-            g = static_cast<int32_t>(c0[1] * 65536.f) + 32768, dg = static_cast<int32_t>((c1[1] - c0[1]) * inv);
-            b = static_cast<int32_t>(c0[2] * 65536.f) + 32768, db = static_cast<int32_t>((c1[2] - c0[2]) * inv);
-            a = static_cast<int32_t>(c0[3] * 65536.f) + 32768, da = static_cast<int32_t>((c1[3] - c0[3]) * inv);
+            int32_t c[4], dc[4];
+            PerspectiveSegment(in.a0 + kAttrDiffuse, in.da + kAttrDiffuse, in.q0, in.dq, s, e, c, dc);
+            r = c[0], g = c[1], b = c[2], a = c[3];
+            dr = dc[0], dg = dc[1], db = dc[2], da = dc[3];
         } else if (in.fixedSteps) {
             // Start values inside the primitive are in range; the clamp only guards rounding.
             auto start = [&](int c) {
@@ -937,6 +950,33 @@ void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
                                    static_cast<uint32_t>(g >> 16) << 8 | static_cast<uint32_t>(b >> 16);
             ShadePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, z, color);
         }
+    }
+}
+
+// One batch of a perspective-correct line as the general stage draws it through Kernel's
+// pixel lists: the same segments, depths and colour packing, with the steps inside the clip
+// rectangle found once (the minor coordinate moves one way) and walked by the line loop.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+void PerspectiveLineKernel(const FastTarget& t, const PerspectiveLineRun& p)
+{
+    LineRun l{};
+    l.count = p.count;
+    l.xMajor = p.xMajor;
+    l.major0 = p.major0;
+    l.dir = p.dir;
+    l.minor = p.minor;
+    l.minorStep = p.minorStep;
+    l.minorLo = p.minorLo;
+    l.minorHi = p.minorHi;
+    int begin, end;
+    if (!VisibleSteps(l, &begin, &end)) return;
+    const DepthStepper depth(t.depthLayout, p.z0, p.dz);
+    for (int s = begin - begin % kSegment; s < end; s += kSegment) {
+        const int e = std::min(s + kSegment, p.count) - 1;
+        PerspectiveSegment(p.a0, p.da, p.q0, p.dq, s, e, l.color, l.colorStep);
+        const int from = std::max(s, begin), to = std::min(e + 1, end);
+        LineSteps<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(t, l, from, to, depth.start + depth.step * from,
+                                                                              depth.step, ScalarLineColor(l, from - s));
     }
 }
 
@@ -1221,6 +1261,12 @@ struct LineOf {
     static FastLineKernel Of() { return &LineKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
 };
 
+template <bool kBlend>
+struct PerspectiveLineOf {
+    template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
+    static PerspectiveLineKernelFn Of() { return &PerspectiveLineKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
+};
+
 template <bool kBlend, bool kAvx2>
 struct LineFromEndsOf {
     template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
@@ -1238,6 +1284,13 @@ std::atomic<bool> s_fastLines{true};
 }  // namespace
 
 void SetFastLinesEnabled(bool enabled) { s_fastLines.store(enabled, std::memory_order_relaxed); }
+
+PerspectiveLineKernelFn FindPerspectiveLineKernel(const FastKernelKey& key)
+{
+    if (!s_fastLines.load(std::memory_order_relaxed)) return nullptr;
+    if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
+    return key.blend ? PickByDepth<PerspectiveLineOf<true>>(key) : PickByDepth<PerspectiveLineOf<false>>(key);
+}
 
 FastLineKernel FindFastLineKernel(const FastKernelKey& key)
 {
