@@ -39,8 +39,11 @@ enum class LineShape { kNone, kPoint, kLine };
     const __m128 p = _mm_min_ps(_mm_max_ps(ends, _mm_set1_ps(-1.0e7f)), _mm_set1_ps(1.0e7f));
     const __m128 d = _mm_sub_ps(_mm_movehl_ps(p, p), p);  // dx dy
     const __m128 ad = _mm_and_ps(d, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-    const bool xMajor = _mm_comige_ss(ad, _mm_shuffle_ps(ad, ad, _MM_SHUFFLE(1, 1, 1, 1)));
-    const __m128 pick = _mm_castsi128_ps(_mm_set1_epi32(xMajor ? -1 : 0));
+    // |dx| >= |dy| as a mask in every lane, without a trip through an integer register (the
+    // tamed ends are finite, so the comparison is ordered).
+    const __m128 pickLane = _mm_cmpge_ps(ad, _mm_shuffle_ps(ad, ad, _MM_SHUFFLE(1, 1, 1, 1)));
+    const __m128 pick = _mm_shuffle_ps(pickLane, pickLane, 0);
+    const bool xMajor = _mm_movemask_ps(pickLane) & 1;
     const __m128 swapped = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1));
     const __m128 mm = _mm_or_ps(_mm_and_ps(pick, p), _mm_andnot_ps(pick, swapped));  // major0 minor0 major1 minor1
     const __m128 delta = _mm_sub_ps(_mm_movehl_ps(mm, mm), mm);                     // dMajor dMinor
