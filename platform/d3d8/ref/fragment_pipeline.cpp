@@ -212,7 +212,7 @@ HRESULT FragmentPipeline::Configure(const DrawState& state)
                       (st.alphaOp == D3DTOP_DISABLE ||
                        (st.alphaOp == D3DTOP_SELECTARG1 && st.alphaArg1 == D3DTA_DIFFUSE)));
     ChooseFastKernels();
-    m_diffuseLines = m_fastLine && !UsesSpecular() && !UsesTexture(0);
+    if (UsesSpecular() || UsesTexture(0)) m_diffuseLine = nullptr;
     return kOk;
 }
 
@@ -222,6 +222,8 @@ void FragmentPipeline::ChooseFastKernels()
     m_fastRows = nullptr;
     m_perspectiveRows = m_texturedRows = m_blendRows = m_modulatedRows = nullptr;
     m_fastLine = nullptr;
+    m_diffuseLine = nullptr;
+    m_perspectiveLine = nullptr;
     ChooseTexturedKernel();
     ChooseBlendSpanKernel();
     ChooseModulatedSpanKernel();
@@ -242,8 +244,10 @@ void FragmentPipeline::ChooseFastKernels()
     m_fastRows = FindFastRowsKernel(key);
     m_perspectiveRows = FindPerspectiveRowsKernel(key);
     m_fastLine = FindFastLineKernel(key);
+    m_diffuseLine = FindDiffuseLineKernel(key);
     key.contiguous = false;
     m_fastList = FindFastKernel(key);
+    if (m_fastList) m_perspectiveLine = FindPerspectiveLineKernel(key);
 }
 
 void FragmentPipeline::ChooseBlendSpanKernel()

@@ -23,6 +23,13 @@ struct SpanPlanes;
 using SpanRowsKernel = void (*)(const FastTarget& target, const SpanPlanes& planes, const RowRange* rows, int count);
 struct LineRun;
 using FastLineKernel = void (*)(const FastTarget& target, const LineRun& line);
+struct PerspectiveLineRun;
+using PerspectiveLineKernelFn = void (*)(const FastTarget& target, const PerspectiveLineRun& line);
+// What a fused line loop made of a line: drawn (or nothing to draw), a line of no length whose
+// one pixel the caller draws, or one the general path takes (perspective).
+enum class LineOutcome { kDone, kPoint, kGeneral };
+using DiffuseLineKernel = LineOutcome (*)(const FastTarget& target, const ScreenVertex& a, const ScreenVertex& b,
+                                          bool lastPixel, const PixelRect& clip);
 struct Interpolants;
 using FastKernel = void (*)(const FastTarget& target, const Interpolants& in, const FragmentRun& run);
 
@@ -93,9 +100,13 @@ public:
     bool HasSpanRowsPath(bool perspective) const { return SpanRowsFor(perspective) != nullptr; }
     void DrawSpanRows(const SpanPlanes& planes, const RowRange* rows, int count);
     bool HasLinePath() const { return m_fastLine != nullptr; }
-    // The line loop takes lines of diffuse colour alone; decided with the kernels rather than
-    // for every line.
-    bool HasDiffuseLinePath() const { return m_diffuseLines; }
+    // Lines of diffuse colour alone go from their ends to their pixels in one call; decided
+    // with the kernels rather than for every line.
+    bool HasDiffuseLinePath() const { return m_diffuseLine != nullptr; }
+    LineOutcome DrawDiffuseLine(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel)
+    {
+        return m_diffuseLine(*m_fastTarget, a, b, lastPixel, m_clip);
+    }
     // No fused loop covers the states: every fragment takes the general stage.
     bool GeneralOnly() const
     {
@@ -103,6 +114,9 @@ public:
     }
     // Inline: a wireframe frame draws tens of thousands of short lines.
     void DrawLineRun(const LineRun& line) { m_fastLine(*m_fastTarget, line); }
+    // Batches of perspective-correct lines that Process would hand to a fused loop's pixel list.
+    bool HasPerspectiveLinePath() const { return m_perspectiveLine != nullptr; }
+    void DrawPerspectiveLine(const PerspectiveLineRun& line) { m_perspectiveLine(*m_fastTarget, line); }
     // Sets the fixed-point steps from the float ones when the primitive is screen-linear.
     void PrepareSteps(Interpolants& in) const;
     // A run of n pixels from (x, y) to the right.
@@ -143,9 +157,6 @@ private:
     DWORD m_alphaFunc = D3DCMP_ALWAYS;
     uint32_t m_alphaRef = 0;
     bool m_blend = false;
-    // In padding: eight bytes more ahead of the arrays below moved them, and the triangle
-    // loops that reach them ran a tenth slower.
-    bool m_diffuseLines = false;
     DWORD m_srcBlend = D3DBLEND_ONE, m_destBlend = D3DBLEND_ZERO;
     DWORD m_blendOp = D3DBLENDOP_ADD;
     uint32_t m_writeMask = 0xFFFFFFFFu;
@@ -177,6 +188,10 @@ private:
     alignas(32) float m_arg[2][4][kBatchSize];
     alignas(32) float m_current[4][kBatchSize];
     alignas(32) uint32_t m_color[kBatchSize];
+    // Behind the arrays: eight bytes more ahead of them moved them, and the triangle loops
+    // that reach them ran a tenth slower.
+    DiffuseLineKernel m_diffuseLine = nullptr;
+    PerspectiveLineKernelFn m_perspectiveLine = nullptr;
 };
 
 }  // namespace d3d8ref

@@ -18,11 +18,16 @@ public:
     void DrawPoint(const ScreenVertex& a, FragmentPipeline& pixels);
 
 private:
-    bool DrawScreenLinear(const ScreenVertex& a, const ScreenVertex& b, const LineGeometry& g, const PixelRect& clip,
-                          FragmentPipeline& pixels);
     // Any states, one batch of fragments at a time; kept out of line so that the common
     // case's frame stays small.
     [[gnu::noinline]] void DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, FragmentPipeline& pixels);
+    // Depth and rhw at the line's start (its end a) and their gradients along the major axis.
+    struct PerspectiveStarts {
+        float z, zGrad, q, qGrad;
+    };
+    // Perspective-correct diffuse lines, a batch a call to the pixel stage's line loop.
+    void DrawPerspectiveBatches(const LineGeometry& g, const float* base, const float* grad, const PerspectiveStarts& s,
+                                const Interpolants& in, int minorLo, int minorHi, FragmentPipeline& pixels);
 
     FragmentBatch m_batch;
 };

@@ -1,5 +1,6 @@
 #include "span_kernels.h"
 
+#include "line_setup.h"
 #include "simd_depth.h"
 
 #include <emmintrin.h>
@@ -21,17 +22,22 @@ inline float Clamp255(float v) { return v > 0.f ? (v < 255.f ? v : 255.f) : 0.f;
 
 // One pixel: the depth test and write, then the colour write. Branch-free: a failed
 // fragment stores back what was there, which costs less than mispredicting the z test
-// along the edges of a wireframe pass.
-template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+// along the edges of a wireframe pass. kMasked selects with masks, where the compiler would
+// otherwise turn the selections back into a branch.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kMasked = false>
 inline void LinePixel(uint8_t* cp, uint8_t* dp, uint32_t z, uint32_t color)
 {
     static_assert(kDepthBytes != 2 || kDepthShift == 0, "16-bit depth fills its whole word");
+    auto select = [](bool pass, uint32_t yes, uint32_t no) {
+        if constexpr (kMasked) return no ^ ((yes ^ no) & (0u - static_cast<uint32_t>(pass)));
+        else return pass ? yes : no;
+    };
     bool pass = true;
     if constexpr (kDepthBytes == 2) {
         uint16_t* d = reinterpret_cast<uint16_t*>(dp);
         const uint32_t old = *d;
         pass = kLessEqual ? z <= old : z < old;
-        if constexpr (kZWrite) *d = static_cast<uint16_t>(pass ? z : old);
+        if constexpr (kZWrite) *d = static_cast<uint16_t>(select(pass, z, old));
     } else if constexpr (kDepthBytes == 4) {
         uint32_t* d = reinterpret_cast<uint32_t*>(dp);
         const uint32_t old = *d;
@@ -41,7 +47,7 @@ inline void LinePixel(uint8_t* cp, uint8_t* dp, uint32_t z, uint32_t color)
             uint32_t updated;
             if constexpr (kDepthShift == 0) updated = z;
             else updated = (old & ((1u << kDepthShift) - 1)) | (z << kDepthShift);
-            *d = pass ? updated : old;
+            *d = select(pass, updated, old);
         }
     }
     uint32_t* px = reinterpret_cast<uint32_t*>(cp);
@@ -49,7 +55,7 @@ inline void LinePixel(uint8_t* cp, uint8_t* dp, uint32_t z, uint32_t color)
     uint32_t out;
     if constexpr (kBlend) out = BlendClassic(color, old);
     else out = color;
-    *px = pass ? out : old;
+    *px = select(pass, out, old);
 }
 
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
@@ -621,7 +627,7 @@ inline int64_t WrappingAdd(int64_t a, int64_t b)
 // major stride and by the minor coordinate's whole part times the minor stride, so x-major
 // and y-major lines share the loop. kClampZ is off when the run's depth stays in range.
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kClampZ, class Color>
-void LineSteps(const FastTarget& t, const LineRun& l, int begin, int end, int64_t zf, int64_t depthStep, Color color)
+[[gnu::always_inline]] inline void LineSteps(const FastTarget& t, const LineRun& l, int begin, int end, int64_t zf, int64_t depthStep, Color color)
 {
     const ptrdiff_t colorPitch = t.colorPitch, depthPitch = t.depthPitch;
     const ptrdiff_t dir = l.dir;
@@ -651,27 +657,115 @@ void LineSteps(const FastTarget& t, const LineRun& l, int begin, int end, int64_
     }
 }
 
+// LineStepsShared four pixels a step for processors with AVX2, where the line loop writes
+// plain colours into 32-bit depth or none: the positions, depths and colours of four steps at
+// once, the depth and colour read by gathers, and four plain stores of what the selections keep.
+// The steps of one line never meet, so none of the four reads waits for another's write. The
+// values are the scalar loop's sums lane for lane, so the bytes are too.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// v + k * d for lanes k = 0..3, and 4 * d, wrapping as the scalar sums do.
+inline __m256i Ramp4(int64_t v, int64_t d)
+{
+    const uint64_t u = static_cast<uint64_t>(v), e = static_cast<uint64_t>(d);
+    return _mm256_setr_epi64x(static_cast<int64_t>(u), static_cast<int64_t>(u + e), static_cast<int64_t>(u + 2 * e),
+                              static_cast<int64_t>(u + 3 * e));
+}
+inline __m256i Times4(int64_t d) { return _mm256_set1_epi64x(static_cast<int64_t>(static_cast<uint64_t>(d) * 4)); }
+
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
+[[gnu::noinline]] void LineStepsShared4(uint32_t* colorBase, uint32_t* depthBase, ptrdiff_t index, ptrdiff_t major,
+                                        ptrdiff_t minorStride, int64_t minor, int64_t minorStep, int64_t zf, int64_t zStep,
+                                        __m128i color, __m128i colorStep, int n)
+{
+    static_assert(kDepthBytes == 0 || kDepthBytes == 4, "gathers read 32-bit words");
+    __m256i pos = Ramp4(index, major), minors = Ramp4(minor, minorStep), depths = Ramp4(zf, zStep);
+    const __m256i posStep = Times4(major), minorStep4 = Times4(minorStep), zStep4 = Times4(zStep);
+    const __m256i stride = _mm256_set1_epi64x(minorStride);
+    // Colours of steps 0 and 1 in one register, 2 and 3 in the other.
+    const __m128i color1 = _mm_add_epi32(color, colorStep), twice = _mm_add_epi32(colorStep, colorStep);
+    __m256i colors01 = _mm256_inserti128_si256(_mm256_castsi128_si256(color), color1, 1);
+    __m256i colors23 = _mm256_add_epi32(colors01, _mm256_broadcastsi128_si256(twice));
+    const __m256i colorStep4 = _mm256_broadcastsi128_si256(_mm_add_epi32(twice, twice));
+    const __m256i evenWords = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6), pixelOrder = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    for (int i = 0; i < n; i += 4) {
+        const int left = n - i;
+        // Rows (or columns) are whole and below 2^32 for visible steps, so the unsigned
+        // 32-bit product is exact.
+        const __m256i at = _mm256_add_epi64(pos, _mm256_mul_epu32(_mm256_srli_epi64(minors, 16), stride));
+        // The scalar packs of each step's colour; they come out as steps 0 2 | 1 3.
+        const __m256i words = _mm256_packs_epi32(_mm256_srli_epi32(colors01, 16), _mm256_srli_epi32(colors23, 16));
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        __m128i out = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, pixelOrder));
+        __m128i depthOut = _mm_setzero_si128();
+        if constexpr (kDepthBytes == 4) {
+            const __m128i live = _mm_cmpgt_epi32(_mm_set1_epi32(left), lanes);
+            // Depth in range all along (the caller checked), so the shift needs no sign.
+            const __m128i z = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_srli_epi64(depths, 16), evenWords));
+            const __m128i old = _mm256_mask_i64gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(depthBase), at, live, 4);
+            const __m128i stored = kDepthShift ? _mm_srli_epi32(old, kDepthShift) : old;
+            // Unsigned z <= stored is max(z, stored) == stored; z < stored is its converse's negation.
+            const __m128i pass = kLessEqual ? _mm_cmpeq_epi32(_mm_max_epu32(z, stored), stored)
+                                            : _mm_xor_si128(_mm_cmpeq_epi32(_mm_max_epu32(stored, z), z), _mm_set1_epi32(-1));
+            if constexpr (kZWrite) {
+                __m128i updated = z;
+                if constexpr (kDepthShift != 0)
+                    updated = _mm_or_si128(_mm_and_si128(old, _mm_set1_epi32((1 << kDepthShift) - 1)), _mm_slli_epi32(z, kDepthShift));
+                depthOut = _mm_blendv_epi8(old, updated, pass);
+            }
+            const __m128i oldColor = _mm256_mask_i64gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(colorBase), at, live, 4);
+            out = _mm_blendv_epi8(oldColor, out, pass);
+        }
+        alignas(32) int64_t where[4];
+        alignas(16) uint32_t depth[4], pixel[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(where), at);
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixel), out);
+        if constexpr (kDepthBytes == 4 && kZWrite) _mm_store_si128(reinterpret_cast<__m128i*>(depth), depthOut);
+        const int m = left < 4 ? left : 4;
+        for (int k = 0; k < m; ++k) {
+            if constexpr (kDepthBytes == 4 && kZWrite) depthBase[where[k]] = depth[k];
+            colorBase[where[k]] = pixel[k];
+        }
+        pos = _mm256_add_epi64(pos, posStep);
+        minors = _mm256_add_epi64(minors, minorStep4);
+        depths = _mm256_add_epi64(depths, zStep4);
+        colors01 = _mm256_add_epi32(colors01, colorStep4);
+        colors23 = _mm256_add_epi32(colors23, colorStep4);
+    }
+}
+#pragma GCC pop_options
+
 // The same where the depth surface's rows hold as many pixels as the colour rows, as when both
 // are made for one size, and the depth needs no clamping: one pixel index, scaled by the
 // address arithmetic, reaches both, which leaves the loop a register for each of its sums.
-template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
-void LineStepsShared(const FastTarget& t, const LineRun& l, int begin, int end, int64_t zf, int64_t depthStep,
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kWide>
+[[gnu::always_inline]] inline void LineStepsShared(const FastTarget& t, const LineRun& l, int begin, int end, int64_t zf, int64_t depthStep,
                      PackedLineColor color)
 {
     using DepthWord = std::conditional_t<kDepthBytes == 2, uint16_t, uint32_t>;
     const ptrdiff_t width = t.colorPitch / 4, dir = l.dir;
-    const ptrdiff_t major = l.xMajor ? dir : width * dir, minorStride = l.xMajor ? width : 1;
-    ptrdiff_t index = (l.xMajor ? 1 : width) * (l.major0 + begin * dir);
+    // Masks rather than branches: the axis is as likely one as the other.
+    const ptrdiff_t xMajor = -static_cast<ptrdiff_t>(l.xMajor);
+    const ptrdiff_t majorStride = (width & ~xMajor) | (1 & xMajor), minorStride = (width & xMajor) | (1 & ~xMajor);
+    const ptrdiff_t major = majorStride * dir;
+    ptrdiff_t index = majorStride * (l.major0 + begin * dir);
     uint32_t* const colorBase = reinterpret_cast<uint32_t*>(t.color);
     DepthWord* const depthBase = reinterpret_cast<DepthWord*>(t.depth);
     int64_t minor = l.minor + l.minorStep * begin;
     const int64_t minorStep = l.minorStep;
+    if constexpr (kWide && !kBlend && (kDepthBytes == 0 || kDepthBytes == 4)) {
+        LineStepsShared4<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(colorBase, reinterpret_cast<uint32_t*>(depthBase), index, major,
+                                                                        minorStride, minor, minorStep, zf, depthStep, color.c, color.dc,
+                                                                        end - begin);
+        return;
+    }
     for (int n = end - begin; n > 0; --n) {
         const ptrdiff_t p = index + (minor >> 16) * minorStride;
         uint8_t* dp = nullptr;
         if constexpr (kDepthBytes != 0) dp = reinterpret_cast<uint8_t*>(depthBase + p);
-        LinePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(reinterpret_cast<uint8_t*>(colorBase + p), dp,
-                                                                         static_cast<uint32_t>(zf >> 16), color.Get());
+        LinePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(reinterpret_cast<uint8_t*>(colorBase + p), dp,
+                                                                               static_cast<uint32_t>(zf >> 16), color.Get());
         index += major;
         minor += minorStep;
         zf = WrappingAdd(zf, depthStep);
@@ -679,8 +773,8 @@ void LineStepsShared(const FastTarget& t, const LineRun& l, int begin, int end, 
     }
 }
 
-template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
-void LineKernel(const FastTarget& t, const LineRun& l)
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kWide>
+[[gnu::always_inline]] inline void DrawLineRun(const FastTarget& t, const LineRun& l)
 {
     int begin, end;
     if (!VisibleSteps(l, &begin, &end)) return;
@@ -711,9 +805,72 @@ void LineKernel(const FastTarget& t, const LineRun& l)
     }
     const PackedLineColor color(l, begin);
     if (!clampZ && t.colorPitch % 4 == 0 && static_cast<int64_t>(t.depthPitch) * 4 == static_cast<int64_t>(t.colorPitch) * kDepthBytes)
-        LineStepsShared<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, l, begin, end, zf, dz, color);
+        LineStepsShared<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, kWide>(t, l, begin, end, zf, dz, color);
     else
         LineSteps<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(t, l, begin, end, zf, dz, color);
+}
+
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+void LineKernel(const FastTarget& t, const LineRun& l)
+{
+    DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, false>(t, l);
+}
+
+// From the ends to the pixels in one function, so that the run never leaves registers.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kWide>
+[[gnu::always_inline]] inline LineOutcome LineFromEndsBody(const FastTarget& t, const ScreenVertex& a, const ScreenVertex& b,
+                                                           bool lastPixel, const PixelRect& clip)
+{
+    LineGeometry g;
+    switch (MeasureLine(a, b, lastPixel, clip, &g)) {
+    case LineShape::kNone: return LineOutcome::kDone;
+    case LineShape::kPoint: return LineOutcome::kPoint;
+    case LineShape::kLine: break;
+    }
+    LineRun run;
+    if (!ScreenLinearLineRun(a, b, g, &run)) return LineOutcome::kGeneral;
+    DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, kWide>(t, run);
+    return LineOutcome::kDone;
+}
+
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+LineOutcome LineFromEnds(const FastTarget& t, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, const PixelRect& clip)
+{
+    return LineFromEndsBody<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, false>(t, a, b, lastPixel, clip);
+}
+
+// The same code in AVX encodings, three operands and no FMA (which would round differently):
+// the set-up's many moves and broadcasts shrink. FindDiffuseLineKernel's run-time check alone
+// reaches it.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+LineOutcome LineFromEndsAvx2(const FastTarget& t, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel,
+                             const PixelRect& clip)
+{
+    return LineFromEndsBody<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(t, a, b, lastPixel, clip);
+}
+#pragma GCC pop_options
+
+// A perspective segment [s, e] of a run: colours exact at its ends (attribute * rhw over rhw,
+// both linear in the step), 16.16 with the rounding half added, and linear steps between.
+// Spans and lines both take their segments from here, so they round alike.
+[[gnu::always_inline]] inline void PerspectiveSegment(const float* a0, const float* da, float q0, float dq, int s, int e,
+                                                      int32_t* color, int32_t* step)
+{
+    float c0[4], c1[4];
+    const float w0 = 1.f / (q0 + dq * static_cast<float>(s));
+    const float w1 = 1.f / (q0 + dq * static_cast<float>(e));
+    for (int c = 0; c < 4; ++c) {
+        c0[c] = Clamp255((a0[c] + da[c] * static_cast<float>(s)) * w0);
+        c1[c] = Clamp255((a0[c] + da[c] * static_cast<float>(e)) * w1);
+    }
+    const int m = e - s + 1;
+    const float inv = m > 1 ? 65536.f / static_cast<float>(m - 1) : 0.f;
+    for (int c = 0; c < 4; ++c) {
+        color[c] = static_cast<int32_t>(c0[c] * 65536.f) + 32768;
+        step[c] = static_cast<int32_t>((c1[c] - c0[c]) * inv);
+    }
 }
 
 template <bool kContiguous, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
@@ -736,18 +893,10 @@ void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
         const int e = s + m - 1;
         int32_t r, g, b, a, dr, dg, db, da;
         if (in.perspective) {
-            float c0[4], c1[4];
-            const float w0 = 1.f / (in.q0 + in.dq * static_cast<float>(s));
-            const float w1 = 1.f / (in.q0 + in.dq * static_cast<float>(e));
-            for (int c = 0; c < 4; ++c) {
-                c0[c] = Clamp255((in.a0[kAttrDiffuse + c] + in.da[kAttrDiffuse + c] * static_cast<float>(s)) * w0);
-                c1[c] = Clamp255((in.a0[kAttrDiffuse + c] + in.da[kAttrDiffuse + c] * static_cast<float>(e)) * w1);
-            }
-            const float inv = m > 1 ? 65536.f / static_cast<float>(m - 1) : 0.f;
-            r = static_cast<int32_t>(c0[0] * 65536.f) + 32768, dr = static_cast<int32_t>((c1[0] - c0[0]) * inv);
-            g = static_cast<int32_t>(c0[1] * 65536.f) + 32768, dg = static_cast<int32_t>((c1[1] - c0[1]) * inv);
-            b = static_cast<int32_t>(c0[2] * 65536.f) + 32768, db = static_cast<int32_t>((c1[2] - c0[2]) * inv);
-            a = static_cast<int32_t>(c0[3] * 65536.f) + 32768, da = static_cast<int32_t>((c1[3] - c0[3]) * inv);
+            int32_t c[4], dc[4];
+            PerspectiveSegment(in.a0 + kAttrDiffuse, in.da + kAttrDiffuse, in.q0, in.dq, s, e, c, dc);
+            r = c[0], g = c[1], b = c[2], a = c[3];
+            dr = dc[0], dg = dc[1], db = dc[2], da = dc[3];
         } else if (in.fixedSteps) {
             // Start values inside the primitive are in range; the clamp only guards rounding.
             auto start = [&](int c) {
@@ -801,6 +950,33 @@ void Kernel(const FastTarget& t, const Interpolants& in, const FragmentRun& run)
                                    static_cast<uint32_t>(g >> 16) << 8 | static_cast<uint32_t>(b >> 16);
             ShadePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px, dp, z, color);
         }
+    }
+}
+
+// One batch of a perspective-correct line as the general stage draws it through Kernel's
+// pixel lists: the same segments, depths and colour packing, with the steps inside the clip
+// rectangle found once (the minor coordinate moves one way) and walked by the line loop.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+void PerspectiveLineKernel(const FastTarget& t, const PerspectiveLineRun& p)
+{
+    LineRun l{};
+    l.count = p.count;
+    l.xMajor = p.xMajor;
+    l.major0 = p.major0;
+    l.dir = p.dir;
+    l.minor = p.minor;
+    l.minorStep = p.minorStep;
+    l.minorLo = p.minorLo;
+    l.minorHi = p.minorHi;
+    int begin, end;
+    if (!VisibleSteps(l, &begin, &end)) return;
+    const DepthStepper depth(t.depthLayout, p.z0, p.dz);
+    for (int s = begin - begin % kSegment; s < end; s += kSegment) {
+        const int e = std::min(s + kSegment, p.count) - 1;
+        PerspectiveSegment(p.a0, p.da, p.q0, p.dq, s, e, l.color, l.colorStep);
+        const int from = std::max(s, begin), to = std::min(e + 1, end);
+        LineSteps<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(t, l, from, to, depth.start + depth.step * from,
+                                                                              depth.step, ScalarLineColor(l, from - s));
     }
 }
 
@@ -1085,6 +1261,22 @@ struct LineOf {
     static FastLineKernel Of() { return &LineKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
 };
 
+template <bool kBlend>
+struct PerspectiveLineOf {
+    template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
+    static PerspectiveLineKernelFn Of() { return &PerspectiveLineKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
+};
+
+template <bool kBlend, bool kAvx2>
+struct LineFromEndsOf {
+    template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
+    static DiffuseLineKernel Of()
+    {
+        if constexpr (kAvx2) return &LineFromEndsAvx2<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+        else return &LineFromEnds<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+    }
+};
+
 }  // namespace
 
 namespace {
@@ -1092,6 +1284,13 @@ std::atomic<bool> s_fastLines{true};
 }  // namespace
 
 void SetFastLinesEnabled(bool enabled) { s_fastLines.store(enabled, std::memory_order_relaxed); }
+
+PerspectiveLineKernelFn FindPerspectiveLineKernel(const FastKernelKey& key)
+{
+    if (!s_fastLines.load(std::memory_order_relaxed)) return nullptr;
+    if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
+    return key.blend ? PickByDepth<PerspectiveLineOf<true>>(key) : PickByDepth<PerspectiveLineOf<false>>(key);
+}
 
 FastLineKernel FindFastLineKernel(const FastKernelKey& key)
 {
@@ -1112,6 +1311,15 @@ bool Avx2Supported()
 
 void SetAvx2KernelsEnabled(bool enabled) { s_avx2Kernels.store(enabled, std::memory_order_relaxed); }
 bool Avx2KernelsEnabled() { return Avx2Supported() && s_avx2Kernels.load(std::memory_order_relaxed); }
+
+DiffuseLineKernel FindDiffuseLineKernel(const FastKernelKey& key)
+{
+    if (!s_fastLines.load(std::memory_order_relaxed)) return nullptr;
+    if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
+    if (Avx2Supported() && s_avx2Kernels.load(std::memory_order_relaxed))
+        return key.blend ? PickByDepth<LineFromEndsOf<true, true>>(key) : PickByDepth<LineFromEndsOf<false, true>>(key);
+    return key.blend ? PickByDepth<LineFromEndsOf<true, false>>(key) : PickByDepth<LineFromEndsOf<false, false>>(key);
+}
 
 FastRowsKernel FindFastRowsKernel(const FastKernelKey& key)
 {

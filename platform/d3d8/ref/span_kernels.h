@@ -105,7 +105,24 @@ struct LineRun {
 };
 using FastLineKernel = void (*)(const FastTarget& target, const LineRun& line);
 FastLineKernel FindFastLineKernel(const FastKernelKey& key);
-// Tests turn the line loop off to compare it with the general per-fragment path.
+// The same loops with the line's set-up from its ends (line_setup.h) in one call.
+DiffuseLineKernel FindDiffuseLineKernel(const FastKernelKey& key);
+// One batch of up to kBatchSize steps of a perspective-correct line of diffuse colour, with the
+// values the general stage would start the batch from (Interpolants of the steps 0..count-1):
+// pixels whose minor coordinate (the 16.16 sum's whole part) falls outside [minorLo, minorHi]
+// are skipped. Gives the bytes of the per-fragment path's pixel lists.
+struct PerspectiveLineRun {
+    int count;
+    bool xMajor;
+    int major0, dir;
+    int64_t minor, minorStep;
+    int minorLo, minorHi;
+    float z0, dz, q0, dq;
+    float a0[4], da[4];  // diffuse times rhw, and rhw in q
+};
+using PerspectiveLineKernelFn = void (*)(const FastTarget& target, const PerspectiveLineRun& line);
+PerspectiveLineKernelFn FindPerspectiveLineKernel(const FastKernelKey& key);
+// Tests turn the line loops off to compare them with the general per-fragment path.
 void SetFastLinesEnabled(bool enabled);
 
 // Textured loops: stage 0 modulates a point-sampled, wrapped texture of one level with

@@ -262,10 +262,15 @@ TEST(FastLines, SameBytesAsTheGeneralPixelStage)
         {D3DFMT_D16, D3DCMP_LESS, FALSE, TRUE, FALSE},        {D3DFMT_D32, D3DCMP_LESSEQUAL, TRUE, TRUE, TRUE},
         {D3DFMT_UNKNOWN, D3DCMP_LESSEQUAL, TRUE, FALSE, TRUE}, {D3DFMT_UNKNOWN, D3DCMP_LESSEQUAL, TRUE, TRUE, FALSE},
     };
+    // The line loops come in the baseline and the AVX encodings; both must give the general bytes.
+    for (const bool avx2 : {true, false})
     for (const LinesCase& c : cases) {
+        if (avx2 && !d3d8ref::Avx2Supported()) continue;
         SCOPED_TRACE(testing::Message() << "depth " << c.depth << " zfunc " << c.zFunc << " zwrite " << c.zWrite << " blend "
-                                        << c.blend << " last pixel " << c.lastPixel);
+                                        << c.blend << " last pixel " << c.lastPixel << " avx2 " << avx2);
+        d3d8ref::SetAvx2KernelsEnabled(avx2);
         const Image fast = RenderLines(c, true), general = RenderLines(c, false);
+        d3d8ref::SetAvx2KernelsEnabled(true);
         ASSERT_EQ(fast.color.size(), general.color.size());
         int differing = 0, drawn = 0;
         for (size_t i = 0; i < fast.color.size(); ++i) {
@@ -324,6 +329,7 @@ struct LineEdgesCase {
     DWORD zFunc;
     BOOL blend, lastPixel;
     bool oneDrawEach;  // below the count that bins a draw into 64-pixel tiles
+    BOOL zWrite = TRUE;
 };
 
 // Lines placed where the set-up and the loop take their special turns, each drawn both ways:
@@ -367,6 +373,7 @@ Image RenderEdgeLines(const LineEdgesCase& c, bool fast)
     t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_SRCALPHA;
     t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_INVSRCALPHA;
     t.RenderState(D3DRS_ZFUNC) = c.zFunc;
+    t.RenderState(D3DRS_ZWRITEENABLE) = c.zWrite;
     t.RenderState(D3DRS_LASTPIXEL) = c.lastPixel;
     std::vector<TLVertex> lines = EdgeLines();
     if (c.oneDrawEach) {
@@ -417,11 +424,20 @@ TEST(FastLines, TileEdgesClippingAndLengthsGiveTheGeneralPathsBytes)
         {D3DFMT_D32, true, D3DCMP_LESS, TRUE, TRUE, false},          {D3DFMT_D24X8, true, D3DCMP_LESSEQUAL, TRUE, FALSE, true},
         {D3DFMT_D16, true, D3DCMP_LESSEQUAL, FALSE, TRUE, true},     {D3DFMT_UNKNOWN, true, D3DCMP_LESSEQUAL, FALSE, TRUE, false},
         {D3DFMT_UNKNOWN, false, D3DCMP_LESSEQUAL, TRUE, FALSE, true},
+        // Tight 32-bit depth without blending takes the four-step loop: each depth layout and
+        // compare, and a test that leaves the depth alone.
+        {D3DFMT_D32, true, D3DCMP_LESS, FALSE, FALSE, false},         {D3DFMT_D24X8, true, D3DCMP_LESS, FALSE, TRUE, true},
+        {D3DFMT_D24S8, true, D3DCMP_LESSEQUAL, FALSE, TRUE, false, FALSE},
     };
+    for (const bool avx2 : {true, false})
     for (const LineEdgesCase& c : cases) {
+        if (avx2 && !d3d8ref::Avx2Supported()) continue;
         SCOPED_TRACE(testing::Message() << "depth " << c.depth << " tight " << c.tight << " zfunc " << c.zFunc << " blend "
-                                        << c.blend << " last pixel " << c.lastPixel << " one draw each " << c.oneDrawEach);
+                                        << c.blend << " last pixel " << c.lastPixel << " one draw each " << c.oneDrawEach
+                                        << " z write " << c.zWrite << " avx2 " << avx2);
+        d3d8ref::SetAvx2KernelsEnabled(avx2);
         const Image fast = RenderEdgeLines(c, true), general = RenderEdgeLines(c, false);
+        d3d8ref::SetAvx2KernelsEnabled(true);
         ASSERT_EQ(fast.color.size(), general.color.size());
         int differing = 0, drawn = 0;
         for (size_t i = 0; i < fast.color.size(); ++i) {
@@ -437,6 +453,85 @@ TEST(FastLines, TileEdgesClippingAndLengthsGiveTheGeneralPathsBytes)
             worst = std::max<int64_t>(worst, std::llabs(static_cast<int64_t>(fast.depth[i]) - general.depth[i]));
         EXPECT_LE(worst, allowed);
         EXPECT_GT(drawn, c.oneDrawEach ? 100 : 1200);
+    }
+}
+
+namespace {
+
+struct PerspectiveLinesCase {
+    D3DFORMAT depth;
+    DWORD zFunc;
+    BOOL zWrite, blend, lastPixel;
+};
+
+// Lines whose ends' rhw differ twentyfold, so every one needs perspective: short ones in one
+// binned draw, drawn twice, and long ones across the target one draw each, whose steps run
+// past one batch of fragments.
+Image RenderPerspectiveLines(const PerspectiveLinesCase& c, bool fast)
+{
+    d3d8ref::SetFastLinesEnabled(fast);
+    TestTarget t(kW, kH, D3DFMT_A8R8G8B8, c.depth);
+    EXPECT_EQ(t.Clear(0x80402010u, 0.5f), S_OK);
+    t.RenderState(D3DRS_ALPHABLENDENABLE) = c.blend;
+    t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_SRCALPHA;
+    t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_INVSRCALPHA;
+    t.RenderState(D3DRS_ZFUNC) = c.zFunc;
+    t.RenderState(D3DRS_ZWRITEENABLE) = c.zWrite;
+    t.RenderState(D3DRS_LASTPIXEL) = c.lastPixel;
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto unit = [&next] { return static_cast<float>(next() & 0xFFFF) / 65535.f; };
+    std::vector<TLVertex> lines;
+    for (int i = 0; i < 400; ++i) {
+        const float cx = -8.f + unit() * (kW + 16), cy = -8.f + unit() * (kH + 16);
+        const float angle = unit() * 6.2831853f, length = unit() * 24.f;
+        lines.push_back({cx, cy, unit(), 0.05f, next() | 0x10000000u, 0, 0});
+        lines.push_back({cx + std::cos(angle) * length, cy + std::sin(angle) * length, unit(), 1.f, next(), 0, 0});
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(t.DrawUP(D3DPT_LINELIST, static_cast<UINT>(lines.size() / 2), lines, kTLVertexFvf), S_OK);
+    const float across[][4] = {{-3.f, 5.5f, kW + 3.f, 70.2f}, {kW - 0.5f, 2.f, 0.5f, 77.f}, {4.f, -2.f, 40.f, kH + 2.f},
+                               {90.f, 79.f, 1.f, 1.5f},        {0.f, 40.f, 95.f, 40.f},       {47.5f, 0.f, 47.5f, 79.f}};
+    for (const auto& e : across) {
+        const TLVertex ends[2] = {{e[0], e[1], 0.1f, 0.05f, next(), 0, 0}, {e[2], e[3], 0.9f, 1.f, next(), 0, 0}};
+        EXPECT_EQ(t.Draw(D3DPT_LINELIST, 1, ends, sizeof(TLVertex), kTLVertexFvf, 2), S_OK);
+    }
+    Image image;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            image.color.push_back(t.Pixel(x, y));
+            if (c.depth != D3DFMT_UNKNOWN) image.depth.push_back(t.DepthAt(x, y));
+        }
+    d3d8ref::SetFastLinesEnabled(true);
+    return image;
+}
+
+}  // namespace
+
+// The line loop's batches start from the per-fragment path's values, so colour and depth both
+// match it exactly.
+TEST(FastLines, PerspectiveLinesGiveTheGeneralPathsBytesExactly)
+{
+    const PerspectiveLinesCase cases[] = {
+        {D3DFMT_D24S8, D3DCMP_LESSEQUAL, TRUE, FALSE, TRUE}, {D3DFMT_D16, D3DCMP_LESS, TRUE, TRUE, FALSE},
+        {D3DFMT_D32, D3DCMP_LESSEQUAL, FALSE, FALSE, TRUE},  {D3DFMT_UNKNOWN, D3DCMP_LESSEQUAL, TRUE, TRUE, FALSE},
+    };
+    for (const PerspectiveLinesCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << " zfunc " << c.zFunc << " zwrite " << c.zWrite << " blend "
+                                        << c.blend << " last pixel " << c.lastPixel);
+        const Image fast = RenderPerspectiveLines(c, true), general = RenderPerspectiveLines(c, false);
+        ASSERT_EQ(fast.color.size(), general.color.size());
+        int differing = 0, drawn = 0;
+        for (size_t i = 0; i < fast.color.size(); ++i) {
+            differing += fast.color[i] != general.color[i];
+            drawn += general.color[i] != 0x80402010u;
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(fast.depth, general.depth);
+        EXPECT_GT(drawn, kW * kH / 8);
     }
 }
 
