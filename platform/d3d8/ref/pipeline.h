@@ -25,10 +25,11 @@
 //   call, keeping copies of the states, the surface descriptions and the screen vertices it
 //   needs, and Flush draws every recorded call at once, tile by tile on the workers, with the
 //   pixels of immediate drawing. A small draw that follows large ones sets the workers drawing
-//   what came before while the recording goes on; Flush finishes that too. The memory of the target, depth and textures a recorded
-//   call uses must stay as it was until Flush: the caller flushes before anything reads,
-//   writes or frees it. Clear, a draw into another target or viewport, and a recording past
-//   its bound flush by themselves; destroying the Pipeline drops what was not flushed.
+//   what came before while the recording goes on; Flush finishes that too. The memory of the
+//   target, depth and textures a recorded call uses must stay as it was until Flush: the
+//   caller flushes before anything reads, writes or frees it. Clear, a draw into another
+//   target or viewport, and a recording past its bound flush by themselves; destroying the
+//   Pipeline waits for what the workers began and drops what was not flushed.
 // - One Pipeline per device; a Pipeline is not safe to use from two threads at once.
 //
 // [X] FVF XYZ, XYZRHW, XYZB1-5 (weights skipped), NORMAL, PSIZE (skipped), DIFFUSE,
