@@ -28,11 +28,12 @@ D3DMATRIX ToD3D(const refbench::Matrix& m)
 struct Device {
     explicit Device(D3DFORMAT depthFormat)
     {
-        color.assign(static_cast<size_t>(kWidth) * kHeight * 4, 0);
-        rt = {color.data(), kWidth, kHeight, kWidth * 4, D3DFMT_X8R8G8B8};
+        // Pixels from a cache line on, as the device's surfaces have them.
+        color.assign(static_cast<size_t>(kWidth) * kHeight * 4 + kAlign, 0);
+        rt = {Aligned(color), kWidth, kHeight, kWidth * 4, D3DFMT_X8R8G8B8};
         const int depthBytes = depthFormat == D3DFMT_D16 ? 2 : 4;
-        depth.assign(static_cast<size_t>(kWidth) * kHeight * depthBytes, 0);
-        ds = {depth.data(), kWidth, kHeight, kWidth * depthBytes, depthFormat};
+        depth.assign(static_cast<size_t>(kWidth) * kHeight * depthBytes + kAlign, 0);
+        ds = {Aligned(depth), kWidth, kHeight, kWidth * depthBytes, depthFormat};
         std::memset(rs, 0, sizeof rs);
         rs[D3DRS_ZENABLE] = TRUE;
         rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
@@ -89,6 +90,12 @@ struct Device {
         return pipeline.Draw(state, call);
     }
 
+    static constexpr size_t kAlign = 64;
+    static uint8_t* Aligned(std::vector<uint8_t>& v)
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(v.data());
+        return v.data() + ((kAlign - at % kAlign) % kAlign);
+    }
     std::vector<uint8_t> color, depth;
     d3d8ref::Surface rt, ds;
     DWORD rs[d3d8ref::kRenderStateCount];
@@ -201,7 +208,7 @@ public:
         png_write_info(png, info);
         std::vector<uint8_t> row(kWidth * 3);
         for (int y = 0; y < kHeight; ++y) {
-            const uint8_t* p = m_device.color.data() + static_cast<size_t>(y) * kWidth * 4;
+            const uint8_t* p = m_device.rt.bits + static_cast<size_t>(y) * kWidth * 4;
             for (int x = 0; x < kWidth; ++x) {
                 row[x * 3] = p[x * 4 + 2];
                 row[x * 3 + 1] = p[x * 4 + 1];
