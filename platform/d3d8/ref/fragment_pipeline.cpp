@@ -94,6 +94,7 @@ FragmentPipeline::~FragmentPipeline() = default;
 
 HRESULT FragmentPipeline::Configure(const DrawState& state)
 {
+    m_fastTarget->rowWindow = false;
     const DWORD* rs = state.renderStates;
     m_target = state.renderTarget;
     if (!m_target || !m_target->bits || !IsRenderTargetFormat(m_target->format) ||
@@ -341,6 +342,20 @@ void FragmentPipeline::SetTile(const PixelRect& tile)
     m_clip.top = std::max(m_viewClip.top, tile.top);
     m_clip.right = std::min(m_viewClip.right, tile.right);
     m_clip.bottom = std::min(m_viewClip.bottom, tile.bottom);
+    m_fastTarget->rowWindow = false;
+}
+
+bool FragmentPipeline::RowWindow(int* top, int* bottom) const
+{
+    *top = m_fastTarget->rowLo, *bottom = m_fastTarget->rowHi;
+    return m_fastTarget->rowWindow;
+}
+
+void FragmentPipeline::SetRowWindow(int top, int bottom)
+{
+    m_fastTarget->rowWindow = true;
+    m_fastTarget->rowLo = top;
+    m_fastTarget->rowHi = bottom;
 }
 
 void FragmentPipeline::DrawRows(const FixedPlanes& planes, const RowRange* rows, int count)

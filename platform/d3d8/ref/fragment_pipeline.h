@@ -89,6 +89,11 @@ public:
     PixelRect ClipRect() const { return m_clip; }
     // Confines drawing to a tile of the viewport; Configure resets it to the viewport.
     void SetTile(const PixelRect& tile);
+    // Lines and points write rows [top, bottom) only, until the next SetTile, while they still
+    // start where the clip rectangle cuts them.
+    void SetRowWindow(int top, int bottom);
+    // False when there is no row window.
+    bool RowWindow(int* top, int* bottom) const;
     PixelRect ViewportRect() const { return m_viewClip; }
     // Whole screen-linear triangles in one call, when the states allow; see span_kernels.h.
     bool HasRowsPath() const { return m_fastRows != nullptr; }

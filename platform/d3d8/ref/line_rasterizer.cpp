@@ -117,6 +117,8 @@ void LineRasterizer::DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, b
         DrawPerspectiveBatches(g, base, grad, PerspectiveStarts{a.z, zGrad, qa, qGrad}, in, minorLo, minorHi, pixels);
         return;
     }
+    int rowLo = 0, rowHi = 0;
+    const bool window = pixels.RowWindow(&rowLo, &rowHi);
     FragmentBatch& batch = m_batch;
     batch.contiguous = false;
     for (int start = 0; start < count; start += kBatchSize) {
@@ -135,7 +137,8 @@ void LineRasterizer::DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, b
         for (int i = 0; i < n; ++i, minorFixed += minorStep) {
             const int m = m0 + i * dir;
             const int minor = static_cast<int>(minorFixed >> 16);
-            const bool inside = minor >= minorLo && minor <= minorHi;
+            const int row = xMajor ? minor : m;
+            const bool inside = minor >= minorLo && minor <= minorHi && (!window || (row >= rowLo && row < rowHi));
             const int mc = inside ? minor : minorLo;  // keeps the address valid; the mask drops it
             batch.x[i] = xMajor ? m : mc;
             batch.y[i] = xMajor ? mc : m;
@@ -180,6 +183,8 @@ void LineRasterizer::DrawPoint(const ScreenVertex& a, FragmentPipeline& pixels)
     const PixelRect clip = pixels.ClipRect();
     const int fx = FloorToInt(Tame(a.x) + 0.5f), fy = FloorToInt(Tame(a.y) + 0.5f);
     if (fx < clip.left || fx >= clip.right || fy < clip.top || fy >= clip.bottom) return;
+    int rowLo = 0, rowHi = 0;
+    if (pixels.RowWindow(&rowLo, &rowHi) && (fy < rowLo || fy >= rowHi)) return;
     Interpolants in;
     in.perspective = false;
     in.z0 = a.z;

@@ -109,6 +109,7 @@ struct RecordedDraw {
     size_t chunkCount = 0;
     size_t groupCount = 0;
     Mode mode = kWhole;
+    bool noTriangles = false;  // kWhole of lines and points only: bands of rows may share it
     int tx0 = 0, tx1 = -1, ty0 = 0, ty1 = -1;  // the tiles it may touch, inclusive
     int rowTop = 0, rowEnd = 0;                 // the rows it may touch
 

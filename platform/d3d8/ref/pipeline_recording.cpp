@@ -119,6 +119,7 @@ void PipelineImpl::Record(const DrawState& state, bool binned)
 {
     RecordedDraw& slot = *m_recorded[m_recordedCount];
     RecordedDraw::Mode mode = RecordedDraw::kWhole;
+    bool lines = false;
     int tx0 = 0, tx1 = -1, ty0 = 0, ty1 = -1, rowTop = 0, rowEnd = 0;
     const PixelRect& view = m_recordView;
     if (m_recordTileCount == 0 || m_primCount == 0) {
@@ -139,12 +140,13 @@ void PipelineImpl::Record(const DrawState& state, bool binned)
         ty0 = 0, ty1 = static_cast<int>(m_recordTileCount / static_cast<size_t>(m_recordTilesX)) - 1;
     } else {
         // The tiles its primitives' boxes reach, with the margin the bins use.
-        bool triangles = true;
+        bool triangles = true, noTriangles = true;
         ScreenBox box{static_cast<float>(view.right), static_cast<float>(view.left), static_cast<float>(view.bottom),
                       static_cast<float>(view.top)};
         for (size_t c = 0; c < m_chunkCount; ++c)
             for (const Primitive& p : m_chunks[c].prims) {
                 triangles = triangles && p.kind == Primitive::kTriangle;
+                noTriangles = noTriangles && p.kind != Primitive::kTriangle;
                 for (int k = 0; k < VertexCount(p); ++k) box.Add(VertexOf(m_chunks[c], p.v[k]));
             }
         if (box.CutWithMargin(view)) {
@@ -153,6 +155,7 @@ void PipelineImpl::Record(const DrawState& state, bool binned)
             rowEnd = static_cast<int>(box.b) + 1;
         }
         mode = triangles && m_chunkCount == 1 ? RecordedDraw::kBands : RecordedDraw::kWhole;
+        lines = noTriangles;
     }
     const size_t prims = m_primCount;
     const size_t chunkCount = m_chunkCount, groupCount = m_groupCount;
@@ -167,6 +170,7 @@ void PipelineImpl::Record(const DrawState& state, bool binned)
     slot.chunkCount = chunkCount;
     slot.groupCount = groupCount;
     slot.mode = mode;
+    slot.noTriangles = lines;
     slot.tx0 = tx0, slot.tx1 = tx1, slot.ty0 = ty0, slot.ty1 = ty1;
     slot.rowTop = rowTop, slot.rowEnd = rowEnd;
     slot.Keep(state);
@@ -546,9 +550,8 @@ void PipelineImpl::DrawRecordedOp(WorkerContext& w, uint32_t index)
     const GroupOp& op = m_ops[index];
     const RecordedDraw& d = *m_recorded[op.draw];
     const int y0 = std::max(op.clip.top, d.rowTop), y1 = std::min(op.clip.bottom, d.rowEnd);
-    const int bands = d.mode == RecordedDraw::kBands && m_helpSlots > 1
-                          ? std::min({(y1 - y0) / kMinHelpRows, kMaxHelpBands, m_pool->ActiveCount()})
-                          : 1;
+    const bool rows = d.mode == RecordedDraw::kBands || (d.mode == RecordedDraw::kWhole && d.noTriangles);
+    const int bands = rows && m_helpSlots > 1 ? std::min({(y1 - y0) / kMinHelpRows, kMaxHelpBands, m_pool->ActiveCount()}) : 1;
     if (bands < 2) {
         UseDraw(w, d);
         w.pixels.SetTile(op.clip);
@@ -574,7 +577,13 @@ void PipelineImpl::DrawOpRows(WorkerContext& w, const GroupOp& op, int y0, int y
 {
     const RecordedDraw& d = *m_recorded[op.draw];
     UseDraw(w, d);
-    w.pixels.SetTile(PixelRect{op.clip.left, y0, op.clip.right, y1});
+    if (d.mode == RecordedDraw::kWhole) {
+        // Lines start where the op's clip cuts them: a band keeps it and writes its own rows.
+        w.pixels.SetTile(op.clip);
+        w.pixels.SetRowWindow(y0, y1);
+    } else {
+        w.pixels.SetTile(PixelRect{op.clip.left, y0, op.clip.right, y1});
+    }
     for (size_t c = 0; c < d.chunkCount; ++c)
         for (const Primitive& p : d.data->chunks[c].prims) Rasterize(w, d.data->screen, d.data->chunks[c], p);
 }

@@ -540,9 +540,9 @@ inline bool LineColorsInRange(const LineRun& l)
 // The steps [*begin, *end) of the run whose minor coordinate lies inside [minorLo, minorHi].
 // The minor coordinate moves one way along a run, so they are one range, found by dividing
 // only when the run leaves the rectangle. False when there are none.
-inline bool VisibleSteps(const LineRun& l, int* begin, int* end)
+inline bool MinorSteps(const LineRun& l, int minorLo, int minorHi, int* begin, int* end)
 {
-    const int64_t lo = static_cast<int64_t>(l.minorLo) * 65536, hi = static_cast<int64_t>(l.minorHi) * 65536 + 0xFFFF;
+    const int64_t lo = static_cast<int64_t>(minorLo) * 65536, hi = static_cast<int64_t>(minorHi) * 65536 + 0xFFFF;
     const int64_t first = l.minor, step = l.minorStep, last = first + step * (l.count - 1);
     *begin = 0;
     *end = l.count;
@@ -562,6 +562,22 @@ inline bool VisibleSteps(const LineRun& l, int* begin, int* end)
     *begin = static_cast<int>(b);
     *end = static_cast<int>(e);
     return b < e;
+}
+
+// The steps that lie inside the clip rectangle and, with a row window, inside its rows: the
+// minor axis's for x-major runs, the major axis's (one row a step) for y-major ones. The
+// steps keep their values, so the pixels inside are those of the run drawn whole.
+inline bool VisibleSteps(const FastTarget& t, const LineRun& l, int* begin, int* end)
+{
+    if (!t.rowWindow) return MinorSteps(l, l.minorLo, l.minorHi, begin, end);
+    if (l.xMajor) return MinorSteps(l, std::max(l.minorLo, t.rowLo), std::min(l.minorHi, t.rowHi - 1), begin, end);
+    if (!MinorSteps(l, l.minorLo, l.minorHi, begin, end)) return false;
+    // Row major0 + i * dir for step i.
+    const int64_t lo = l.dir > 0 ? int64_t(t.rowLo) - l.major0 : int64_t(l.major0) - (int64_t(t.rowHi) - 1);
+    const int64_t hi = l.dir > 0 ? int64_t(t.rowHi) - l.major0 : int64_t(l.major0) - t.rowLo + 1;
+    *begin = static_cast<int>(std::max<int64_t>(*begin, lo));
+    *end = static_cast<int>(std::min<int64_t>(*end, hi));
+    return *begin < *end;
 }
 
 
@@ -777,7 +793,7 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
 [[gnu::always_inline]] inline void DrawLineRun(const FastTarget& t, const LineRun& l)
 {
     int begin, end;
-    if (!VisibleSteps(l, &begin, &end)) return;
+    if (!VisibleSteps(t, l, &begin, &end)) return;
     // The depth of step `begin` and the step, both 16.16 of the integer depth; the clamps
     // are the scalar comparisons' (NaN to the lower bound).
     int64_t zf = 0, dz = 0;
@@ -969,7 +985,7 @@ void PerspectiveLineKernel(const FastTarget& t, const PerspectiveLineRun& p)
     l.minorLo = p.minorLo;
     l.minorHi = p.minorHi;
     int begin, end;
-    if (!VisibleSteps(l, &begin, &end)) return;
+    if (!VisibleSteps(t, l, &begin, &end)) return;
     const DepthStepper depth(t.depthLayout, p.z0, p.dz);
     for (int s = begin - begin % kSegment; s < end; s += kSegment) {
         const int e = std::min(s + kSegment, p.count) - 1;

@@ -26,6 +26,11 @@ struct FastTarget {
     // Right edge of the pixels this thread may touch (the tile's), for the rows loops' last
     // group of four, which rewrites pixels past the row's end unchanged.
     int clipRight = 0;
+    // Rows [rowLo, rowHi) the line loops may write, when `rowWindow`: a band of lines drawn in
+    // pieces keeps the whole's clip rectangle, which is where its lines start, and writes its
+    // own rows only.
+    bool rowWindow = false;
+    int rowLo = 0, rowHi = 0;
 };
 
 // The fragments of a call: a contiguous span (xs null) or a list of pixels.

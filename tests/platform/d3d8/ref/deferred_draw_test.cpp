@@ -338,6 +338,35 @@ void LargeDrawsAmongSmallOnes(TestTarget& t, const TestTexture&)
     Draw(t, Grid(30.f, 10.f, 40.f, 40.f, 1, 1, 0.3f, 0xFFFF8000u));
 }
 
+// Lines and points a few at a time are drawn whole, in bands of rows that keep the whole's
+// clip rectangle: the screen-linear, perspective and per-fragment line paths and points each
+// write their own band's rows only, every one of them.
+void FewLinesAndPointsOfEveryPath(TestTarget& t, const TestTexture& font)
+{
+    Plain(t);
+    EXPECT_EQ(t.Clear(0xFF000000u), S_OK);
+    Draw(t, Grid(0.f, 0.f, kW, kH, 20, 14, 0.9f, 0xFF204060u));  // behind: a background to compare
+    t.RenderState(D3DRS_FILLMODE) = D3DFILL_WIREFRAME;
+    Draw(t, Grid(7.f, 3.f, 300.f, 222.f, 3, 4, 0.5f, 0xFFFFFF00u));
+    std::vector<TLVertex> far = Grid(13.f, 9.f, 290.f, 214.f, 2, 5, 0.4f, 0xFF00FFFFu);
+    for (size_t i = 0; i < far.size(); ++i) {
+        far[i].rhw = 0.2f + 0.2f * static_cast<float>((i * 7) % 5);
+        far[i].color ^= static_cast<DWORD>(i * 0x3F1Fu) & 0x00FFFFFFu;
+    }
+    Draw(t, far);
+    t.SetTexture(font.Get());
+    t.StageState(0, D3DTSS_COLOROP) = D3DTOP_MODULATE;
+    t.StageState(0, D3DTSS_COLORARG1) = D3DTA_TEXTURE;
+    t.StageState(0, D3DTSS_COLORARG2) = D3DTA_DIFFUSE;
+    std::vector<TLVertex> textured = Grid(21.f, 5.f, 281.f, 217.f, 3, 3, 0.3f, 0xFFFFFFFFu);
+    for (size_t i = 0; i < textured.size(); ++i) textured[i].u = textured[i].v = static_cast<float>(i % 7) * 0.37f;
+    Draw(t, textured);
+    Plain(t);
+    std::vector<TLVertex> points;
+    for (int i = 0; i < 60; ++i) points.push_back(V(3.f + i * 5.2f, 2.f + (i * 37) % 228, 0.2f, 0xFF000000u | (i * 0x050307u)));
+    Draw(t, points, D3DPT_POINTLIST);
+}
+
 struct FrameCase {
     const char* name;
     std::function<void(TestTarget&, const TestTexture&)> draw;
@@ -354,6 +383,7 @@ const FrameCase kFrames[] = {
     {"first clear of a target without depth", FirstClearOfATargetWithoutDepth},
     {"a flush between the first clear and the draws", FlushBetweenTheFirstClearAndTheDraws},
     {"large draws among small ones", LargeDrawsAmongSmallOnes},
+    {"few lines and points of every path", FewLinesAndPointsOfEveryPath},
 };
 
 TestTexture MakeFont()
