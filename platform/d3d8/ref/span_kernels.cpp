@@ -564,22 +564,28 @@ inline bool MinorSteps(const LineRun& l, int minorLo, int minorHi, int* begin, i
     return b < e;
 }
 
-// The steps that lie inside the clip rectangle and, with a row window, inside its rows: the
-// minor axis's for x-major runs, the major axis's (one row a step) for y-major ones. The
-// steps keep their values, so the pixels inside are those of the run drawn whole.
-inline bool VisibleSteps(const FastTarget& t, const LineRun& l, int* begin, int* end)
+inline bool VisibleSteps(const LineRun& l, int* begin, int* end) { return MinorSteps(l, l.minorLo, l.minorHi, begin, end); }
+
+// The visible steps [*begin, *end) cut to the target's row window: the minor axis's rows for
+// x-major runs, the major axis's (one row a step) for y-major ones. The steps keep their
+// values, so the pixels inside are those of the run drawn whole. Out of line: only bands of
+// a line op drawn in pieces have a window.
+[[gnu::noinline]] bool WindowSteps(const FastTarget& t, const LineRun& l, int* begin, int* end)
 {
-    if (!t.rowWindow) return MinorSteps(l, l.minorLo, l.minorHi, begin, end);
-    if (l.xMajor) return MinorSteps(l, std::max(l.minorLo, t.rowLo), std::min(l.minorHi, t.rowHi - 1), begin, end);
-    if (!MinorSteps(l, l.minorLo, l.minorHi, begin, end)) return false;
-    // Row major0 + i * dir for step i.
-    const int64_t lo = l.dir > 0 ? int64_t(t.rowLo) - l.major0 : int64_t(l.major0) - (int64_t(t.rowHi) - 1);
-    const int64_t hi = l.dir > 0 ? int64_t(t.rowHi) - l.major0 : int64_t(l.major0) - t.rowLo + 1;
+    int64_t lo, hi;
+    if (l.xMajor) {
+        int b = 0, e = 0;
+        if (!MinorSteps(l, t.rowLo, t.rowHi - 1, &b, &e)) return false;
+        lo = b, hi = e;
+    } else {
+        // Row major0 + i * dir for step i.
+        lo = l.dir > 0 ? int64_t(t.rowLo) - l.major0 : int64_t(l.major0) - (int64_t(t.rowHi) - 1);
+        hi = l.dir > 0 ? int64_t(t.rowHi) - l.major0 : int64_t(l.major0) - t.rowLo + 1;
+    }
     *begin = static_cast<int>(std::max<int64_t>(*begin, lo));
     *end = static_cast<int>(std::min<int64_t>(*end, hi));
     return *begin < *end;
 }
-
 
 // Colours that stay in range: four 16.16 channels in one register, b g r a in lanes 0..3
 // (the packed pixel's byte order), packed by two saturating packs.
@@ -793,7 +799,8 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
 [[gnu::always_inline]] inline void DrawLineRun(const FastTarget& t, const LineRun& l)
 {
     int begin, end;
-    if (!VisibleSteps(t, l, &begin, &end)) return;
+    if (!VisibleSteps(l, &begin, &end)) return;
+    if (t.rowWindow && !WindowSteps(t, l, &begin, &end)) return;
     // The depth of step `begin` and the step, both 16.16 of the integer depth; the clamps
     // are the scalar comparisons' (NaN to the lower bound).
     int64_t zf = 0, dz = 0;
@@ -985,7 +992,8 @@ void PerspectiveLineKernel(const FastTarget& t, const PerspectiveLineRun& p)
     l.minorLo = p.minorLo;
     l.minorHi = p.minorHi;
     int begin, end;
-    if (!VisibleSteps(t, l, &begin, &end)) return;
+    if (!VisibleSteps(l, &begin, &end)) return;
+    if (t.rowWindow && !WindowSteps(t, l, &begin, &end)) return;
     const DepthStepper depth(t.depthLayout, p.z0, p.dz);
     for (int s = begin - begin % kSegment; s < end; s += kSegment) {
         const int e = std::min(s + kSegment, p.count) - 1;
