@@ -208,6 +208,18 @@ struct LinesCase {
     BOOL zWrite, blend, lastPixel;
 };
 
+// The line tables' target: cleared half deep, with the case's depth test, blending and last pixel.
+void PrepareLines(TestTarget& t, const LinesCase& c)
+{
+    EXPECT_EQ(t.Clear(0x80402010u, 0.5f), S_OK);
+    t.RenderState(D3DRS_ALPHABLENDENABLE) = c.blend;
+    t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_SRCALPHA;
+    t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_INVSRCALPHA;
+    t.RenderState(D3DRS_ZFUNC) = c.zFunc;
+    t.RenderState(D3DRS_ZWRITEENABLE) = c.zWrite;
+    t.RenderState(D3DRS_LASTPIXEL) = c.lastPixel;
+}
+
 // Short lines of every octant and length 0 to ~24, some crossing the target's edges (cut by
 // the clip rectangle), rhw constant, slightly varying (screen-linear still) and strongly
 // varying (perspective), depth crossing the cleared depth, each list drawn twice so the
@@ -216,13 +228,7 @@ Image RenderLines(const LinesCase& c, bool fast)
 {
     d3d8ref::SetFastLinesEnabled(fast);
     TestTarget t(kW, kH, D3DFMT_A8R8G8B8, c.depth);
-    EXPECT_EQ(t.Clear(0x80402010u, 0.5f), S_OK);
-    t.RenderState(D3DRS_ALPHABLENDENABLE) = c.blend;
-    t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_SRCALPHA;
-    t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_INVSRCALPHA;
-    t.RenderState(D3DRS_ZFUNC) = c.zFunc;
-    t.RenderState(D3DRS_ZWRITEENABLE) = c.zWrite;
-    t.RenderState(D3DRS_LASTPIXEL) = c.lastPixel;
+    PrepareLines(t, c);
     uint32_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -458,26 +464,14 @@ TEST(FastLines, TileEdgesClippingAndLengthsGiveTheGeneralPathsBytes)
 
 namespace {
 
-struct PerspectiveLinesCase {
-    D3DFORMAT depth;
-    DWORD zFunc;
-    BOOL zWrite, blend, lastPixel;
-};
-
 // Lines whose ends' rhw differ twentyfold, so every one needs perspective: short ones in one
 // binned draw, drawn twice, and long ones across the target one draw each, whose steps run
 // past one batch of fragments.
-Image RenderPerspectiveLines(const PerspectiveLinesCase& c, bool fast)
+Image RenderPerspectiveLines(const LinesCase& c, bool fast)
 {
     d3d8ref::SetFastLinesEnabled(fast);
     TestTarget t(kW, kH, D3DFMT_A8R8G8B8, c.depth);
-    EXPECT_EQ(t.Clear(0x80402010u, 0.5f), S_OK);
-    t.RenderState(D3DRS_ALPHABLENDENABLE) = c.blend;
-    t.RenderState(D3DRS_SRCBLEND) = D3DBLEND_SRCALPHA;
-    t.RenderState(D3DRS_DESTBLEND) = D3DBLEND_INVSRCALPHA;
-    t.RenderState(D3DRS_ZFUNC) = c.zFunc;
-    t.RenderState(D3DRS_ZWRITEENABLE) = c.zWrite;
-    t.RenderState(D3DRS_LASTPIXEL) = c.lastPixel;
+    PrepareLines(t, c);
     uint32_t seed = 777;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -515,11 +509,11 @@ Image RenderPerspectiveLines(const PerspectiveLinesCase& c, bool fast)
 // match it exactly.
 TEST(FastLines, PerspectiveLinesGiveTheGeneralPathsBytesExactly)
 {
-    const PerspectiveLinesCase cases[] = {
+    const LinesCase cases[] = {
         {D3DFMT_D24S8, D3DCMP_LESSEQUAL, TRUE, FALSE, TRUE}, {D3DFMT_D16, D3DCMP_LESS, TRUE, TRUE, FALSE},
         {D3DFMT_D32, D3DCMP_LESSEQUAL, FALSE, FALSE, TRUE},  {D3DFMT_UNKNOWN, D3DCMP_LESSEQUAL, TRUE, TRUE, FALSE},
     };
-    for (const PerspectiveLinesCase& c : cases) {
+    for (const LinesCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "depth " << c.depth << " zfunc " << c.zFunc << " zwrite " << c.zWrite << " blend "
                                         << c.blend << " last pixel " << c.lastPixel);
         const Image fast = RenderPerspectiveLines(c, true), general = RenderPerspectiveLines(c, false);
