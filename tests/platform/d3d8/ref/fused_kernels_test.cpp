@@ -220,6 +220,19 @@ void PrepareLines(TestTarget& t, const LinesCase& c)
     t.RenderState(D3DRS_LASTPIXEL) = c.lastPixel;
 }
 
+// What the line tables drew, read back; the fast lines are on again after.
+Image FinishLines(TestTarget& t, const LinesCase& c)
+{
+    Image image;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            image.color.push_back(t.Pixel(x, y));
+            if (c.depth != D3DFMT_UNKNOWN) image.depth.push_back(t.DepthAt(x, y));
+        }
+    d3d8ref::SetFastLinesEnabled(true);
+    return image;
+}
+
 // Short lines of every octant and length 0 to ~24, some crossing the target's edges (cut by
 // the clip rectangle), rhw constant, slightly varying (screen-linear still) and strongly
 // varying (perspective), depth crossing the cleared depth, each list drawn twice so the
@@ -248,14 +261,7 @@ Image RenderLines(const LinesCase& c, bool fast)
     }
     for (int pass = 0; pass < 2; ++pass)
         EXPECT_EQ(t.DrawUP(D3DPT_LINELIST, static_cast<UINT>(lines.size() / 2), lines, kTLVertexFvf), S_OK);
-    Image image;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            image.color.push_back(t.Pixel(x, y));
-            if (c.depth != D3DFMT_UNKNOWN) image.depth.push_back(t.DepthAt(x, y));
-        }
-    d3d8ref::SetFastLinesEnabled(true);
-    return image;
+    return FinishLines(t, c);
 }
 
 }  // namespace
@@ -493,14 +499,7 @@ Image RenderPerspectiveLines(const LinesCase& c, bool fast)
         const TLVertex ends[2] = {{e[0], e[1], 0.1f, 0.05f, next(), 0, 0}, {e[2], e[3], 0.9f, 1.f, next(), 0, 0}};
         EXPECT_EQ(t.Draw(D3DPT_LINELIST, 1, ends, sizeof(TLVertex), kTLVertexFvf, 2), S_OK);
     }
-    Image image;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            image.color.push_back(t.Pixel(x, y));
-            if (c.depth != D3DFMT_UNKNOWN) image.depth.push_back(t.DepthAt(x, y));
-        }
-    d3d8ref::SetFastLinesEnabled(true);
-    return image;
+    return FinishLines(t, c);
 }
 
 }  // namespace
