@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "blend_span_kernels.h"
@@ -220,6 +221,36 @@ void PrepareLines(TestTarget& t, const LinesCase& c)
     t.RenderState(D3DRS_LASTPIXEL) = c.lastPixel;
 }
 
+// Pixels whose colour differs between an image and its reference, and pixels the reference
+// drew over the tables' clear colour.
+std::pair<int, int> CompareToClear(const Image& image, const Image& reference)
+{
+    int differing = 0, drawn = 0;
+    for (size_t i = 0; i < image.color.size(); ++i) {
+        differing += image.color[i] != reference.color[i];
+        drawn += reference.color[i] != 0x80402010u;
+    }
+    return {differing, drawn};
+}
+
+// The line tables' random numbers and the short lines they make: a centre (up to 8 pixels
+// past the target's sides), a direction and a length up to 24.
+struct LineDice {
+    uint32_t seed;
+    uint32_t Next()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    }
+    float Unit() { return static_cast<float>(Next() & 0xFFFF) / 65535.f; }
+    void ShortLine(float* cx, float* cy, float* ex, float* ey)
+    {
+        *cx = -8.f + Unit() * (kW + 16), *cy = -8.f + Unit() * (kH + 16);
+        const float angle = Unit() * 6.2831853f, length = Unit() * 24.f;
+        *ex = *cx + std::cos(angle) * length, *ey = *cy + std::sin(angle) * length;
+    }
+};
+
 // What the line tables drew, read back; the fast lines are on again after.
 Image FinishLines(TestTarget& t, const LinesCase& c)
 {
@@ -242,17 +273,13 @@ Image RenderLines(const LinesCase& c, bool fast)
     d3d8ref::SetFastLinesEnabled(fast);
     TestTarget t(kW, kH, D3DFMT_A8R8G8B8, c.depth);
     PrepareLines(t, c);
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    auto unit = [&next] { return static_cast<float>(next() & 0xFFFF) / 65535.f; };
+    LineDice dice{12345};
+    auto next = [&dice] { return dice.Next(); };
+    auto unit = [&dice] { return dice.Unit(); };
     std::vector<TLVertex> lines;
     for (int i = 0; i < 600; ++i) {
-        const float cx = -8.f + unit() * (kW + 16), cy = -8.f + unit() * (kH + 16);
-        const float angle = unit() * 6.2831853f, length = unit() * 24.f;
-        const float ex = cx + std::cos(angle) * length, ey = cy + std::sin(angle) * length;
+        float cx, cy, ex, ey;
+        dice.ShortLine(&cx, &cy, &ex, &ey);
         const int kind = i % 3;
         const float rhw0 = kind == 2 ? 0.05f : 1.f;
         const float rhw1 = kind == 0 ? 1.f : (kind == 1 ? 1.f + 1e-7f * static_cast<float>(next() % 5) : 1.f);
@@ -284,11 +311,7 @@ TEST(FastLines, SameBytesAsTheGeneralPixelStage)
         const Image fast = RenderLines(c, true), general = RenderLines(c, false);
         d3d8ref::SetAvx2KernelsEnabled(true);
         ASSERT_EQ(fast.color.size(), general.color.size());
-        int differing = 0, drawn = 0;
-        for (size_t i = 0; i < fast.color.size(); ++i) {
-            differing += fast.color[i] != general.color[i];
-            drawn += general.color[i] != 0x80402010u;
-        }
+        const auto [differing, drawn] = CompareToClear(fast, general);
         EXPECT_EQ(differing, 0);
         // The line loop starts its depth from a double, the general path from a float: the
         // stored depth may differ by one unit of the format (a float's 2^-24 for D32), no more.
@@ -451,11 +474,7 @@ TEST(FastLines, TileEdgesClippingAndLengthsGiveTheGeneralPathsBytes)
         const Image fast = RenderEdgeLines(c, true), general = RenderEdgeLines(c, false);
         d3d8ref::SetAvx2KernelsEnabled(true);
         ASSERT_EQ(fast.color.size(), general.color.size());
-        int differing = 0, drawn = 0;
-        for (size_t i = 0; i < fast.color.size(); ++i) {
-            differing += fast.color[i] != general.color[i];
-            drawn += general.color[i] != 0x80402010u;
-        }
+        const auto [differing, drawn] = CompareToClear(fast, general);
         EXPECT_EQ(differing, 0);
         // As above: the depth's start differs by at most one unit between the paths.
         const int64_t allowed = c.depth == D3DFMT_D16 ? 1 : 256;
@@ -478,18 +497,15 @@ Image RenderPerspectiveLines(const LinesCase& c, bool fast)
     d3d8ref::SetFastLinesEnabled(fast);
     TestTarget t(kW, kH, D3DFMT_A8R8G8B8, c.depth);
     PrepareLines(t, c);
-    uint32_t seed = 777;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    auto unit = [&next] { return static_cast<float>(next() & 0xFFFF) / 65535.f; };
+    LineDice dice{777};
+    auto next = [&dice] { return dice.Next(); };
+    auto unit = [&dice] { return dice.Unit(); };
     std::vector<TLVertex> lines;
     for (int i = 0; i < 400; ++i) {
-        const float cx = -8.f + unit() * (kW + 16), cy = -8.f + unit() * (kH + 16);
-        const float angle = unit() * 6.2831853f, length = unit() * 24.f;
+        float cx, cy, ex, ey;
+        dice.ShortLine(&cx, &cy, &ex, &ey);
         lines.push_back({cx, cy, unit(), 0.05f, next() | 0x10000000u, 0, 0});
-        lines.push_back({cx + std::cos(angle) * length, cy + std::sin(angle) * length, unit(), 1.f, next(), 0, 0});
+        lines.push_back({ex, ey, unit(), 1.f, next(), 0, 0});
     }
     for (int pass = 0; pass < 2; ++pass)
         EXPECT_EQ(t.DrawUP(D3DPT_LINELIST, static_cast<UINT>(lines.size() / 2), lines, kTLVertexFvf), S_OK);
@@ -517,11 +533,7 @@ TEST(FastLines, PerspectiveLinesGiveTheGeneralPathsBytesExactly)
                                         << c.blend << " last pixel " << c.lastPixel);
         const Image fast = RenderPerspectiveLines(c, true), general = RenderPerspectiveLines(c, false);
         ASSERT_EQ(fast.color.size(), general.color.size());
-        int differing = 0, drawn = 0;
-        for (size_t i = 0; i < fast.color.size(); ++i) {
-            differing += fast.color[i] != general.color[i];
-            drawn += general.color[i] != 0x80402010u;
-        }
+        const auto [differing, drawn] = CompareToClear(fast, general);
         EXPECT_EQ(differing, 0);
         EXPECT_EQ(fast.depth, general.depth);
         EXPECT_GT(drawn, kW * kH / 8);
@@ -791,11 +803,7 @@ TEST(SimdRows, SameBytesAsTheOnePixelLoop)
                                         << c.blend);
         const Image simd = RenderRows(c, true), scalar = RenderRows(c, false);
         ASSERT_EQ(simd.color.size(), scalar.color.size());
-        int differing = 0, drawn = 0;
-        for (size_t i = 0; i < simd.color.size(); ++i) {
-            differing += simd.color[i] != scalar.color[i];
-            drawn += scalar.color[i] != 0x80402010u;
-        }
+        const auto [differing, drawn] = CompareToClear(simd, scalar);
         EXPECT_EQ(differing, 0);
         EXPECT_EQ(simd.depth, scalar.depth);
         EXPECT_GT(drawn, kW * kH / 2);
