@@ -2,8 +2,9 @@
 // device, driven by the shell's loop, with UpdateScene and RenderScene timed from a
 // subclass so the viewer itself carries no timing code. What lies between two updates
 // besides them is the present and the loop. With threads the reference device records
-// the draws and draws them when the frame is presented, so there most of the drawing
-// counts as present and render is mostly vertex work and binning.
+// the draws and its workers draw them while the frame goes on; the present hands them the
+// rest and returns, and the next frame's first draw waits for what is left, copying the
+// frame to the window. So the drawing is split between render and present.
 // Prints one line: frames, then medians in ms of frame, update, render and present.
 // Honours WIN32_HOST_FRAMES (default 2000) and WIN32_HOST_CLOCK (default fixed:16).
 #include <windows.h>

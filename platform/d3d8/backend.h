@@ -44,6 +44,13 @@ public:
     virtual HRESULT Draw(const DeviceState& state, const DrawTargets& targets, const DrawRequest& request) = 0;
     // Before the runtime reads `surface` (Present, a lock, a copy).
     virtual void Resolve(Surface* surface) { (void)surface; }
+    // Present: draws what `surface` is waiting for, true while that goes on in the
+    // background. The runtime resolves `surface` before it reads the pixels.
+    virtual bool Submit(Surface* surface)
+    {
+        Resolve(surface);
+        return false;
+    }
     // Before the runtime frees `surface`'s memory (a release, Reset, the device's end).
     virtual void Forget(Surface* surface) { (void)surface; }
 };

@@ -279,11 +279,13 @@ void Device::BindSurface(Surface*& slot, Surface* value)
 
 void Device::ResolveSurface(Surface* surface)
 {
+    SettlePresent();
     if (m_backend) m_backend->Resolve(surface);
 }
 
 void Device::ForgetSurface(Surface* surface)
 {
+    SettlePresent();
     if (m_backend) m_backend->Forget(surface);
 }
 
@@ -400,10 +402,24 @@ HRESULT Device::Present(CONST RECT* sourceRect, CONST RECT* destRect, HWND destW
         win32::FramePresented(window);
         return D3DERR_DEVICELOST;
     }
+    SettlePresent();  // frames reach the window in order
     Surface* front = m_backBuffers[0];
-    ResolveSurface(front);
-    const CursorImage* cursor = m_presentation.Windowed ? nullptr : &m_cursor;
-    PresentToWindow(*front, window, sourceRect, destRect, cursor);
+    PendingPresent present;
+    present.surface = front;
+    present.window = window;
+    present.hasSource = sourceRect != nullptr;
+    present.hasDest = destRect != nullptr;
+    if (sourceRect) present.source = *sourceRect;
+    if (destRect) present.dest = *destRect;
+    present.cursor = !m_presentation.Windowed;
+    // The backend may go on drawing the frame while the application prepares the next.
+    if (m_backend && m_backend->Submit(front)) {
+        m_pendingPresent = present;
+        m_presentPending = true;
+        win32::SetPendingPixels(&Device::SettlePresentOf, this);
+    } else {
+        CopyToWindow(present);
+    }
     // Flipping chains move to the next buffer; the render target follows buffer 0.
     if (m_backBuffers.size() > 1) {
         const bool targetWasFront = m_renderTarget == front;
@@ -413,6 +429,21 @@ HRESULT Device::Present(CONST RECT* sourceRect, CONST RECT* destRect, HWND destW
     }
     win32::FramePresented(window);
     return D3D_OK;
+}
+
+void Device::CopyToWindow(const PendingPresent& present)
+{
+    PresentToWindow(*present.surface, present.window, present.hasSource ? &present.source : nullptr,
+                    present.hasDest ? &present.dest : nullptr, present.cursor ? &m_cursor : nullptr);
+}
+
+void Device::SettlePresent()
+{
+    if (!m_presentPending) return;
+    m_presentPending = false;
+    win32::SetPendingPixels(nullptr, this);
+    if (m_backend) m_backend->Resolve(m_pendingPresent.surface);
+    CopyToWindow(m_pendingPresent);
 }
 
 HRESULT Device::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** backBuffer)

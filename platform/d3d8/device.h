@@ -182,6 +182,19 @@ private:
     StateMask* RecordingMask() { return m_recording ? &m_recording->mask : nullptr; }
     void BindSurface(Surface*& slot, Surface* value);
 
+    // A present whose frame the backend may still be drawing; it reaches the window when
+    // anything needs the pixels: the next draw, a lock or copy, the window's readers.
+    struct PendingPresent {
+        Surface* surface = nullptr;
+        HWND window = nullptr;
+        RECT source = {}, dest = {};
+        bool hasSource = false, hasDest = false;
+        bool cursor = false;
+    };
+    void CopyToWindow(const PendingPresent& present);
+    void SettlePresent();
+    static void SettlePresentOf(void* device) { static_cast<Device*>(device)->SettlePresent(); }
+
     HRESULT CheckDrawable() const;
     bool SkipDrawing() const { return m_cooperation != Cooperation::Ok; }
     HRESULT Draw(const DrawRequest& request);
@@ -212,6 +225,8 @@ private:
     D3DCLIPSTATUS8 m_clipStatus = {};
     D3DGAMMARAMP m_gamma = {};
     CursorImage m_cursor;
+    PendingPresent m_pendingPresent;
+    bool m_presentPending = false;
 
     std::set<ChildObject*> m_children;
 };

@@ -33,6 +33,7 @@ public:
 
     void Resolve(Surface*) override { m_pipeline.Flush(); }
     void Forget(Surface*) override { m_pipeline.Flush(); }
+    bool Submit(Surface*) override { return m_pipeline.Submit(); }
 
     HRESULT Clear(const DeviceState& state, const DrawTargets& targets, DWORD rectCount, const D3DRECT* rects,
                   DWORD flags, D3DCOLOR color, float z, DWORD stencil) override

@@ -6,6 +6,7 @@
 #include "host/Host.h"
 #include "keyboard.h"
 #include "message_queue.h"
+#include "platform_services.h"
 #include "window.h"
 
 namespace {
@@ -226,6 +227,7 @@ HWND ActiveTopLevel() { return ActiveWindowHandle(); }
 
 bool CopyWindowPixels(HWND hwnd, uint32_t* pixels, int capacity, int* width, int* height)
 {
+    SettlePendingPixels();
     Window* window = TopLevelOf(FindWindowRecord(hwnd));
     if (!window || !width || !height || window->pixels.empty())
         return false;

@@ -38,8 +38,37 @@ bool SetDisplayMode(int display, const DisplayMode* mode)
     return backend.setDisplayMode && backend.setDisplayMode(display, mode);
 }
 
+namespace {
+
+struct PendingPixels {
+    void (*settle)(void*) = nullptr;
+    void* context = nullptr;
+};
+PendingPixels g_pendingPixels;
+
+}  // namespace
+
+void SetPendingPixels(void (*settle)(void* context), void* context)
+{
+    if (!settle) {
+        if (g_pendingPixels.context == context) g_pendingPixels = PendingPixels{};
+        return;
+    }
+    if (g_pendingPixels.settle && g_pendingPixels.context != context) SettlePendingPixels();
+    g_pendingPixels = PendingPixels{settle, context};
+}
+
+void SettlePendingPixels()
+{
+    // Cleared first: the device's own copy goes through GetWindowPixels again.
+    const PendingPixels pending = g_pendingPixels;
+    g_pendingPixels = PendingPixels{};
+    if (pending.settle) pending.settle(pending.context);
+}
+
 bool GetWindowPixels(HWND hwnd, bool clientArea, PixelTarget* target, RECT* area)
 {
+    SettlePendingPixels();
     Window* window = FindWindowRecord(hwnd);
     if (!window || !target || !area || !IsVisibleOnScreen(window) || (window->style & WS_MINIMIZE))
         return false;

@@ -44,6 +44,13 @@ bool GetWindowPixels(HWND hwnd, bool clientArea, PixelTarget* target, RECT* area
 // The window's buffer changed outside WM_PAINT; the host shows it again.
 void InvalidateWindowPixels(HWND hwnd);
 
+// A device whose last frame is still being drawn registers how to finish it; anything
+// that reads or writes window pixels (GetWindowPixels, a host showing or capturing a
+// window) calls SettlePendingPixels first. One device at a time: registering settles the
+// previous one's, and a null `settle` clears `context`'s registration.
+void SetPendingPixels(void (*settle)(void* context), void* context);
+void SettlePendingPixels();
+
 // A device copied a frame into `hwnd` (its Present). Counts the frame for the host
 // script and WIN32_HOST_FRAMES, and advances a fixed clock.
 void FramePresented(HWND hwnd);

@@ -660,6 +660,7 @@ void PipelineImpl::Execute(const DrawState& state, bool binned)
 
 HRESULT PipelineImpl::Draw(const DrawState& state, const DrawCall& call)
 {
+    if (m_submitted) Flush();
     if (!state.renderStates || !state.stageStates[0]) return kInvalidCall;
     // The pool runs one thing at a time, and the caller that finishes a segment draws with
     // worker 0's pixel stage, which the draw sets up below.
@@ -757,6 +758,7 @@ void PipelineImpl::ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn)
 HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags,
                             D3DCOLOR color, float z, DWORD stencil)
 {
+    if (m_submitted) Flush();
     // A clear of the whole viewport becomes a tile operation, the first of a recording too:
     // the flush then clears each tile just before drawing into it.
     if (rectCount == 0 && Deferring() && RecordClear(state, flags, color, z, stencil)) return kOk;
@@ -840,5 +842,7 @@ HRESULT Pipeline::Draw(const DrawState& state, const DrawCall& call) { return m_
 void Pipeline::SetDeferred(bool deferred) { m_impl->SetDeferred(deferred); }
 
 void Pipeline::Flush() { m_impl->Flush(); }
+
+bool Pipeline::Submit() { return m_impl->Submit(); }
 
 }  // namespace d3d8ref

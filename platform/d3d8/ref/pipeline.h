@@ -29,7 +29,8 @@
 //   target, depth and textures a recorded call uses must stay as it was until Flush: the
 //   caller flushes before anything reads, writes or frees it. Clear, a draw into another
 //   target or viewport, and a recording past its bound flush by themselves; destroying the
-//   Pipeline waits for what the workers began and drops what was not flushed.
+//   Pipeline waits for what the workers began and drops what was not flushed. Submit hands
+//   the whole recording to the workers without waiting, as a present does.
 // - One Pipeline per device; a Pipeline is not safe to use from two threads at once.
 //
 // [X] FVF XYZ, XYZRHW, XYZB1-5 (weights skipped), NORMAL, PSIZE (skipped), DIFFUSE,
@@ -132,6 +133,10 @@ public:
     void SetDeferred(bool deferred);
     // Draws everything recorded; nothing when drawing immediately.
     void Flush();
+    // Sets the workers drawing everything recorded and returns at once: true while they
+    // still draw, false when it was all drawn before returning. Until Flush, nothing may
+    // read, write or free the memory the recorded calls use; Clear and Draw flush first.
+    bool Submit();
 
 private:
     std::unique_ptr<PipelineImpl> m_impl;

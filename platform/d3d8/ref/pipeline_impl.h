@@ -198,6 +198,7 @@ public:
     HRESULT Draw(const DrawState& state, const DrawCall& call);
     void SetDeferred(bool deferred);
     void Flush();
+    bool Submit();
     HRESULT Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                   float z, DWORD stencil);
 
@@ -336,6 +337,8 @@ private:
     size_t m_segmentEnd = 0;
     bool m_segmentStarted = false;
     bool m_largePending = false;
+    // Submit started the recording's last segment: nothing records until Flush ends it.
+    bool m_submitted = false;
     // The tiles of each worker, the ones it draws unless it is out of work and takes
     // another's. No lock: 15 threads that look for work often would queue on one.
     struct alignas(64) TileQueue {

@@ -42,6 +42,7 @@ void RecordedDraw::Keep(const DrawState& from)
 
 void PipelineImpl::SetDeferred(bool deferred)
 {
+    if (m_submitted) Flush();
     if (!deferred) {
         Flush();
         if (m_pool) m_pool->Hold(false);
@@ -372,14 +373,30 @@ void PipelineImpl::FinishSegment()
     for (auto& w : m_workers) w->configured = nullptr;
 }
 
+bool PipelineImpl::Submit()
+{
+    if (m_submitted) return true;
+    FinishSegment();
+    StartSegment();
+    if (!m_segmentStarted) {
+        Flush();
+        return false;
+    }
+    m_submitted = true;
+    m_flushedNs = SteadyNs();  // the frame's gap runs from here
+    return true;
+}
+
 void PipelineImpl::Flush()
 {
+    const bool submitted = m_submitted;
+    m_submitted = false;
     if (m_recordedCount == 0) return;
     FinishSegment();
     if (m_segmentEnd < m_recordedCount) RunSegment(m_segmentEnd, m_recordedCount, false);
     if (m_pool) {
         m_pool->Hold(m_deferred && m_gapNs < kFrameGapHoldNs);
-        m_flushedNs = SteadyNs();
+        if (!submitted) m_flushedNs = SteadyNs();
     }
     m_recordedCount = 0;
     m_recordedPrims = 0;

@@ -220,18 +220,66 @@ DWORD ReleaseOfATextureInUse(DeferredFlushTest& t)
     return pixel;
 }
 
-DWORD PresentOfTheTarget(DeferredFlushTest& t)
+// The window's pixel under back-buffer pixel (200, 150).
+DWORD WindowAt200x150(DeferredFlushTest& t)
 {
-    t.ClearTo(kBlue);
-    t.UseDiffuse();
-    t.Quad(10.f, 10.f, 250.f, 180.f, 0.5f, kRed);
-    if (t.Device()->Present(nullptr, nullptr, nullptr, nullptr) != D3D_OK) return 0;
     int w = 0, h = 0;
     const std::vector<uint32_t> pixels = ClientPixels(t.Window(), &w, &h);
     if (w <= 0 || h <= 0 || pixels.size() != static_cast<size_t>(w) * h) return 0;
     // The client area may be larger than the back buffer: the point scales with it.
     const int x = 200 * w / static_cast<int>(kW), y = 150 * h / static_cast<int>(kH);
     return pixels[static_cast<size_t>(y) * w + x] | 0xFF000000u;
+}
+
+// A red frame presented: the workers may still be drawing it when Present returns.
+bool PresentRedFrame(DeferredFlushTest& t)
+{
+    t.ClearTo(kBlue);
+    t.UseDiffuse();
+    t.Quad(10.f, 10.f, 250.f, 180.f, 0.5f, kRed);
+    return t.Device()->Present(nullptr, nullptr, nullptr, nullptr) == D3D_OK;
+}
+
+DWORD PresentOfTheTarget(DeferredFlushTest& t) { return PresentRedFrame(t) ? WindowAt200x150(t) : 0; }
+
+// The next frame's drawing must not reach the window through the present before it.
+DWORD ClearAfterAPresent(DeferredFlushTest& t)
+{
+    if (!PresentRedFrame(t)) return 0;
+    t.ClearTo(kGreen);
+    return WindowAt200x150(t);
+}
+
+DWORD DrawAfterAPresent(DeferredFlushTest& t)
+{
+    if (!PresentRedFrame(t)) return 0;
+    t.Quad(100.f, 100.f, 250.f, 180.f, 0.25f, kGreen);
+    return WindowAt200x150(t);
+}
+
+// The locked pixels are the presented ones, and writing them changes only the next frame.
+DWORD LockAfterAPresent(DeferredFlushTest& t)
+{
+    if (!PresentRedFrame(t)) return 0;
+    const DWORD locked = t.BackBufferAt(200, 150);
+    t.Fill(t.m_backBuffer, kGreen);
+    return locked == WindowAt200x150(t) ? locked : 0;
+}
+
+DWORD TwoPresentsInARow(DeferredFlushTest& t)
+{
+    if (!PresentRedFrame(t)) return 0;
+    t.Quad(100.f, 100.f, 250.f, 180.f, 0.25f, kGreen);
+    if (t.Device()->Present(nullptr, nullptr, nullptr, nullptr) != D3D_OK) return 0;
+    return WindowAt200x150(t);
+}
+
+// A device let go right after Present still shows its last frame.
+DWORD ReleaseAfterAPresent(DeferredFlushTest& t)
+{
+    if (!PresentRedFrame(t)) return 0;
+    t.DropDevice();
+    return WindowAt200x150(t);
 }
 
 DWORD DrawIntoATextureThenSampleIt(DeferredFlushTest& t)
@@ -301,6 +349,11 @@ const FlushCase kCases[] = {
     {"UpdateTexture after a draw that samples it", UpdateTextureAfterADrawThatSamplesIt, kRed},
     {"release of a texture in use", ReleaseOfATextureInUse, kRed},
     {"Present", PresentOfTheTarget, kRed},
+    {"the next frame's Clear after Present", ClearAfterAPresent, kRed},
+    {"the next frame's draw after Present", DrawAfterAPresent, kRed},
+    {"lock of the render target after Present", LockAfterAPresent, kRed},
+    {"two frames presented in a row", TwoPresentsInARow, kGreen},
+    {"release of the device after Present", ReleaseAfterAPresent, kRed},
     {"SetRenderTarget between drawing into a texture and sampling it", DrawIntoATextureThenSampleIt, kRed},
 };
 
@@ -314,10 +367,45 @@ TEST_F(DeferredFlushTest, EveryReadSeesTheDrawsBeforeItAndNoLaterWrite)
         if (HasFatalFailure()) return;
         ASSERT_EQ(m_device->BeginScene(), D3D_OK);
         const DWORD seen = c.run(*this);
-        m_device->EndScene();
+        if (m_device) m_device->EndScene();
         EXPECT_EQ(seen, c.expected);
         DropDevice();
     }
+}
+
+// Frames of two devices still being drawn each reach their own window, whichever is read.
+TEST_F(DeferredFlushTest, PresentsOfTwoDevicesEachReachTheirWindow)
+{
+    MakeDevice();
+    if (HasFatalFailure()) return;
+    HWND otherWindow = CreateTestWindow(kW, kH, "second device");
+    D3DPRESENT_PARAMETERS p = WindowedParameters(otherWindow, kW, kH, D3DFMT_D16);
+    IDirect3DDevice8* other = nullptr;
+    ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_REF, otherWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                  &p, &other),
+              D3D_OK);
+    auto presentQuad = [this](IDirect3DDevice8* device, DWORD color) {
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 1.f, 0);
+        const Vertex v[4] = {{10.f, 10.f, 0.5f, 1.f, color, 0.f, 0.f},
+                             {250.f, 10.f, 0.5f, 1.f, color, 1.f, 0.f},
+                             {10.f, 180.f, 0.5f, 1.f, color, 0.f, 1.f},
+                             {250.f, 180.f, 0.5f, 1.f, color, 1.f, 1.f}};
+        device->SetVertexShader(kFvf);
+        device->BeginScene();
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex)), D3D_OK);
+        device->EndScene();
+        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    };
+    presentQuad(m_device, kRed);
+    presentQuad(other, kGreen);
+    EXPECT_EQ(WindowAt200x150(*this), kRed);
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pixels = ClientPixels(otherWindow, &w, &h);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kW) * kH);
+    EXPECT_EQ(pixels[150 * kW + 200] | 0xFF000000u, kGreen);
+    other->Release();
+    DestroyWindow(otherWindow);
 }
 
 }  // namespace d3d8test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../platform_services.h"
 #include "../../window.h"
 #include "../../window_icon.h"
 #include "sdl_host.h"
@@ -292,6 +293,7 @@ bool EnsureTexture(Mirror& mirror, int width, int height)
 
 void Present(Mirror& mirror)
 {
+    SettlePendingPixels();
     Window* window = FindWindowRecord(mirror.hwnd);
     mirror.dirty = false;
     if (!window || !mirror.shown || !mirror.renderer || window->pixels.empty())
@@ -429,6 +431,7 @@ void WindowPixelsChanged(HWND hwnd)
 
 void FramePresented(HWND hwnd)
 {
+    SettlePendingPixels();  // a shown window shows each frame as it is presented
     Window* top = TopLevelOf(FindWindowRecord(hwnd));
     Mirror* mirror = top ? MirrorOf(top->handle) : nullptr;
     if (!mirror)

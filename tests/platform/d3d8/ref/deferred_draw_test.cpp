@@ -434,19 +434,22 @@ TEST(DeferredDraw, FramesMatchImmediateDrawingOnAnyThreadCount)
     }
 }
 
-// Frames flushed back to back, as a running viewer makes them, with the workers kept
-// polling from one flush to the next recording: the last frame is that of immediate drawing.
+// Frames back to back, as a running viewer makes them, with the workers kept polling from
+// one flush to the next recording. Every other frame is submitted, as a present does: the
+// next frame's first call waits for it. The last frame is that of immediate drawing.
 TEST(DeferredDraw, FramesBackToBackMatchImmediateDrawing)
 {
     constexpr int kFramesInARow = 6;
     const TestTexture font = MakeFont();
+    int submitted = 0;
     auto frames = [&](const FrameCase& frame, const char* threads, bool deferred) {
         const ThreadCount count(threads);
         TestTarget t(kW, kH, D3DFMT_X8R8G8B8, D3DFMT_D24S8);
         t.Pipe().SetDeferred(deferred);
         for (int i = 0; i < kFramesInARow; ++i) {
             frame.draw(t, font);
-            t.Pipe().Flush();
+            if (i % 2 == 1 && i + 1 < kFramesInARow) submitted += t.Pipe().Submit();
+            else t.Pipe().Flush();
         }
         return Read(t);
     };
@@ -456,6 +459,30 @@ TEST(DeferredDraw, FramesBackToBackMatchImmediateDrawing)
         const Image deferred = frames(frame, "8", true);
         EXPECT_EQ(Mismatches(immediate.color, deferred.color), 0);
         EXPECT_EQ(Mismatches(immediate.depth, deferred.depth), 0);
+    }
+    EXPECT_GT(submitted, 0) << "no frame was left to the workers";
+}
+
+// Submit hands the recording over and returns; drawing immediately, or on one thread, it
+// draws at once. Either way the pixels are those of Flush.
+TEST(DeferredDraw, ASubmittedFrameIsDrawnByTheNextFlush)
+{
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        const ThreadCount count(threads);
+        TestTarget t(kW, kH);
+        t.Pipe().SetDeferred(true);
+        Plain(t);
+        EXPECT_EQ(t.Clear(0xFF000000u), S_OK);
+        Draw(t, Grid(0.f, 0.f, kW, kH, 60, 30, 0.5f, 0xFF406080u));
+        Draw(t, Quad(10.f, 10.f, 30.f, 30.f, 0.4f, 0xFFFF0000u));
+        const bool background = t.Pipe().Submit();
+        EXPECT_EQ(background, std::string(threads) != "1");
+        EXPECT_EQ(t.Pipe().Submit(), background) << "a second Submit changes nothing";
+        t.Pipe().Flush();
+        EXPECT_EQ(t.Pixel(20, 20), 0xFFFF0000u);
+        EXPECT_EQ(t.Pixel(100, 100) & 0xFFFF00FFu, 0xFF400080u);  // the grid's green varies
+        EXPECT_FALSE(t.Pipe().Submit()) << "nothing is left to draw";
     }
 }
 
@@ -544,5 +571,6 @@ TEST(DeferredDraw, APipelineLetGoWhileItsWorkersDrawWaitsForThem)
         EXPECT_EQ(t.Clear(0xFF000000u), S_OK);
         Draw(t, Grid(0.f, 0.f, kW, kH, 60, 30, 0.5f, 0xFF406080u));
         Draw(t, Grid(10.f, 10.f, 30.f, 30.f, 1, 1, 0.4f, 0xFFFF0000u));  // the workers start on the first
+        if (round % 2) t.Pipe().Submit();  // and then on the rest
     }
 }
