@@ -8,6 +8,7 @@
 
 #include <d3d8.h>
 
+#include <functional>
 #include <memory>
 
 #include "device_state.h"
@@ -51,6 +52,23 @@ public:
         Resolve(surface);
         return false;
     }
+    // Until `wait` has been called, the backend writes no pixels; it calls it first, once.
+    // The runtime holds writes while another thread still reads a back buffer. A null
+    // `wait` lifts the hold.
+    virtual void HoldWrites(void (*wait)(void* context), void* context)
+    {
+        (void)wait;
+        (void)context;
+    }
+    // Runs `copy` on one of the backend's threads beside its next calls, which write no
+    // pixels before the runtime lifts its hold. False, and nothing run, without such a
+    // thread: the runtime copies itself. WaitAside returns once the copy has ended.
+    virtual bool CopyAside(std::function<void()> copy)
+    {
+        (void)copy;
+        return false;
+    }
+    virtual void WaitAside() {}
     // Before the runtime frees `surface`'s memory (a release, Reset, the device's end).
     virtual void Forget(Surface* surface) { (void)surface; }
 };

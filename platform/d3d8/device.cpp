@@ -415,7 +415,7 @@ HRESULT Device::Present(CONST RECT* sourceRect, CONST RECT* destRect, HWND destW
     // The backend may go on drawing the frame while the application prepares the next.
     if (m_backend && m_backend->Submit(front)) {
         m_pendingPresent = present;
-        m_presentPending = true;
+        m_presentStage = PresentStage::Drawing;
         win32::SetPendingPixels(&Device::SettlePresentOf, this);
     } else {
         CopyToWindow(present);
@@ -439,11 +439,42 @@ void Device::CopyToWindow(const PendingPresent& present)
 
 void Device::SettlePresent()
 {
-    if (!m_presentPending) return;
-    m_presentPending = false;
+    const PresentStage stage = m_presentStage;
+    if (stage == PresentStage::None) return;
+    m_presentStage = PresentStage::None;
+    win32::SetPendingPixels(nullptr, this);
+    if (stage == PresentStage::Drawing) {
+        if (m_backend) m_backend->Resolve(m_pendingPresent.surface);
+        CopyToWindow(m_pendingPresent);
+        return;
+    }
+    m_backend->WaitAside();
+    m_backend->HoldWrites(nullptr, nullptr);
+    FinishPresent(m_presentJob, PresentCursor());
+}
+
+// The frame is drawn; its copy into the window overlaps the next frame's vertex work,
+// which reads neither buffer.
+void Device::SettlePresentDrawing()
+{
+    if (m_presentStage != PresentStage::Drawing) return;
+    // Unregistered while the window is looked up, which would settle it.
     win32::SetPendingPixels(nullptr, this);
     if (m_backend) m_backend->Resolve(m_pendingPresent.surface);
-    CopyToWindow(m_pendingPresent);
+    const PendingPresent& p = m_pendingPresent;
+    const bool prepared = PreparePresent(*p.surface, p.window, p.hasSource ? &p.source : nullptr,
+                                         p.hasDest ? &p.dest : nullptr, &m_presentJob);
+    if (!prepared || !m_backend || !m_backend->CopyAside([job = &m_presentJob] { CopyPresentRows(*job); })) {
+        m_presentStage = PresentStage::None;
+        if (prepared) {
+            CopyPresentRows(m_presentJob);
+            FinishPresent(m_presentJob, PresentCursor());
+        }
+        return;
+    }
+    m_presentStage = PresentStage::Copying;
+    win32::SetPendingPixels(&Device::SettlePresentOf, this);
+    if (m_backend) m_backend->HoldWrites(&Device::SettlePresentOf, this);
 }
 
 HRESULT Device::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** backBuffer)

@@ -182,8 +182,11 @@ private:
     StateMask* RecordingMask() { return m_recording ? &m_recording->mask : nullptr; }
     void BindSurface(Surface*& slot, Surface* value);
 
-    // A present whose frame the backend may still be drawing; it reaches the window when
-    // anything needs the pixels: the next draw, a lock or copy, the window's readers.
+    // A present whose frame the backend may still be drawing (Drawing), then whose copy
+    // into the window is still going on on one of the backend's threads (Copying). The next draw
+    // moves it to Copying and holds the backend's writes until the copy has ended; a lock
+    // or copy of a surface, the window's readers and the next present settle it at once.
+    enum class PresentStage { None, Drawing, Copying };
     struct PendingPresent {
         Surface* surface = nullptr;
         HWND window = nullptr;
@@ -192,7 +195,9 @@ private:
         bool cursor = false;
     };
     void CopyToWindow(const PendingPresent& present);
+    const CursorImage* PresentCursor() const { return m_pendingPresent.cursor ? &m_cursor : nullptr; }
     void SettlePresent();
+    void SettlePresentDrawing();
     static void SettlePresentOf(void* device) { static_cast<Device*>(device)->SettlePresent(); }
 
     HRESULT CheckDrawable() const;
@@ -226,7 +231,8 @@ private:
     D3DGAMMARAMP m_gamma = {};
     CursorImage m_cursor;
     PendingPresent m_pendingPresent;
-    bool m_presentPending = false;
+    PresentStage m_presentStage = PresentStage::None;
+    PresentJob m_presentJob;
 
     std::set<ChildObject*> m_children;
 };

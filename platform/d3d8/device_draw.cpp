@@ -59,7 +59,7 @@ HRESULT Device::Clear(DWORD count, CONST D3DRECT* rects, DWORD flags, D3DCOLOR c
     if ((flags & D3DCLEAR_ZBUFFER) && !(z >= 0.0f && z <= 1.0f)) return D3DERR_INVALIDCALL;
     if (!m_renderTarget) return D3DERR_INVALIDCALL;
     if (SkipDrawing()) return D3D_OK;
-    SettlePresent();
+    SettlePresentDrawing();
     DrawTargets targets{m_renderTarget, m_depthStencil};
     HRESULT hr = m_backend->Clear(m_state, targets, count, rects, flags, color, z, stencil);
     if (SUCCEEDED(hr)) {
@@ -78,7 +78,7 @@ HRESULT Device::CheckDrawable() const
 
 HRESULT Device::Draw(const DrawRequest& request)
 {
-    SettlePresent();
+    SettlePresentDrawing();
     DrawTargets targets{m_renderTarget, m_depthStencil};
     HRESULT hr = m_backend->Draw(m_state, targets, request);
     if (SUCCEEDED(hr)) {

@@ -130,58 +130,83 @@ void CopyRow(D3DFORMAT format, const BYTE* row, const UINT* columns, uint32_t* o
 
 }  // namespace
 
+bool PreparePresent(const Surface& backBuffer, HWND window, const RECT* source, const RECT* dest, PresentJob* job)
+{
+    PresentJob& j = *job;
+    j.window = window;
+    j.ready = false;
+    if (!win32::GetWindowPixels(window, true, &j.target, &j.client) || !j.target.pixels) return false;
+    const LONG clientW = j.client.right - j.client.left, clientH = j.client.bottom - j.client.top;
+    if (clientW <= 0 || clientH <= 0) return false;
+
+    j.src = {0, 0, static_cast<LONG>(backBuffer.Width()), static_cast<LONG>(backBuffer.Height())};
+    if (source) j.src = *source;
+    if (!ClampRect(&j.src, static_cast<LONG>(backBuffer.Width()), static_cast<LONG>(backBuffer.Height()))) return false;
+    j.dst = {0, 0, clientW, clientH};
+    if (dest) j.dst = *dest;
+    if (j.dst.left >= j.dst.right || j.dst.top >= j.dst.bottom) return false;
+
+    const LONG srcW = j.src.right - j.src.left, dstW = j.dst.right - j.dst.left;
+    j.format = backBuffer.Format();
+    j.bits = backBuffer.Bits();
+    j.pitch = backBuffer.Pitch();
+
+    // Columns outside the client area or the buffer are skipped, not wrapped.
+    j.firstX = std::max<LONG>({0, -j.dst.left, -(j.client.left + j.dst.left)});
+    j.endX = std::min<LONG>({dstW, clientW - j.dst.left, j.target.width - j.client.left - j.dst.left});
+    if (j.firstX >= j.endX) return false;
+    // An unscaled 32-bit back buffer copies rows straight, with no column map to build.
+    j.direct = srcW == dstW && (j.format == D3DFMT_X8R8G8B8 || j.format == D3DFMT_A8R8G8B8);
+    j.sourceColumn.resize(j.direct ? 0 : static_cast<size_t>(j.endX - j.firstX));
+    for (LONG dx = j.firstX; dx < j.endX && !j.direct; ++dx) {
+        j.sourceColumn[static_cast<size_t>(dx - j.firstX)] =
+            static_cast<UINT>(j.src.left + static_cast<LONG>(static_cast<int64_t>(dx) * srcW / dstW));
+    }
+    j.ready = true;
+    return true;
+}
+
+void CopyPresentRows(const PresentJob& j)
+{
+    if (!j.ready) return;
+    const LONG clientH = j.client.bottom - j.client.top;
+    const LONG srcH = j.src.bottom - j.src.top, dstH = j.dst.bottom - j.dst.top;
+    for (LONG dy = 0; dy < dstH; ++dy) {
+        const LONG y = j.client.top + j.dst.top + dy;
+        if (j.dst.top + dy < 0 || j.dst.top + dy >= clientH || y < 0 || y >= j.target.height) continue;
+        const LONG sy = j.src.top + static_cast<LONG>(static_cast<int64_t>(dy) * srcH / dstH);
+        const BYTE* row = j.bits + static_cast<size_t>(sy) * j.pitch;
+        uint32_t* out = j.target.pixels + static_cast<size_t>(y) * j.target.pitch + j.client.left + j.dst.left;
+        if (j.direct) {
+            // Locals: the job's fields are LONGs, which the pixel stores could alias.
+            const uint32_t* in = reinterpret_cast<const uint32_t*>(row) + j.src.left + j.firstX;
+            uint32_t* to = out + j.firstX;
+            const LONG count = j.endX - j.firstX;
+            for (LONG i = 0; i < count; ++i) to[i] = in[i] & 0x00FFFFFFu;
+        } else {
+            CopyRow(j.format, row, j.sourceColumn.data(), out + j.firstX, j.endX - j.firstX);
+        }
+    }
+}
+
+void FinishPresent(const PresentJob& j, const CursorImage* cursor)
+{
+    if (!j.ready) return;
+    if (cursor && cursor->shown && !cursor->pixels.empty()) {
+        RECT clip = {std::max<LONG>(j.client.left, 0), std::max<LONG>(j.client.top, 0),
+                     std::min<LONG>(j.client.right, j.target.width), std::min<LONG>(j.client.bottom, j.target.height)};
+        DrawCursor(j.target, clip, j.dst, j.src, *cursor);
+    }
+    win32::InvalidateWindowPixels(j.window);
+}
+
 bool PresentToWindow(const Surface& backBuffer, HWND window, const RECT* source, const RECT* dest,
                      const CursorImage* cursor)
 {
-    win32::PixelTarget target = {};
-    RECT client = {};
-    if (!win32::GetWindowPixels(window, true, &target, &client) || !target.pixels) return false;
-    const LONG clientW = client.right - client.left, clientH = client.bottom - client.top;
-    if (clientW <= 0 || clientH <= 0) return false;
-
-    RECT src = {0, 0, static_cast<LONG>(backBuffer.Width()), static_cast<LONG>(backBuffer.Height())};
-    if (source) src = *source;
-    if (!ClampRect(&src, static_cast<LONG>(backBuffer.Width()), static_cast<LONG>(backBuffer.Height()))) return false;
-    RECT dst = {0, 0, clientW, clientH};
-    if (dest) dst = *dest;
-    if (dst.left >= dst.right || dst.top >= dst.bottom) return false;
-
-    const LONG srcW = src.right - src.left, srcH = src.bottom - src.top;
-    const LONG dstW = dst.right - dst.left, dstH = dst.bottom - dst.top;
-    const D3DFORMAT format = backBuffer.Format();
-    const BYTE* bits = backBuffer.Bits();
-
-    // Columns outside the client area or the buffer are skipped, not wrapped.
-    const LONG firstX = std::max<LONG>({0, -dst.left, -(client.left + dst.left)});
-    const LONG endX = std::min<LONG>({dstW, clientW - dst.left, target.width - client.left - dst.left});
-    if (firstX >= endX) return false;
-    // An unscaled 32-bit back buffer copies rows straight, with no column map to build.
-    const bool direct = srcW == dstW && (format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8);
-    std::vector<UINT> sourceColumn(direct ? 0 : static_cast<size_t>(endX - firstX));
-    for (LONG dx = firstX; dx < endX && !direct; ++dx) {
-        sourceColumn[static_cast<size_t>(dx - firstX)] =
-            static_cast<UINT>(src.left + static_cast<LONG>(static_cast<int64_t>(dx) * srcW / dstW));
-    }
-    for (LONG dy = 0; dy < dstH; ++dy) {
-        const LONG y = client.top + dst.top + dy;
-        if (dst.top + dy < 0 || dst.top + dy >= clientH || y < 0 || y >= target.height) continue;
-        const LONG sy = src.top + static_cast<LONG>(static_cast<int64_t>(dy) * srcH / dstH);
-        const BYTE* row = bits + static_cast<size_t>(sy) * backBuffer.Pitch();
-        uint32_t* out = target.pixels + static_cast<size_t>(y) * target.pitch + client.left + dst.left;
-        if (direct) {
-            const uint32_t* in = reinterpret_cast<const uint32_t*>(row) + src.left + firstX;
-            for (LONG i = 0; i < endX - firstX; ++i) out[firstX + i] = in[i] & 0x00FFFFFFu;
-        } else {
-            CopyRow(format, row, sourceColumn.data(), out + firstX, endX - firstX);
-        }
-    }
-
-    if (cursor && cursor->shown && !cursor->pixels.empty()) {
-        RECT clip = {std::max<LONG>(client.left, 0), std::max<LONG>(client.top, 0),
-                     std::min<LONG>(client.right, target.width), std::min<LONG>(client.bottom, target.height)};
-        DrawCursor(target, clip, dst, src, *cursor);
-    }
-    win32::InvalidateWindowPixels(window);
+    PresentJob job;
+    if (!PreparePresent(backBuffer, window, source, dest, &job)) return false;
+    CopyPresentRows(job);
+    FinishPresent(job, cursor);
     return true;
 }
 

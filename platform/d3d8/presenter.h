@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform_services.h"
+
 namespace d3d8 {
 
 class Surface;
@@ -30,5 +32,25 @@ uint32_t ReadArgb(D3DFORMAT format, const BYTE* pixel);
 // has no buffer to show (hidden, minimised, zero-sized).
 bool PresentToWindow(const Surface& backBuffer, HWND window, const RECT* source, const RECT* dest,
                      const CursorImage* cursor);
+
+// The same in three steps, so that the copy may run on another thread. Prepare and Finish
+// run on the window's thread; between them the back buffer and the window's buffer must
+// stay as they are. A job that Prepare refused (false) copies and finishes nothing.
+struct PresentJob {
+    HWND window = nullptr;
+    win32::PixelTarget target = {};
+    RECT client = {}, src = {}, dst = {};
+    LONG firstX = 0, endX = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    const BYTE* bits = nullptr;
+    UINT pitch = 0;
+    bool direct = false;
+    std::vector<UINT> sourceColumn;
+    bool ready = false;
+};
+bool PreparePresent(const Surface& backBuffer, HWND window, const RECT* source, const RECT* dest, PresentJob* job);
+void CopyPresentRows(const PresentJob& job);
+// Draws the cursor over the copy and has the host show the window again.
+void FinishPresent(const PresentJob& job, const CursorImage* cursor);
 
 }  // namespace d3d8

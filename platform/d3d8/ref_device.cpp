@@ -34,6 +34,9 @@ public:
     void Resolve(Surface*) override { m_pipeline.Flush(); }
     void Forget(Surface*) override { m_pipeline.Flush(); }
     bool Submit(Surface*) override { return m_pipeline.Submit(); }
+    void HoldWrites(void (*wait)(void*), void* context) override { m_pipeline.HoldWrites(wait, context); }
+    bool CopyAside(std::function<void()> copy) override { return m_pipeline.RunAside(std::move(copy)); }
+    void WaitAside() override { m_pipeline.WaitAside(); }
 
     HRESULT Clear(const DeviceState& state, const DrawTargets& targets, DWORD rectCount, const D3DRECT* rects,
                   DWORD flags, D3DCOLOR color, float z, DWORD stencil) override

@@ -13,6 +13,7 @@
 #include "menu.h"
 #include "message_queue.h"
 #include "platform_services.h"
+#include "platform_services.h"
 #include "window_class.h"
 
 namespace {
@@ -102,6 +103,8 @@ void SendNcDestroyAndFree(win32::Window* window)
     window->queue->DropWindow(window->handle);
     Unlink(window);
     ReleaseHandle(window->handle);
+    if (!window->pixels.empty())
+        win32::SettlePendingPixels();  // no frame is still being copied into its buffer
     delete window;
 }
 

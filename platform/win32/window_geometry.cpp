@@ -5,6 +5,7 @@
 #include "diagnostics.h"
 #include "host/Host.h"
 #include "menu.h"
+#include "platform_services.h"
 #include "window.h"
 
 namespace {
@@ -166,6 +167,7 @@ void ResizeBuffer(Window* window)
     const int height = std::clamp(int(window->rect.bottom - window->rect.top), 0, 16384);
     if (width == window->bufferWidth && height == window->bufferHeight)
         return;
+    SettlePendingPixels();  // no frame is still being copied into the old buffer
     window->bufferWidth = width;
     window->bufferHeight = height;
     window->pixels.assign(size_t(width) * size_t(height), 0xFFFFFFFFu);

@@ -576,6 +576,7 @@ bool PipelineImpl::DrawInBands(const DrawState& state)
 
 void PipelineImpl::Execute(const DrawState& state, bool binned)
 {
+    BeforeWrite();
     WorkerContext& first = *m_workers[0];
     if (m_primCount < kBinningThreshold) {
         if (DrawInBands(state)) return;
@@ -784,6 +785,7 @@ HRESULT PipelineImpl::Clear(const DrawState& state, DWORD rectCount, const D3DRE
 
 void PipelineImpl::RunClear(const ClearJob& job)
 {
+    BeforeWrite();
     const bool colorRows = job.cx0 < job.cx1 && job.cy0 < job.cy1, depthRows = job.dx0 < job.dx1 && job.dy0 < job.dy1;
     if (!colorRows && !depthRows) return;
     // Target and depth rows go together, so one pass over the workers clears both.
@@ -842,6 +844,15 @@ HRESULT Pipeline::Draw(const DrawState& state, const DrawCall& call) { return m_
 void Pipeline::SetDeferred(bool deferred) { m_impl->SetDeferred(deferred); }
 
 void Pipeline::Flush() { m_impl->Flush(); }
+
+bool Pipeline::RunAside(std::function<void()> job)
+{
+    return m_impl->RunAside(std::move(job));
+}
+
+void Pipeline::WaitAside() { m_impl->WaitAside(); }
+
+void Pipeline::HoldWrites(void (*wait)(void* context), void* context) { m_impl->HoldWrites(wait, context); }
 
 bool Pipeline::Submit() { return m_impl->Submit(); }
 

@@ -54,6 +54,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <d3d8types.h>
@@ -137,6 +138,13 @@ public:
     // still draw, false when it was all drawn before returning. Until Flush, nothing may
     // read, write or free the memory the recorded calls use; Clear and Draw flush first.
     bool Submit();
+    // Until `wait` has been called, nothing writes pixels: the first clear, draw or flush
+    // that would calls it first, once. A null `wait` lifts the hold.
+    void HoldWrites(void (*wait)(void* context), void* context);
+    // Runs `job` on one of the workers beside the calls that follow, which do not wait for
+    // it: false, and nothing run, without workers. WaitAside returns once it has ended.
+    bool RunAside(std::function<void()> job);
+    void WaitAside();
 
 private:
     std::unique_ptr<PipelineImpl> m_impl;

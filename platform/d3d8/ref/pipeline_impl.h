@@ -199,6 +199,21 @@ public:
     void SetDeferred(bool deferred);
     void Flush();
     bool Submit();
+    void HoldWrites(void (*wait)(void* context), void* context)
+    {
+        m_holdWait = wait;
+        m_holdContext = wait ? context : nullptr;
+    }
+    bool RunAside(std::function<void()> job)
+    {
+        if (!m_pool || m_pool->ThreadCount() < 2) return false;
+        m_pool->Post(std::move(job));
+        return true;
+    }
+    void WaitAside()
+    {
+        if (m_pool) m_pool->WaitPosted();
+    }
     HRESULT Clear(const DrawState& state, DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                   float z, DWORD stencil);
 
@@ -237,6 +252,13 @@ private:
     template <class Fn>
     void ForRows(int64_t y0, int64_t y1, int64_t width, const Fn& fn);
     void RunClear(const ClearJob& job);
+    void BeforeWrite()
+    {
+        if (!m_holdWait) return;
+        void (*wait)(void*) = m_holdWait;
+        m_holdWait = nullptr;
+        wait(m_holdContext);
+    }
     bool ClearsOnly(size_t first, size_t end) const;
     // Deferred drawing: draws are recorded, then every tile draws them all in one pass.
     bool Deferring() const { return m_deferred && m_deferThreads > 1; }
@@ -339,6 +361,8 @@ private:
     bool m_largePending = false;
     // Submit started the recording's last segment: nothing records until Flush ends it.
     bool m_submitted = false;
+    void (*m_holdWait)(void*) = nullptr;  // HoldWrites
+    void* m_holdContext = nullptr;
     // The tiles of each worker, the ones it draws unless it is out of work and takes
     // another's. No lock: 15 threads that look for work often would queue on one.
     struct alignas(64) TileQueue {

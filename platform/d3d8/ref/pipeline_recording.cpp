@@ -323,6 +323,7 @@ bool PipelineImpl::ClearsOnly(size_t first, size_t end) const
 
 void PipelineImpl::RunSegment(size_t first, size_t end, bool started)
 {
+    BeforeWrite();
     if (ClearsOnly(first, end)) {
         // Nothing draws into the tiles: whole rows fill faster than tile after tile.
         for (size_t i = first; i < end; ++i) RunClear(m_recorded[i]->clear);

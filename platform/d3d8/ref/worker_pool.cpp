@@ -30,6 +30,7 @@ void FutexWakeOne(std::atomic<uint32_t>& word) { syscall(SYS_futex, FutexWord(wo
 // A few tens of microseconds of polling: long enough to catch the next draw of a frame,
 // short enough not to steal a busy machine's time. No yield: on a loaded machine it can
 // hand the core away for a whole time slice.
+constexpr int kNoPost = 0, kPosted = 1, kPostTaken = 2;
 constexpr int kSpinRounds = 2000;
 // After Prepare, polling lasts up to a few milliseconds: the serial part of a large draw.
 constexpr int kPreparedSpinRounds = 40000;
@@ -122,6 +123,7 @@ void WorkerPool::Adapt()
 WorkerPool::~WorkerPool()
 {
     Finish();
+    WaitPosted();
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_stop.store(true);
@@ -178,6 +180,7 @@ void WorkerPool::Sleep(int worker, uint32_t seen, uint32_t prepared)
     const bool news = m_stop.load(std::memory_order_seq_cst) ||
                       GenerationOf(m_ticket.load(std::memory_order_seq_cst)) != seen ||
                       m_prepared.load(std::memory_order_seq_cst) != prepared ||
+                      m_postState.load(std::memory_order_seq_cst) == kPosted ||
                       worker >= m_active.load(std::memory_order_relaxed);
     if (!news) FutexWait(s.word, word);
     s.asleep.store(false, std::memory_order_relaxed);
@@ -205,6 +208,7 @@ void WorkerPool::Loop(int worker)
             CpuRelax();
             now = GenerationOf(m_ticket.load(std::memory_order_acquire));
             if ((spin & 63) != 0) continue;
+            if (TakePosted()) spin = 0;
             const uint32_t p = m_prepared.load(std::memory_order_relaxed);
             if (p != prepared) {  // a run is coming: poll longer, and wake the ones below
                 prepared = p;
@@ -217,6 +221,7 @@ void WorkerPool::Loop(int worker)
         }
         rounds = kSpinRounds;
         if (worker >= m_active.load(std::memory_order_relaxed)) continue;
+        if (now == seen && TakePosted()) continue;
         if (now == seen) {
             Sleep(worker, seen, prepared);
             if (m_stop.load()) return;
@@ -238,6 +243,38 @@ void WorkerPool::Loop(int worker)
         const uint64_t ticket = m_ticket.load(std::memory_order_acquire);
         if (GenerationOf(ticket) == now && NextOf(ticket) < CountOf(ticket)) WakeChildren(worker);
         Work(worker, now);
+    }
+}
+
+bool WorkerPool::TakePosted()
+{
+    int posted = kPosted;
+    if (m_postState.load(std::memory_order_relaxed) != kPosted ||
+        !m_postState.compare_exchange_strong(posted, kPostTaken, std::memory_order_acquire))
+        return false;
+    m_posted();
+    m_postState.store(kNoPost, std::memory_order_release);
+    return true;
+}
+
+void WorkerPool::Post(std::function<void()> job)
+{
+    WaitPosted();
+    if (m_threads.empty()) {
+        job();
+        return;
+    }
+    m_posted = std::move(job);
+    m_postState.store(kPosted, std::memory_order_seq_cst);
+    Wake(1);
+}
+
+void WorkerPool::WaitPosted()
+{
+    if (TakePosted()) return;
+    for (int spin = 0; m_postState.load(std::memory_order_acquire) != kNoPost; ++spin) {
+        CpuRelax();
+        if (spin % 1024 == 1023) std::this_thread::yield();
     }
 }
 

@@ -42,6 +42,11 @@ public:
     void Start(int count, std::function<void(int worker, int item)> job);
     void Finish();
     bool Started() const { return m_started; }
+    // Runs `job` once on one worker beside the runs that follow, which go on without that
+    // worker meanwhile. WaitPosted returns once it has ended, running it on the caller if
+    // no worker has taken it yet. One posted job at a time: Post waits for the last.
+    void Post(std::function<void()> job);
+    void WaitPosted();
     // Work is coming soon: sleeping workers wake now and poll, so their wake-up overlaps the
     // caller's serial work instead of delaying the next Run.
     void Prepare();
@@ -66,6 +71,8 @@ private:
     uint32_t Publish(int count, const std::function<void(int, int)>* job);
     void WaitDone();
     void Adapt();
+    // A worker runs the posted job if no one has taken it.
+    bool TakePosted();
 
     int m_threadCount;
     std::vector<std::thread> m_threads;
@@ -86,6 +93,9 @@ private:
     int m_idlers = 0;      // workers waiting on m_idle; guarded by m_lock
     bool m_waiting = false;  // the caller sleeps on m_done; guarded by m_lock
     std::atomic<bool> m_stop{false};
+    // Post: the job, and kNoPost / kPosted / kPostTaken.
+    std::function<void()> m_posted;
+    std::atomic<int> m_postState{0};
     // Adapting to the machine's load; only the calling thread touches these but m_active.
     bool m_adaptive = false;
     LoadProbe m_probe = nullptr;

@@ -338,6 +338,15 @@ DWORD PresentAfterAClearAlone(DeferredFlushTest& t)
     return pixels[static_cast<size_t>(h / 2) * w + w / 2] | 0xFF000000u;
 }
 
+// Let go while its next frame's first draw has the last one still being copied.
+DWORD ReleaseWhileTheFrameIsCopied(DeferredFlushTest& t)
+{
+    if (!PresentRedFrame(t)) return 0;
+    t.Quad(100.f, 100.f, 250.f, 180.f, 0.25f, kGreen);
+    t.DropDevice();
+    return WindowAt200x150(t);
+}
+
 const FlushCase kCases[] = {
     {"lock of the render target after a clear alone", LockAfterAClearAlone, kGreen},
     {"lock of the depth buffer after a clear alone", LockOfTheDepthAfterAClearAlone, 0x40},
@@ -354,6 +363,7 @@ const FlushCase kCases[] = {
     {"lock of the render target after Present", LockAfterAPresent, kRed},
     {"two frames presented in a row", TwoPresentsInARow, kGreen},
     {"release of the device after Present", ReleaseAfterAPresent, kRed},
+    {"release of the device while its frame is copied", ReleaseWhileTheFrameIsCopied, kRed},
     {"SetRenderTarget between drawing into a texture and sampling it", DrawIntoATextureThenSampleIt, kRed},
 };
 

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "host/Host.h"
 #include "platform_services.h"
 
 namespace {
@@ -92,6 +95,84 @@ TEST(PresentedFrame, EraseWithoutANewFrame)
         DestroyWindow(hwnd);
         Pump();
     }
+}
+
+// A device still copying a frame into a window: whatever reads or reallocates the window's
+// buffer settles it first, while the buffer is still the one the copy writes.
+struct Pending {
+    HWND hwnd = nullptr;
+    int calls = 0;
+    int widthAtCall = 0;  // of the buffer, when settled
+};
+
+void SettleRecording(void* context)
+{
+    auto* pending = static_cast<Pending*>(context);
+    ++pending->calls;
+    win32::PixelTarget target{};
+    RECT area{};
+    if (win32::GetWindowPixels(pending->hwnd, true, &target, &area)) pending->widthAtCall = target.width;
+}
+
+struct PixelAccess {
+    const char* name;
+    void (*run)(HWND hwnd);
+};
+
+const PixelAccess kAccesses[] = {
+    {"GetWindowPixels", [](HWND hwnd) { ClientCentre(hwnd); }},
+    {"a host capture", [](HWND hwnd) {
+         std::vector<uint32_t> pixels(1 << 20);
+         int w = 0, h = 0;
+         win32::host::CopyWindowPixels(hwnd, pixels.data(), int(pixels.size()), &w, &h);
+     }},
+    {"a resize", [](HWND hwnd) { SetWindowPos(hwnd, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER); }},
+    {"DestroyWindow", [](HWND hwnd) { DestroyWindow(hwnd); }},
+    {"another device's frame", [](HWND) {
+         static Pending other;
+         win32::SetPendingPixels(SettleRecording, &other);
+         win32::SetPendingPixels(nullptr, &other);
+     }},
+};
+
+TEST(PendingPixels, EveryAccessToTheWindowBufferSettlesTheFrameFirst)
+{
+    ASSERT_NE(FrameClass(), nullptr);
+    for (const PixelAccess& access : kAccesses) {
+        SCOPED_TRACE(access.name);
+        HWND hwnd = CreateWindowA(FrameClass(), "pending", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        Pending pending;
+        pending.hwnd = hwnd;
+        win32::SetPendingPixels(SettleRecording, &pending);
+        access.run(hwnd);
+        EXPECT_EQ(pending.calls, 1);
+        if (std::string(access.name) == "a resize") EXPECT_EQ(pending.widthAtCall, 200) << "settled after the buffer changed";
+        ClientCentre(hwnd);  // settled once is settled
+        EXPECT_EQ(pending.calls, 1);
+        if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    }
+}
+
+TEST(PendingPixels, OnlyTheRegisteredDeviceClearsItsFrame)
+{
+    ASSERT_NE(FrameClass(), nullptr);
+    HWND hwnd = CreateWindowA(FrameClass(), "pending", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, nullptr,
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    Pending pending, stranger;
+    pending.hwnd = stranger.hwnd = hwnd;
+    win32::SetPendingPixels(SettleRecording, &pending);
+    win32::SetPendingPixels(nullptr, &stranger);
+    ClientCentre(hwnd);
+    EXPECT_EQ(pending.calls, 1) << "another context's clear dropped the frame";
+    win32::SetPendingPixels(SettleRecording, &pending);
+    win32::SetPendingPixels(nullptr, &pending);
+    ClientCentre(hwnd);
+    EXPECT_EQ(pending.calls, 1) << "a cleared frame was settled";
+    EXPECT_EQ(stranger.calls, 0);
+    DestroyWindow(hwnd);
 }
 
 }  // namespace

@@ -486,6 +486,60 @@ TEST(DeferredDraw, ASubmittedFrameIsDrawnByTheNextFlush)
     }
 }
 
+// Writes held for a copy that still reads the target: whichever call writes first calls the
+// hold's wait, once, before any pixel changes.
+TEST(DeferredDraw, HeldWritesWaitForTheHoldFirst)
+{
+    struct Hold {
+        TestTarget* target = nullptr;
+        int calls = 0;
+        uint32_t seen = 0;
+    };
+    struct FirstWrite {
+        const char* name;
+        const char* threads;
+        bool deferred;
+        void (*run)(TestTarget& t);
+    };
+    static const FirstWrite kWrites[] = {
+        {"a segment started while recording", "8", true, [](TestTarget& t) {
+             EXPECT_EQ(t.Clear(0xFF00FF00u), S_OK);
+             Draw(t, Grid(0.f, 0.f, kW, kH, 60, 30, 0.5f, 0xFF406080u));
+             Draw(t, Quad(10.f, 10.f, 30.f, 30.f, 0.4f, 0xFFFF0000u));
+         }},
+        {"a flush", "8", true, [](TestTarget& t) {
+             EXPECT_EQ(t.Clear(0xFF00FF00u), S_OK);
+             Draw(t, Quad(10.f, 10.f, 30.f, 30.f, 0.4f, 0xFFFF0000u));
+         }},
+        {"a draw on one thread", "1", true, [](TestTarget& t) { Draw(t, Quad(10.f, 10.f, 30.f, 30.f, 0.4f, 0xFFFF0000u)); }},
+        {"a clear of a rectangle", "8", true, [](TestTarget& t) {
+             const D3DRECT rect = {0, 0, 40, 40};
+             EXPECT_EQ(t.Pipe().Clear(t.State(), 1, &rect, D3DCLEAR_TARGET, 0xFFFF0000u, 1.f, 0), S_OK);
+         }},
+    };
+    for (const FirstWrite& write : kWrites) {
+        SCOPED_TRACE(write.name);
+        const ThreadCount count(write.threads);
+        TestTarget t(kW, kH);
+        t.Pipe().SetDeferred(write.deferred);
+        Plain(t);
+        EXPECT_EQ(t.Clear(0xFF0000FFu), S_OK);
+        t.Pipe().Flush();
+        Hold hold;
+        hold.target = &t;
+        t.Pipe().HoldWrites([](void* context) {
+            auto* h = static_cast<Hold*>(context);
+            ++h->calls;
+            h->seen = h->target->Pixel(20, 20);
+        }, &hold);
+        write.run(t);
+        t.Pipe().Flush();
+        EXPECT_EQ(hold.calls, 1);
+        EXPECT_EQ(hold.seen, 0xFF0000FFu) << "a pixel changed before the hold was lifted";
+        EXPECT_EQ(t.Pixel(20, 20), 0xFFFF0000u);
+    }
+}
+
 // A draw waits in the recording only until Flush; its pixels are those of the draw, even
 // when the states and vertices it was made from have changed since.
 TEST(DeferredDraw, RecordedDrawsKeepTheirOwnStatesAndVertices)

@@ -196,3 +196,53 @@ TEST(WorkerPool, FinishRunsWhatTheWorkersHaveNotBegun)
     EXPECT_EQ(ran.load(), 10);
     EXPECT_GT(byCaller.load(), 0) << "the caller waited instead of taking what was left";
 }
+
+// A posted job runs once on a worker while runs go on beside it without that worker; with
+// no workers, or none free to take it, the caller runs it.
+TEST(WorkerPool, APostedJobRunsBesideTheRunsThatFollow)
+{
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        WorkerPool pool(threads);
+        std::atomic<bool> release{false};
+        std::atomic<int> ran{0};
+        std::atomic<std::thread::id> ranOn{};
+        pool.Post([&] {
+            ranOn.store(std::this_thread::get_id());
+            // On a worker it stays until the runs below are done without it.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (threads > 1 && !release.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+            ran.fetch_add(1);
+        });
+        if (threads == 1) EXPECT_EQ(ran.load(), 1) << "with no workers the job runs at once";
+        for (int i = 0; i < 20; ++i) EXPECT_GE(RunAndCheck(pool, 64), 0);
+        release.store(true);
+        pool.WaitPosted();
+        EXPECT_EQ(ran.load(), 1);
+        if (threads > 1) EXPECT_NE(ranOn.load(), std::this_thread::get_id()) << "the caller ran it";
+        pool.WaitPosted();
+        EXPECT_EQ(ran.load(), 1) << "a job ran twice";
+    }
+}
+
+TEST(WorkerPool, WaitPostedRunsAJobNoWorkerHasTaken)
+{
+    WorkerPool pool(2);
+    std::atomic<bool> release{false};
+    std::atomic<int> blocked{0};
+    // The pool's only worker stays in an item of a started run, so none takes the job.
+    pool.Start(2, [&](int worker, int) {
+        if (worker == 0) return;
+        blocked.store(1);
+        while (!release.load()) std::this_thread::yield();
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (blocked.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_EQ(blocked.load(), 1);
+    std::thread::id ranOn;
+    pool.Post([&] { ranOn = std::this_thread::get_id(); });
+    pool.WaitPosted();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    release.store(true);
+    pool.Finish();
+}
