@@ -183,7 +183,7 @@ private:
     void BindSurface(Surface*& slot, Surface* value);
 
     // A present whose frame the backend may still be drawing (Drawing), then whose copy
-    // into the window is still going on on one of the backend's threads (Copying). The next draw
+    // into the window still runs on one of the backend's threads (Copying). The next draw
     // moves it to Copying and holds the backend's writes until the copy has ended; a lock
     // or copy of a surface, the window's readers and the next present settle it at once.
     enum class PresentStage { None, Drawing, Copying };

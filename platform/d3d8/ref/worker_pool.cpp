@@ -27,10 +27,11 @@ void FutexWait(std::atomic<uint32_t>& word, uint32_t expected)
 
 void FutexWakeOne(std::atomic<uint32_t>& word) { syscall(SYS_futex, FutexWord(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0); }
 
+constexpr int kNoPost = 0, kPosted = 1, kPostTaken = 2;  // Post's states
+
 // A few tens of microseconds of polling: long enough to catch the next draw of a frame,
 // short enough not to steal a busy machine's time. No yield: on a loaded machine it can
 // hand the core away for a whole time slice.
-constexpr int kNoPost = 0, kPosted = 1, kPostTaken = 2;
 constexpr int kSpinRounds = 2000;
 // After Prepare, polling lasts up to a few milliseconds: the serial part of a large draw.
 constexpr int kPreparedSpinRounds = 40000;
@@ -272,6 +273,7 @@ void WorkerPool::Post(std::function<void()> job)
 void WorkerPool::WaitPosted()
 {
     if (TakePosted()) return;
+    // A worker is on it: it is short, but that worker may have lost its core.
     for (int spin = 0; m_postState.load(std::memory_order_acquire) != kNoPost; ++spin) {
         CpuRelax();
         if (spin % 1024 == 1023) std::this_thread::yield();

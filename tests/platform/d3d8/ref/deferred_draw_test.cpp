@@ -511,7 +511,8 @@ TEST(DeferredDraw, HeldWritesWaitForTheHoldFirst)
              EXPECT_EQ(t.Clear(0xFF00FF00u), S_OK);
              Draw(t, Quad(10.f, 10.f, 30.f, 30.f, 0.4f, 0xFFFF0000u));
          }},
-        {"a draw on one thread", "1", true, [](TestTarget& t) { Draw(t, Quad(10.f, 10.f, 30.f, 30.f, 0.4f, 0xFFFF0000u)); }},
+        {"a draw on one thread", "1", true,
+         [](TestTarget& t) { Draw(t, Quad(10.f, 10.f, 30.f, 30.f, 0.4f, 0xFFFF0000u)); }},
         {"a clear of a rectangle", "8", true, [](TestTarget& t) {
              const D3DRECT rect = {0, 0, 40, 40};
              EXPECT_EQ(t.Pipe().Clear(t.State(), 1, &rect, D3DCLEAR_TARGET, 0xFFFF0000u, 1.f, 0), S_OK);

@@ -211,7 +211,8 @@ TEST(WorkerPool, APostedJobRunsBesideTheRunsThatFollow)
             ranOn.store(std::this_thread::get_id());
             // On a worker it stays until the runs below are done without it.
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (threads > 1 && !release.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+            while (threads > 1 && !release.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
             ran.fetch_add(1);
         });
         if (threads == 1) EXPECT_EQ(ran.load(), 1) << "with no workers the job runs at once";
