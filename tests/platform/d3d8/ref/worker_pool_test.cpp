@@ -204,19 +204,23 @@ TEST(WorkerPool, APostedJobRunsBesideTheRunsThatFollow)
     for (int threads : {1, 4}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         WorkerPool pool(threads);
-        std::atomic<bool> release{false};
+        std::atomic<bool> started{false}, release{false};
         std::atomic<int> ran{0};
         std::atomic<std::thread::id> ranOn{};
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         pool.Post([&] {
             ranOn.store(std::this_thread::get_id());
+            started.store(true);
             // On a worker it stays until the runs below are done without it.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (threads > 1 && !release.load() && std::chrono::steady_clock::now() < until)
                 std::this_thread::yield();
             ran.fetch_add(1);
         });
         if (threads == 1) EXPECT_EQ(ran.load(), 1) << "with no workers the job runs at once";
+        while (!started.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        ASSERT_TRUE(started.load()) << "no worker took the job";
         for (int i = 0; i < 20; ++i) EXPECT_GE(RunAndCheck(pool, 64), 0);
+        EXPECT_TRUE(threads == 1 || ran.load() == 0) << "the job did not wait for the runs";
         release.store(true);
         pool.WaitPosted();
         EXPECT_EQ(ran.load(), 1);
