@@ -511,29 +511,74 @@ void PipelineImpl::RunTiles(WorkerContext& w)
     }
 }
 
+PipelineImpl::TileStep PipelineImpl::Advance(uint32_t tile, int32_t* readyOp)
+{
+    const uint32_t i = m_tilePos[tile];
+    if (i == m_entryFirst[tile + 1]) {
+        m_tilesLeft.fetch_sub(1, std::memory_order_acq_rel);
+        return TileStep::kDone;
+    }
+    const TileEntry entry = m_entries[i];
+    if (entry.op < 0) return TileStep::kWork;
+    // Every tile the op covers must have drawn what comes before it; the last to arrive
+    // draws it and lets the others go on. Stored first: the op's drawer may hand the tile on.
+    m_tilePos[tile] = i + 1;
+    if (m_opWaiting[static_cast<size_t>(entry.op)].fetch_sub(1, std::memory_order_acq_rel) != 1) return TileStep::kParked;
+    *readyOp = entry.op;
+    return TileStep::kReady;
+}
+
+void PipelineImpl::HandOver(uint32_t tile, int32_t readyOp)
+{
+    // The last to arrive, but another thread is to draw the op: it arrives again there.
+    m_tilePos[tile] -= 1;
+    m_opWaiting[static_cast<size_t>(readyOp)].store(1, std::memory_order_relaxed);
+    PushReady(tile);
+}
+
 void PipelineImpl::RunTile(WorkerContext& w, uint32_t tile)
 {
-    uint32_t i = m_tilePos[tile];
-    const uint32_t end = m_entryFirst[tile + 1];
-    while (i < end) {
-        const TileEntry entry = m_entries[i++];
-        if (entry.op < 0) {
-            DrawRecordedTile(w, *m_recorded[entry.draw], tile);
-            continue;
+    for (;;) {
+        int32_t ready = -1;
+        TileStep step = Advance(tile, &ready);
+        while (step == TileStep::kWork) {
+            const uint32_t i = m_tilePos[tile];
+            m_tilePos[tile] = i + 1;
+            DrawRecordedTile(w, *m_recorded[m_entries[i].draw], tile);
+            step = Advance(tile, &ready);
         }
-        // Every tile the op covers must have drawn what comes before it; the last to arrive
-        // draws it and lets the others go on.
-        m_tilePos[tile] = i;
-        if (m_opWaiting[static_cast<size_t>(entry.op)].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-        DrawRecordedOp(w, static_cast<uint32_t>(entry.op));
-        const GroupOp& op = m_ops[static_cast<size_t>(entry.op)];
+        if (step != TileStep::kReady) return;
+        DrawRecordedOp(w, static_cast<uint32_t>(ready));
+        // The op's tiles go on to what follows it. Those that only arrive at a later op are
+        // parked there at once, with no hand-over; of those that make one ready, this thread
+        // draws the first and hands the others on, as it does tiles with work of their own.
+        const GroupOp& op = m_ops[static_cast<size_t>(ready)];
+        uint32_t next = kNoTile;
+        int32_t nextOp = -1;
+        bool ownWork = false;  // this tile has pixels to draw next: drawn here unless an op is
         for (int ty = op.ty0; ty <= op.ty1; ++ty)
             for (int tx = op.tx0; tx <= op.tx1; ++tx) {
-                const uint32_t other = static_cast<uint32_t>(ty * m_recordTilesX + tx);
-                if (other != tile) PushReady(other);
+                const uint32_t t = static_cast<uint32_t>(ty * m_recordTilesX + tx);
+                int32_t readyNext = -1;
+                const TileStep s = Advance(t, &readyNext);
+                if (s == TileStep::kWork) {
+                    if (t == tile) ownWork = true;
+                    else PushReady(t);
+                }
+                if (s != TileStep::kReady) continue;
+                if (next == kNoTile) next = t, nextOp = readyNext;
+                else HandOver(t, readyNext);
             }
+        if (next == kNoTile) {
+            if (!ownWork) return;
+            continue;  // on with this tile's own pixels
+        }
+        if (ownWork) PushReady(tile);
+        // Drawn here: back to the arrival, which this thread now makes again.
+        m_tilePos[next] -= 1;
+        m_opWaiting[static_cast<size_t>(nextOp)].store(1, std::memory_order_relaxed);
+        tile = next;
     }
-    m_tilesLeft.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void PipelineImpl::UseDraw(WorkerContext& w, const RecordedDraw& d)
