@@ -378,7 +378,7 @@ private:
     // it waits at an op for other tiles, or it was the last to arrive at an op.
     enum class TileStep { kDone, kWork, kParked, kReady };
     TileStep Advance(uint32_t tile, int32_t* readyOp);
-    void HandOver(uint32_t tile, int32_t readyOp);
+    void Rearm(uint32_t tile, int32_t readyOp);
     std::unique_ptr<TileQueue[]> m_queues;
     size_t m_queueCapacity = 0;
     size_t m_owners = 1;      // queues in use in this flush

@@ -528,12 +528,11 @@ PipelineImpl::TileStep PipelineImpl::Advance(uint32_t tile, int32_t* readyOp)
     return TileStep::kReady;
 }
 
-void PipelineImpl::HandOver(uint32_t tile, int32_t readyOp)
+void PipelineImpl::Rearm(uint32_t tile, int32_t readyOp)
 {
-    // The last to arrive, but another thread is to draw the op: it arrives again there.
+    // The tile's arrival undone: whoever runs it next arrives again, last, and draws the op.
     m_tilePos[tile] -= 1;
     m_opWaiting[static_cast<size_t>(readyOp)].store(1, std::memory_order_relaxed);
-    PushReady(tile);
 }
 
 void PipelineImpl::RunTile(WorkerContext& w, uint32_t tile)
@@ -555,7 +554,7 @@ void PipelineImpl::RunTile(WorkerContext& w, uint32_t tile)
         const GroupOp& op = m_ops[static_cast<size_t>(ready)];
         uint32_t next = kNoTile;
         int32_t nextOp = -1;
-        bool ownWork = false;  // this tile has pixels to draw next: drawn here unless an op is
+        bool ownWork = false;  // this tile has pixels of its own next: drawn here, unless an op is
         for (int ty = op.ty0; ty <= op.ty1; ++ty)
             for (int tx = op.tx0; tx <= op.tx1; ++tx) {
                 const uint32_t t = static_cast<uint32_t>(ty * m_recordTilesX + tx);
@@ -566,17 +565,19 @@ void PipelineImpl::RunTile(WorkerContext& w, uint32_t tile)
                     else PushReady(t);
                 }
                 if (s != TileStep::kReady) continue;
-                if (next == kNoTile) next = t, nextOp = readyNext;
-                else HandOver(t, readyNext);
+                if (next == kNoTile) {
+                    next = t, nextOp = readyNext;
+                } else {
+                    Rearm(t, readyNext);
+                    PushReady(t);
+                }
             }
         if (next == kNoTile) {
             if (!ownWork) return;
             continue;  // on with this tile's own pixels
         }
         if (ownWork) PushReady(tile);
-        // Drawn here: back to the arrival, which this thread now makes again.
-        m_tilePos[next] -= 1;
-        m_opWaiting[static_cast<size_t>(nextOp)].store(1, std::memory_order_relaxed);
+        Rearm(next, nextOp);
         tile = next;
     }
 }
