@@ -148,8 +148,9 @@ TEST(PendingPixels, EveryAccessToTheWindowBufferSettlesTheFrameFirst)
         win32::SetPendingPixels(SettleRecording, &pending);
         access.run(hwnd);
         EXPECT_EQ(pending.calls, 1);
-        if (std::string(access.name) == "a resize")
+        if (std::string(access.name) == "a resize") {
             EXPECT_EQ(pending.widthAtCall, 200) << "settled after the buffer changed";
+        }
         ClientCentre(hwnd);  // settled once is settled
         EXPECT_EQ(pending.calls, 1);
         if (IsWindow(hwnd)) DestroyWindow(hwnd);

@@ -161,7 +161,9 @@ TEST(WorkerPool, AStartedRunGoesOnWithoutTheCallerUntilFinished)
                 }
                 if (end == End::kFinish) pool.Finish();
                 if (end == End::kRun) RunAndCheck(pool, 100);
-                if (end != End::kDestroy) EXPECT_FALSE(pool.Started());
+                if (end != End::kDestroy) {
+                    EXPECT_FALSE(pool.Started());
+                }
             }
             EXPECT_EQ(badWorker.load(), 0);
             for (int i = 0; i < kItems; ++i) EXPECT_EQ(hits[static_cast<size_t>(i)].load(), 1) << "item " << i;
@@ -216,7 +218,9 @@ TEST(WorkerPool, APostedJobRunsBesideTheRunsThatFollow)
                 std::this_thread::yield();
             ran.fetch_add(1);
         });
-        if (threads == 1) EXPECT_EQ(ran.load(), 1) << "with no workers the job runs at once";
+        if (threads == 1) {
+            EXPECT_EQ(ran.load(), 1) << "with no workers the job runs at once";
+        }
         while (!started.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
         ASSERT_TRUE(started.load()) << "no worker took the job";
         for (int i = 0; i < 20; ++i) EXPECT_GE(RunAndCheck(pool, 64), 0);
@@ -224,7 +228,9 @@ TEST(WorkerPool, APostedJobRunsBesideTheRunsThatFollow)
         release.store(true);
         pool.WaitPosted();
         EXPECT_EQ(ran.load(), 1);
-        if (threads > 1) EXPECT_NE(ranOn.load(), std::this_thread::get_id()) << "the caller ran it";
+        if (threads > 1) {
+            EXPECT_NE(ranOn.load(), std::this_thread::get_id()) << "the caller ran it";
+        }
         pool.WaitPosted();
         EXPECT_EQ(ran.load(), 1) << "a job ran twice";
     }
