@@ -44,15 +44,17 @@ bool GetWindowPixels(HWND hwnd, bool clientArea, PixelTarget* target, RECT* area
 // The window's buffer changed outside WM_PAINT; the host shows it again.
 void InvalidateWindowPixels(HWND hwnd);
 
-// A device whose last frame is still being drawn registers how to finish it; anything
-// that reads or writes window pixels (GetWindowPixels, a host showing or capturing a
-// window) calls SettlePendingPixels first. One device at a time: registering settles the
-// previous one's, and a null `settle` clears `context`'s registration.
+// A device whose last frame is still being drawn, or copied into its window, registers
+// how to finish it; anything that reads or writes window pixels (GetWindowPixels, a host
+// showing or capturing a window, a window's buffer resized or freed) calls
+// SettlePendingPixels first. One device at a time: registering settles the previous
+// one's, and a null `settle` clears `context`'s registration.
 void SetPendingPixels(void (*settle)(void* context), void* context);
 void SettlePendingPixels();
 
-// A device copied a frame into `hwnd` (its Present). Counts the frame for the host
-// script and WIN32_HOST_FRAMES, and advances a fixed clock.
+// A device presented a frame into `hwnd` (its Present; the copy may still be pending, see
+// SetPendingPixels). Counts the frame for the host script and WIN32_HOST_FRAMES, and
+// advances a fixed clock.
 void FramePresented(HWND hwnd);
 
 // State a Direct3D device needs for lost/full-screen behaviour.

@@ -13,7 +13,6 @@
 #include "menu.h"
 #include "message_queue.h"
 #include "platform_services.h"
-#include "platform_services.h"
 #include "window_class.h"
 
 namespace {
