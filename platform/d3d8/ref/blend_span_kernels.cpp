@@ -1,11 +1,13 @@
 #include "blend_span_kernels.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
 
 #include "simd_depth.h"
+#include "simd_depth8.h"
 #include "span_kernels.h"
 
 namespace d3d8ref {
@@ -248,6 +250,89 @@ int SpanGroups(const FastTarget& t, const GroupSteps& s, const float a0[4], floa
     return std::min(n, groups * 4);
 }
 
+// SpanGroups eight pixels a step for processors with AVX2: the same float operations lane
+// for lane, and packs and unpacks that work within each 128-bit half, pixels 0-3 in the low
+// half and 4-7 in the high. Only Rows' run-time check reaches it.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+inline __m256i InterleaveChannels8(__m256i r, __m256i g, __m256i b, __m256i a)
+{
+    const __m256i planar = _mm256_packus_epi16(_mm256_packs_epi32(b, r), _mm256_packs_epi32(g, a));
+    const __m256i pairs = _mm256_unpacklo_epi8(planar, _mm256_srli_si256(planar, 8));
+    return _mm256_unpacklo_epi16(pairs, _mm256_srli_si256(pairs, 8));
+}
+
+inline __m256i BlendOneInvSrcAlpha8(__m256i src, __m256i dst)
+{
+    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80);
+    const __m256i inverse = _mm256_xor_si256(_mm256_srli_epi32(src, 24), _mm256_set1_epi32(0xFF));
+    const __m256i packed = _mm256_packs_epi32(inverse, inverse);
+    const __m256i pairs = _mm256_unpacklo_epi16(packed, packed);
+    auto scale = [&](__m256i ia, __m256i d) {
+        return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(d, ia), half), _mm256_set1_epi16(257));
+    };
+    const __m256i lo = scale(_mm256_unpacklo_epi32(pairs, pairs), _mm256_unpacklo_epi8(dst, zero));
+    const __m256i hi = scale(_mm256_unpackhi_epi32(pairs, pairs), _mm256_unpackhi_epi8(dst, zero));
+    return _mm256_adds_epu8(src, _mm256_packus_epi16(lo, hi));
+}
+
+template <bool kPerspective, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kClampDepth>
+[[gnu::always_inline]] inline void SpanGroupsLoop8(const FastTarget& t, const float a0[4], const float da[4], float q0, float dq,
+                                                   DepthLanes8& depth, uint32_t* px, uint8_t* dp, int n)
+{
+    const int groups = (n + 7) >> 3, full = n >> 3;
+    const __m256 max = _mm256_set1_ps(255.f), half = _mm256_set1_ps(0.5f);
+    const __m256i destAlpha = _mm256_set1_epi32(static_cast<int32_t>(t.destAlpha));
+    const __m256 start[4] = {_mm256_set1_ps(a0[0]), _mm256_set1_ps(a0[1]), _mm256_set1_ps(a0[2]), _mm256_set1_ps(a0[3])};
+    const __m256 step[4] = {_mm256_set1_ps(da[0]), _mm256_set1_ps(da[1]), _mm256_set1_ps(da[2]), _mm256_set1_ps(da[3])};
+    const __m256 q = _mm256_set1_ps(q0), qStep = _mm256_set1_ps(dq);
+    __m256 fi = _mm256_setr_ps(0.f, 1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f);  // whole numbers: stepping by 8 is exact
+    for (int k = 0; k < groups; ++k, fi = _mm256_add_ps(fi, _mm256_set1_ps(8.f)), px += 8) {
+        __m256 w = _mm256_set1_ps(1.f);
+        if constexpr (kPerspective) w = _mm256_div_ps(_mm256_set1_ps(1.f), _mm256_add_ps(q, _mm256_mul_ps(qStep, fi)));
+        __m256i bytes[4];
+        for (int ch = 0; ch < 4; ++ch) {
+            __m256 v = _mm256_add_ps(start[ch], _mm256_mul_ps(step[ch], fi));
+            if constexpr (kPerspective) v = _mm256_mul_ps(v, w);
+            bytes[ch] = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_min_ps(max, v), half));
+        }
+        const __m256i color = InterleaveChannels8(bytes[0], bytes[1], bytes[2], bytes[3]);
+        const __m256i live = k < full ? _mm256_set1_epi32(-1)
+                                      : _mm256_cmpgt_epi32(_mm256_set1_epi32(n & 7), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        __m256i pass = live;
+        if constexpr (kDepthBytes != 0) {
+            pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kClampDepth>(dp, live);
+            dp += 8 * kDepthBytes;
+        }
+        __m256i* target = reinterpret_cast<__m256i*>(px);
+        const __m256i old = _mm256_loadu_si256(target);
+        const __m256i out = BlendOneInvSrcAlpha8(color, _mm256_or_si256(old, destAlpha));
+        _mm256_storeu_si256(target, Select8(pass, out, old));
+    }
+}
+
+// The whole span of n pixels, whose pixels up to the next multiple of eight may be read and
+// rewritten; false when its depth does not fit the lanes, and nothing was drawn.
+template <bool kPerspective, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
+[[gnu::noinline]] bool SpanGroups8(const FastTarget& t, const float a0[4], const float da[4], float q0, float dq,
+                                   const DepthStepper& stepper, uint32_t* px, uint8_t* dp, int n)
+{
+    DepthLanes8 depth;
+    if constexpr (kDepthBytes != 0) {
+        const uint32_t maxDepth = t.depthLayout.maxDepth;
+        if (!depth.Start(stepper.start, stepper.step, n, maxDepth, DepthRamps8(stepper.step))) return false;
+        if (DepthLanes::InRange(stepper.start, stepper.step, n, maxDepth)) {
+            SpanGroupsLoop8<kPerspective, kDepthBytes, kDepthShift, kLessEqual, kZWrite, false>(t, a0, da, q0, dq, depth, px, dp, n);
+            return true;
+        }
+    }
+    SpanGroupsLoop8<kPerspective, kDepthBytes, kDepthShift, kLessEqual, kZWrite, true>(t, a0, da, q0, dq, depth, px, dp, n);
+    return true;
+}
+
+#pragma GCC pop_options
+
 template <bool kPerspective, int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, DWORD kSrc, DWORD kDest>
 void Rows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, int count)
 {
@@ -256,7 +341,7 @@ void Rows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, int co
     const GroupSteps steps(p, depthStep);
     const float* da = p.adx + kAttrDiffuse;
     const __m128 dc = _mm_setr_ps(da[2], da[1], da[0], da[3]);
-    const bool simd = SimdKernelsEnabled();
+    const bool simd = SimdKernelsEnabled(), wide = simd && Avx2KernelsEnabled();
     ForEachSpan(p, rows, count, [&](int x, int y, int n, float rx, float ry) {
         float a0[4];
         for (int ch = 0; ch < 4; ++ch) {
@@ -272,9 +357,15 @@ void Rows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, int co
             dp = t.depth + static_cast<ptrdiff_t>(y) * t.depthPitch + static_cast<ptrdiff_t>(x) * kDepthBytes;
         }
         int first = 0;
-        if constexpr (kGroups)
-            if (simd) first = SpanGroups<kPerspective, kDepthBytes, kDepthShift, kLessEqual, kZWrite>(t, steps, a0, q0, depth, px, dp, n,
-                                                                                          x + ((n + 3) & ~3) <= t.clipRight);
+        if constexpr (kGroups) {
+            // Eight at a time where the span's last group stays inside the clip rectangle.
+            if (wide && x + ((n + 7) & ~7) <= t.clipRight &&
+                SpanGroups8<kPerspective, kDepthBytes, kDepthShift, kLessEqual, kZWrite>(t, a0, da, q0, p.qdx, depth, px, dp, n))
+                first = n;
+            else if (simd)
+                first = SpanGroups<kPerspective, kDepthBytes, kDepthShift, kLessEqual, kZWrite>(t, steps, a0, q0, depth, px, dp, n,
+                                                                                             x + ((n + 3) & ~3) <= t.clipRight);
+        }
         if (first < n) {
             const __m128 c0 = _mm_setr_ps(a0[2], a0[1], a0[0], a0[3]);
             SpanPixels<kPerspective, kDepthBytes, kDepthShift, kLessEqual, kZWrite, kSrc, kDest>(t, c0, dc, q0, p.qdx, depth, px,
