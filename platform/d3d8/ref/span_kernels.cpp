@@ -599,7 +599,7 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
                                         ptrdiff_t minorStride, int64_t minor, int64_t minorStep, int64_t zf, int64_t zStep,
                                         __m128i color, __m128i colorStep, int n)
 {
-    static_assert(kDepthBytes == 0 || kDepthBytes == 4, "gathers read 32-bit words");
+    static_assert(kDepthBytes == 0 || kDepthBytes == 2 || kDepthBytes == 4, "depth words of 16 or 32 bits");
     __m256i pos = Ramp4(index, major), minors = Ramp4(minor, minorStep), depths = Ramp4(zf, zStep);
     const __m256i posStep = Times4(major), minorStep4 = Times4(minorStep), zStep4 = Times4(zStep);
     const __m256i stride = _mm256_set1_epi64x(minorStride);
@@ -620,11 +620,23 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
         const __m256i bytes = _mm256_packus_epi16(words, words);
         __m128i out = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, pixelOrder));
         __m128i depthOut = _mm_setzero_si128();
-        if constexpr (kDepthBytes == 4) {
+        alignas(32) int64_t where[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(where), at);
+        const int m = left < 4 ? left : 4;
+        if constexpr (kDepthBytes != 0) {
             const __m128i live = _mm_cmpgt_epi32(_mm_set1_epi32(left), lanes);
             // Depth in range all along (the caller checked), so the shift needs no sign.
             const __m128i z = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_srli_epi64(depths, 16), evenWords));
-            const __m128i old = _mm256_mask_i64gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(depthBase), at, live, 4);
+            __m128i old;
+            if constexpr (kDepthBytes == 4) {
+                old = _mm256_mask_i64gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(depthBase), at, live, 4);
+            } else {
+                // No gather reads 16-bit words: one load a step, steps past the run's end
+                // reading step 0's word, which is in the run.
+                const uint16_t* words = reinterpret_cast<const uint16_t*>(depthBase);
+                auto word = [&](int k) { return static_cast<int>(words[where[k < m ? k : 0]]); };
+                old = _mm_setr_epi32(word(0), word(1), word(2), word(3));
+            }
             const __m128i stored = kDepthShift ? _mm_srli_epi32(old, kDepthShift) : old;
             // Unsigned z <= stored is max(z, stored) == stored; z < stored is its converse's negation.
             const __m128i pass = kLessEqual ? _mm_cmpeq_epi32(_mm_max_epu32(z, stored), stored)
@@ -638,14 +650,12 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite>
             const __m128i oldColor = _mm256_mask_i64gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(colorBase), at, live, 4);
             out = _mm_blendv_epi8(oldColor, out, pass);
         }
-        alignas(32) int64_t where[4];
         alignas(16) uint32_t depth[4], pixel[4];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(where), at);
         _mm_store_si128(reinterpret_cast<__m128i*>(pixel), out);
-        if constexpr (kDepthBytes == 4 && kZWrite) _mm_store_si128(reinterpret_cast<__m128i*>(depth), depthOut);
-        const int m = left < 4 ? left : 4;
+        if constexpr (kDepthBytes != 0 && kZWrite) _mm_store_si128(reinterpret_cast<__m128i*>(depth), depthOut);
         for (int k = 0; k < m; ++k) {
             if constexpr (kDepthBytes == 4 && kZWrite) depthBase[where[k]] = depth[k];
+            if constexpr (kDepthBytes == 2 && kZWrite) reinterpret_cast<uint16_t*>(depthBase)[where[k]] = static_cast<uint16_t>(depth[k]);
             colorBase[where[k]] = pixel[k];
         }
         pos = _mm256_add_epi64(pos, posStep);
@@ -675,7 +685,7 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
     DepthWord* const depthBase = reinterpret_cast<DepthWord*>(t.depth);
     int64_t minor = l.minor + l.minorStep * begin;
     const int64_t minorStep = l.minorStep;
-    if constexpr (kWide && !kBlend && (kDepthBytes == 0 || kDepthBytes == 4)) {
+    if constexpr (kWide && !kBlend) {
         LineStepsShared4<kDepthBytes, kDepthShift, kLessEqual, kZWrite>(colorBase, reinterpret_cast<uint32_t*>(depthBase), index, major,
                                                                         minorStride, minor, minorStep, zf, depthStep, color.c, color.dc,
                                                                         end - begin);

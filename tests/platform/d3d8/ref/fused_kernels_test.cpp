@@ -459,10 +459,11 @@ TEST(FastLines, TileEdgesClippingAndLengthsGiveTheGeneralPathsBytes)
         {D3DFMT_D32, true, D3DCMP_LESS, TRUE, TRUE, false},          {D3DFMT_D24X8, true, D3DCMP_LESSEQUAL, TRUE, FALSE, true},
         {D3DFMT_D16, true, D3DCMP_LESSEQUAL, FALSE, TRUE, true},     {D3DFMT_UNKNOWN, true, D3DCMP_LESSEQUAL, FALSE, TRUE, false},
         {D3DFMT_UNKNOWN, false, D3DCMP_LESSEQUAL, TRUE, FALSE, true},
-        // Tight 32-bit depth without blending takes the four-step loop: each depth layout and
+        // Tight depth without blending takes the four-step loop: each depth layout and
         // compare, and a test that leaves the depth alone.
         {D3DFMT_D32, true, D3DCMP_LESS, FALSE, FALSE, false},         {D3DFMT_D24X8, true, D3DCMP_LESS, FALSE, TRUE, true},
         {D3DFMT_D24S8, true, D3DCMP_LESSEQUAL, FALSE, TRUE, false, FALSE},
+        {D3DFMT_D16, true, D3DCMP_LESS, FALSE, FALSE, true},          {D3DFMT_D16, true, D3DCMP_LESSEQUAL, FALSE, TRUE, false, FALSE},
     };
     for (const bool avx2 : {true, false})
     for (const LineEdgesCase& c : cases) {
