@@ -628,6 +628,107 @@ int ModulatedGroups(const FastTarget& t, const ModulatedSteps& s, const Modulate
     return std::min(n, groups * 4);
 }
 
+// ModulatedGroups on a level span eight pixels a step, for processors with AVX2: the same float
+// operations lane for lane. Blends other than the classic one keep the four-pixel loop.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+inline __m256i ToBytes8(__m256 v)
+{
+    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.f));
+    return _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+}
+
+inline __m256i TexelIndices8(__m256 t, __m256 size, __m256i mask)
+{
+    const __m256 lo = _mm256_set1_ps(-1.0e8f), hi = _mm256_set1_ps(1.0e8f);
+    const __m256 f = _mm256_mul_ps(t, size);
+    const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(f, lo, _CMP_GT_OQ), _mm256_cmp_ps(f, hi, _CMP_LT_OQ));
+    const __m256 above = _mm256_cmp_ps(f, hi, _CMP_GE_OQ);
+    const __m256 tamed = _mm256_or_ps(_mm256_and_ps(inside, f),
+                                      _mm256_andnot_ps(inside, _mm256_or_ps(_mm256_and_ps(above, hi), _mm256_andnot_ps(above, lo))));
+    __m256i i = _mm256_cvttps_epi32(tamed);
+    i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), tamed, _CMP_GT_OQ)));
+    return _mm256_and_si256(i, mask);
+}
+
+inline __m256i PassesAlpha8(DWORD func, __m256i a, __m256i ref)
+{
+    const __m256i all = _mm256_set1_epi32(-1);
+    switch (func) {
+    case D3DCMP_NEVER: return _mm256_setzero_si256();
+    case D3DCMP_LESS: return _mm256_cmpgt_epi32(ref, a);
+    case D3DCMP_EQUAL: return _mm256_cmpeq_epi32(a, ref);
+    case D3DCMP_LESSEQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(a, ref), all);
+    case D3DCMP_GREATER: return _mm256_cmpgt_epi32(a, ref);
+    case D3DCMP_NOTEQUAL: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, ref), all);
+    case D3DCMP_GREATEREQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(ref, a), all);
+    default: return all;
+    }
+}
+
+// Eight texels of one row as 8-bit ARGB; the lanes come from registers, as in FetchTexels.
+template <D3DFORMAT F>
+inline __m256i FetchTexels8(const uint8_t* row, __m256i xs8)
+{
+    constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
+    alignas(32) int xs[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(xs), xs8);
+    if constexpr (F == D3DFMT_A4R4G4B4) {
+        auto texel = [&](int j) { return static_cast<int>(*reinterpret_cast<const uint16_t*>(row + xs[j] * 2)); };
+        const __m256i raw = _mm256_setr_epi32(texel(0), texel(1), texel(2), texel(3), texel(4), texel(5), texel(6), texel(7));
+        __m256i spread = _mm256_and_si256(raw, _mm256_set1_epi32(0x000F));
+        spread = _mm256_or_si256(spread, _mm256_slli_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0x00F0)), 4));
+        spread = _mm256_or_si256(spread, _mm256_slli_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0x0F00)), 8));
+        spread = _mm256_or_si256(spread, _mm256_slli_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0xF000)), 12));
+        return _mm256_or_si256(spread, _mm256_slli_epi32(spread, 4));
+    } else {
+        auto texel = [&](int j) { return static_cast<int>(DecodePixel<F>(row + xs[j] * kBytes)); };
+        return _mm256_setr_epi32(texel(0), texel(1), texel(2), texel(3), texel(4), texel(5), texel(6), texel(7));
+    }
+}
+
+// A level span of n pixels whose pixels up to the next multiple of eight may be read and rewritten.
+template <D3DFORMAT F, bool kAlphaModulate, bool kAlphaTest, int kBlend>
+[[gnu::noinline]] void ModulatedLevelGroups8(const FastTarget& t, const ModulatedRun& r, uint32_t* px, int n)
+{
+    static_assert(kBlend == 0 || kBlend == 1, "other blends take the four-pixel loop");
+    const Surface& tex = *t.texture;
+    const int groups = (n + 7) >> 3, full = n >> 3;
+    const __m256 inv255 = _mm256_set1_ps(1.f / 255.f);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256 d0[4] = {_mm256_set1_ps(r.d0[0]), _mm256_set1_ps(r.d0[1]), _mm256_set1_ps(r.d0[2]), _mm256_set1_ps(r.d0[3])};
+    const __m256 u0 = _mm256_set1_ps(r.u0), du = _mm256_set1_ps(r.du), width = _mm256_set1_ps(static_cast<float>(tex.width));
+    const __m256i maskX = _mm256_set1_epi32(tex.width - 1);
+    const __m256i alphaRef = _mm256_set1_epi32(static_cast<int32_t>(t.alphaRef));
+    const __m256i destAlpha = _mm256_set1_epi32(static_cast<int32_t>(t.destAlpha));
+    const uint8_t* row = tex.bits + static_cast<ptrdiff_t>(_mm_cvtsi128_si32(TexelIndices(
+                                        _mm_set1_ps(r.v0), _mm_set1_ps(static_cast<float>(tex.height)), _mm_set1_epi32(tex.height - 1)))) *
+                                        tex.pitch;
+    __m256 fi = _mm256_setr_ps(0.f, 1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f);  // whole numbers: stepping by 8 is exact
+    for (int k = 0; k < groups; ++k, fi = _mm256_add_ps(fi, _mm256_set1_ps(8.f))) {
+        const __m256i texel = FetchTexels8<F>(row, TexelIndices8(_mm256_add_ps(u0, _mm256_mul_ps(du, fi)), width, maskX));
+        auto channel = [&](int shift) { return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texel, shift), byteMask)); };
+        const __m256 ta = _mm256_cvtepi32_ps(_mm256_srli_epi32(texel, 24));
+        const __m256i a = kAlphaModulate ? ToBytes8(_mm256_mul_ps(_mm256_mul_ps(ta, d0[3]), inv255)) : ToBytes8(ta);
+        __m256i live = k < full ? _mm256_set1_epi32(-1)
+                                : _mm256_cmpgt_epi32(_mm256_set1_epi32(n & 7), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        if constexpr (kAlphaTest) live = _mm256_and_si256(live, PassesAlpha8(t.alphaFunc, a, alphaRef));
+        const __m256i red = ToBytes8(_mm256_mul_ps(_mm256_mul_ps(channel(16), d0[0]), inv255));
+        const __m256i green = ToBytes8(_mm256_mul_ps(_mm256_mul_ps(channel(8), d0[1]), inv255));
+        const __m256i blue = ToBytes8(_mm256_mul_ps(_mm256_mul_ps(channel(0), d0[2]), inv255));
+        const __m256i color = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(red, 16)),
+                                              _mm256_or_si256(_mm256_slli_epi32(green, 8), blue));
+        __m256i* target = reinterpret_cast<__m256i*>(px + 8 * k);
+        const __m256i old = _mm256_loadu_si256(target);
+        __m256i out = color;
+        if constexpr (kBlend == 1) out = BlendClassic8(color, _mm256_or_si256(old, destAlpha));
+        _mm256_storeu_si256(target, Select8(live, out, old));
+    }
+}
+
+#pragma GCC pop_options
+
 template <D3DFORMAT F, bool kPerspective, bool kAlphaModulate, bool kAlphaTest, int kBlend>
 void ModulatedRows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, int count)
 {
@@ -643,7 +744,7 @@ void ModulatedRows(const FastTarget& t, const SpanPlanes& p, const RowRange* row
     s.maskY = _mm_set1_epi32(tex.height - 1);
     s.alphaRef = _mm_set1_epi32(static_cast<int32_t>(t.alphaRef));
     s.destAlpha = _mm_set1_epi32(static_cast<int32_t>(t.destAlpha));
-    const bool simd = SimdKernelsEnabled();
+    const bool simd = SimdKernelsEnabled(), wide = simd && Avx2KernelsEnabled();
     ModulatedRun r;
     for (int c = 0; c < 4; ++c) r.dd[c] = p.adx[kAttrDiffuse + c];
     r.du = p.adx[kAttrTex0], r.dv = p.adx[kAttrTex0 + 1], r.dq = p.qdx;
@@ -659,6 +760,12 @@ void ModulatedRows(const FastTarget& t, const SpanPlanes& p, const RowRange* row
         uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(y) * t.colorPitch) + x;
         const bool whole = x + ((n + 3) & ~3) <= t.clipRight;
         int first = 0;
+        if constexpr (kBlend != 2) {
+            if (wide && level && x + ((n + 7) & ~7) <= t.clipRight) {
+                ModulatedLevelGroups8<F, kAlphaModulate, kAlphaTest, kBlend>(t, r, px, n);
+                return;
+            }
+        }
         if (simd && level) first = ModulatedGroups<F, false, kAlphaModulate, kAlphaTest, kBlend, true>(t, s, r, px, n, whole);
         else if (simd) first = ModulatedGroups<F, kPerspective, kAlphaModulate, kAlphaTest, kBlend, false>(t, s, r, px, n, whole);
         if (first < n) ModulatedPixels<F, kAlphaModulate, kAlphaTest, kBlend>(t, r, kPerspective, px, first, n);

@@ -1,5 +1,6 @@
-// The eight-pixel forms of simd_depth.h's helpers, for the AVX2 loops: a select, and the
-// depth test of eight consecutive pixels with the one-pixel loops' exact depth values.
+// The eight-pixel forms of simd_depth.h's helpers, for the AVX2 loops: a select, the classic
+// blend, and the depth test of eight consecutive pixels with the one-pixel loops' exact depth
+// values.
 // Everything here is compiled for AVX2; only code behind a run-time check may call it.
 #pragma once
 
@@ -13,6 +14,22 @@ namespace d3d8ref {
 #pragma GCC target("avx2")
 
 inline __m256i Select8(__m256i mask, __m256i a, __m256i b) { return _mm256_blendv_epi8(b, a, mask); }
+
+// BlendClassic4 on eight pixels; unpacking and packing work within each 128-bit half, which
+// keeps the pixels in order.
+inline __m256i BlendClassic8(__m256i src, __m256i dst)
+{
+    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80), full = _mm256_set1_epi16(0xFF);
+    const __m256i s[2] = {_mm256_unpacklo_epi8(src, zero), _mm256_unpackhi_epi8(src, zero)};
+    const __m256i d[2] = {_mm256_unpacklo_epi8(dst, zero), _mm256_unpackhi_epi8(dst, zero)};
+    __m256i out[2];
+    for (int k = 0; k < 2; ++k) {
+        const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s[k], 0xFF), 0xFF);
+        const __m256i x = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s[k], a), _mm256_mullo_epi16(d[k], _mm256_sub_epi16(full, a))), half);
+        out[k] = _mm256_mulhi_epu16(x, _mm256_set1_epi16(257));
+    }
+    return _mm256_packus_epi16(out[0], out[1]);
+}
 
 // v + i d for i = 0..7, wrapping as scalar sums do.
 inline __m256i Ramp8(int32_t d)

@@ -284,21 +284,6 @@ void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows,
 #pragma GCC target("avx2")
 
 
-// BlendClassic4 on eight pixels; unpacking and packing work within each 128-bit half, which
-// keeps the pixels in order.
-inline __m256i BlendClassic8(__m256i src, __m256i dst)
-{
-    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80), full = _mm256_set1_epi16(0xFF);
-    const __m256i s[2] = {_mm256_unpacklo_epi8(src, zero), _mm256_unpackhi_epi8(src, zero)};
-    const __m256i d[2] = {_mm256_unpacklo_epi8(dst, zero), _mm256_unpackhi_epi8(dst, zero)};
-    __m256i out[2];
-    for (int k = 0; k < 2; ++k) {
-        const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s[k], 0xFF), 0xFF);
-        const __m256i x = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s[k], a), _mm256_mullo_epi16(d[k], _mm256_sub_epi16(full, a))), half);
-        out[k] = _mm256_mulhi_epu16(x, _mm256_set1_epi16(257));
-    }
-    return _mm256_packus_epi16(out[0], out[1]);
-}
 
 // RowRamps for eight lanes.
 struct RowRamps8 : DepthRamps8 {

@@ -986,11 +986,15 @@ TEST(ModulatedSpans, SameBytesAsTheGeneralPixelStage)
         EXPECT_GT(drawn, c.alphaFunc == D3DCMP_EQUAL ? kW * kH / 32 : kW * kH / 8);
         for (const Fused f : {Fused::kSpans, Fused::kRows}) {
             SCOPED_TRACE(f == Fused::kRows ? "rows" : "spans");
-            for (const bool simd : {true, false}) {
-                SCOPED_TRACE(simd ? "four-pixel loops" : "one-pixel loops");
-                d3d8ref::SetSimdKernelsEnabled(simd);
+            // Eight pixels a step where the processor has AVX2, four, and one.
+            for (const int width : {8, 4, 1}) {
+                if (width == 8 && !d3d8ref::Avx2Supported()) continue;
+                SCOPED_TRACE(testing::Message() << width << "-pixel loops");
+                d3d8ref::SetSimdKernelsEnabled(width != 1);
+                d3d8ref::SetAvx2KernelsEnabled(width == 8);
                 const Image fused = RenderModulated(c, f);
                 d3d8ref::SetSimdKernelsEnabled(true);
+                d3d8ref::SetAvx2KernelsEnabled(true);
                 ASSERT_EQ(fused.color.size(), general.color.size());
                 int differing = 0;
                 for (size_t i = 0; i < fused.color.size(); ++i) differing += fused.color[i] != general.color[i];
