@@ -13,6 +13,10 @@
 namespace d3d8ref {
 
 constexpr int kBatchSize = 64;
+// Spans of triangles whose values step from the span's start are cut where this grid from
+// the viewport's left edge crosses them, as well as at the row's own ends. The tiles of a
+// binned draw are as wide, so a pixel gets the same value drawn in a tile or in one piece.
+constexpr int kSpanGrid = 64;
 
 struct FastTarget;
 struct FragmentRun;

@@ -574,14 +574,34 @@ bool PipelineImpl::DrawInBands(const DrawState& state)
     return true;
 }
 
+bool PipelineImpl::OnlyTriangles() const
+{
+    for (size_t c = 0; c < m_chunkCount; ++c)
+        for (const Primitive& p : m_chunks[c].prims)
+            if (p.kind != Primitive::kTriangle) return false;
+    return true;
+}
+
+void PipelineImpl::DrawWhole(WorkerContext& w)
+{
+    for (size_t c = 0; c < m_chunkCount; ++c)
+        for (const Primitive& p : m_chunks[c].prims) Rasterize(w, m_screen, m_chunks[c], p);
+}
+
 void PipelineImpl::Execute(const DrawState& state, bool binned)
 {
     BeforeWrite();
     WorkerContext& first = *m_workers[0];
     if (m_primCount < kBinningThreshold) {
         if (DrawInBands(state)) return;
-        for (size_t c = 0; c < m_chunkCount; ++c)
-            for (const Primitive& p : m_chunks[c].prims) Rasterize(first, m_screen, m_chunks[c], p);
+        DrawWhole(first);
+        return;
+    }
+    // One thread draws triangles in one piece: their pixels do not depend on the tiles, and
+    // binning would only add the bins and each triangle's set-up once more for every tile it
+    // touches. Lines start where their clip cuts them, so they keep the tiles.
+    if ((m_pool ? m_pool->ThreadCount() : WorkerPool::DefaultThreadCount()) == 1 && OnlyTriangles()) {
+        DrawWhole(first);
         return;
     }
     StartWorkers(state);

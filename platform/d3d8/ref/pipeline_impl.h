@@ -144,6 +144,7 @@ constexpr size_t kParallelThreshold = 1024;
 constexpr UINT kTransformChunk = 256;
 constexpr UINT kParallelVertices = 4 * kTransformChunk;
 constexpr int kTileSize = 64;
+static_assert(kTileSize == kSpanGrid, "tiles cut spans where the span grid does");
 // A smaller draw of triangles that covers this many pixels runs in bands of whole rows on
 // the workers. Bands keep the draw's left edge, which is where spans start, and edges and
 // attributes are evaluated per row, so the pixels are those of the draw in one piece.
@@ -240,6 +241,8 @@ private:
     void Assemble(PrimitiveChunk& out, D3DPRIMITIVETYPE type, UINT begin, UINT end) const;
     void AssembleChunks(const DrawCall& call, bool parallel);
     void Execute(const DrawState& state, bool binned);
+    bool OnlyTriangles() const;
+    void DrawWhole(WorkerContext& w);
     bool DrawInBands(const DrawState& state);
     void StartWorkers(const DrawState& state);
     void BinPrimitives(BinGroup& group, const PixelRect& view, int tilesX) const;

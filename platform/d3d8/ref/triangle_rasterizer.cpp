@@ -426,6 +426,9 @@ int64_t FixedArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
     return (Y[2] - Y[0]) * (X[1] - X[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
 }
 
+// The last pixel before the span grid's next line after x; x lies at or right of the grid's origin.
+inline int GridEnd(int x, int origin) { return origin + ((x - origin) / kSpanGrid + 1) * kSpanGrid - 1; }
+
 void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, const ScreenVertex& vc,
                               FragmentPipeline& pixels)
 {
@@ -592,12 +595,24 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
             const int a = attrs[k];
             sp.a[a] = a0[a], sp.adx[a] = adx[a], sp.ady[a] = ady[a];
         }
-        RowRange rows[kBatchSize];
+        const int grid = pixels.ViewportRect().left;
+        RowRange rows[kBatchSize], cut[kBatchSize];
+        int pieces = 0;
         for (int y = minY; y <= maxY; y += kBatchSize) {
             const int count = std::min(kBatchSize, maxY - y + 1);
             fill(rows, count);
-            pixels.DrawSpanRows(sp, rows, count);
+            for (int r = 0; r < count; ++r)
+                for (int x = rows[r].left; x <= rows[r].right;) {
+                    const int end = std::min(rows[r].right, GridEnd(x, grid));
+                    cut[pieces++] = RowRange{rows[r].y, x, end};
+                    if (pieces == kBatchSize) {
+                        pixels.DrawSpanRows(sp, cut, pieces);
+                        pieces = 0;
+                    }
+                    x = end + 1;
+                }
         }
+        if (pieces > 0) pixels.DrawSpanRows(sp, cut, pieces);
         return;
     }
 
@@ -645,6 +660,7 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
     auto group = [&](int g, __m128 rx, __m128 ry) {
         _mm_storeu_ps(in.a0 + 4 * g, at(_mm_load_ps(base + 4 * g), _mm_load_ps(stepX + 4 * g), _mm_load_ps(stepY + 4 * g), rx, ry));
     };
+    const int grid = pixels.ViewportRect().left;
     RowRange rows[kBatchSize];
     for (int first = minY; first <= maxY; first += kBatchSize) {
         const int count = std::min(kBatchSize, maxY - first + 1);
@@ -652,8 +668,8 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
         for (int r = 0; r < count; ++r) {
             const int y = rows[r].y, left = rows[r].left, right = rows[r].right;
             const __m128 vry = _mm_set1_ps(static_cast<float>(y - y0));
-            for (int x = left; x <= right; x += kBatchSize) {
-                const int n = std::min(kBatchSize, right - x + 1);
+            for (int x = left, n = 0; x <= right; x += n) {
+                n = std::min(right, GridEnd(x, grid)) - x + 1;
                 const __m128 vrx = _mm_set1_ps(static_cast<float>(x - x0));
                 const __m128 zq = at(zqBase, zqX, zqY, vrx, vry);
                 in.z0 = _mm_cvtss_f32(zq);

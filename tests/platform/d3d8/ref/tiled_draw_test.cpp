@@ -289,3 +289,58 @@ TEST(TiledDraw, RowsLoopsAreTheSameOnAnyThreadCount)
         }
     }
 }
+
+// Triangles many tiles wide in one binned draw, with steep colours: loops that step their
+// values from a span's start must start where tiles cut the rows even when one thread draws
+// the triangles in one piece, blended (ONE, INVSRCALPHA) and in perspective.
+TEST(TiledDraw, WideTrianglesAcrossTilesAreTheSameOnAnyThreadCount)
+{
+    // The general pixel stage: a filtered texture added to the colour, blended by colours.
+    auto wide = [](const char* threads, bool general) {
+        const ThreadCount count(threads);
+        TestTarget t(kW, kH, D3DFMT_X8R8G8B8, D3DFMT_D16);
+        TestTexture tex(16, 16, D3DFMT_A8R8G8B8);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 64; ++x) tex.Row(y)[x] = static_cast<uint8_t>(x * 29 + y * 71);
+        t.RenderState(D3DRS_CULLMODE) = D3DCULL_NONE;
+        t.RenderState(D3DRS_ALPHABLENDENABLE) = TRUE;
+        t.RenderState(D3DRS_SRCBLEND) = general ? D3DBLEND_SRCCOLOR : D3DBLEND_ONE;
+        t.RenderState(D3DRS_DESTBLEND) = general ? D3DBLEND_INVDESTCOLOR : D3DBLEND_INVSRCALPHA;
+        if (general) {
+            t.SetTexture(tex.Get());
+            t.StageState(0, D3DTSS_COLOROP) = D3DTOP_ADD;
+            t.StageState(0, D3DTSS_MAGFILTER) = D3DTEXF_LINEAR;
+            t.StageState(0, D3DTSS_MINFILTER) = D3DTEXF_LINEAR;
+        }
+        EXPECT_EQ(t.Clear(0xFF406080u, 1.f), S_OK);
+        std::vector<TLVertex> v;
+        uint32_t seed = 12345;
+        auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+        for (int i = 0; i < 120; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const float x = static_cast<float>(next() % 1000) / 1000.f * (kW + 80) - 40.f;
+                const float y = static_cast<float>(next() % 1000) / 1000.f * (kH + 60) - 30.f;
+                v.push_back({x, y, 0.1f + 0.8f * static_cast<float>(next() % 100) / 100.f, 1.f, next(), x / 97.f, y / 61.f});
+            }
+        EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, static_cast<UINT>(v.size() / 3), v, kTLVertexFvf), S_OK);
+        return Pixels(t);
+    };
+    const struct {
+        const char* name;
+        std::function<std::vector<uint32_t>(const char*)> render;
+    } cases[] = {
+        {"ONE, INVSRCALPHA over depth", [&](const char* th) { return wide(th, false); }},
+        {"general stage", [&](const char* th) { return wide(th, true); }},
+        {"perspective, Gouraud", [](const char* th) { return RenderFloor(th, D3DFILL_SOLID, D3DSHADE_GOURAUD, 8); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> one = c.render("1");
+        for (const char* threads : {"3", "8"}) {
+            const std::vector<uint32_t> many = c.render(threads);
+            int mismatches = 0;
+            for (size_t i = 0; i < one.size(); ++i) mismatches += one[i] != many[i];
+            EXPECT_EQ(mismatches, 0) << threads << " threads";
+        }
+    }
+}
