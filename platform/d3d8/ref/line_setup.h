@@ -27,6 +27,17 @@ struct LineGeometry {
 
 enum class LineShape { kNone, kPoint, kLine };
 
+// Whether MeasureLine takes x as the line's major axis: the same tamed ends and comparison.
+inline bool LineIsXMajor(const ScreenVertex& a, const ScreenVertex& b)
+{
+    const __m128 ends = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&a.x))),
+                                     reinterpret_cast<const __m64*>(&b.x));  // ax ay bx by
+    const __m128 p = _mm_min_ps(_mm_max_ps(ends, _mm_set1_ps(-1.0e7f)), _mm_set1_ps(1.0e7f));
+    const __m128 d = _mm_sub_ps(_mm_movehl_ps(p, p), p);
+    const __m128 ad = _mm_and_ps(d, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    return _mm_movemask_ps(_mm_cmpge_ps(ad, _mm_shuffle_ps(ad, ad, _MM_SHUFFLE(1, 1, 1, 1)))) & 1;
+}
+
 // Every line path places its pixels from this, so all of them agree. The four end coordinates
 // go through one register: tamed, ordered major then minor, both divisions in one.
 // Inlined into both callers so that the geometry stays in registers on the common path.

@@ -241,8 +241,9 @@ private:
     void Assemble(PrimitiveChunk& out, D3DPRIMITIVETYPE type, UINT begin, UINT end) const;
     void AssembleChunks(const DrawCall& call, bool parallel);
     void Execute(const DrawState& state, bool binned);
-    bool OnlyTriangles() const;
     void DrawWhole(WorkerContext& w);
+    // Primitives in order on one thread, triangles whole and lines cut on the tile grid.
+    void DrawOnTileGrid(WorkerContext& w);
     bool DrawInBands(const DrawState& state);
     void StartWorkers(const DrawState& state);
     void BinPrimitives(BinGroup& group, const PixelRect& view, int tilesX) const;
