@@ -116,6 +116,8 @@ public:
     {
         return m_diffuseLine(*m_fastTarget, a, b, lastPixel, m_clip);
     }
+    // The same, each line cut on the span grid of the viewport as tiles would cut it.
+    LineOutcome DrawDiffuseLineOnGrid(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel);
     // No fused loop covers the states: every fragment takes the general stage.
     bool GeneralOnly() const
     {

@@ -56,6 +56,31 @@ void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool
     DrawGeneral(a, b, lastPixel, pixels);
 }
 
+void LineRasterizer::DrawLineOnGrid(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, FragmentPipeline& pixels)
+{
+    if (pixels.HasDiffuseLinePath()) {
+        switch (pixels.DrawDiffuseLineOnGrid(a, b, lastPixel)) {
+        case LineOutcome::kDone: return;
+        case LineOutcome::kPoint: DrawPoint(b, pixels); return;
+        case LineOutcome::kGeneral: break;
+        }
+    }
+    // Otherwise one cell of the grid across the major axis at a time, clipped as a tile is.
+    const PixelRect view = pixels.ViewportRect();
+    const bool xMajor = LineIsXMajor(a, b);
+    const int origin = xMajor ? view.left : view.top, end = xMajor ? view.right : view.bottom;
+    // The pixels' range along the axis, with a pixel of margin and the ends tamed.
+    const float ma = Tame(xMajor ? a.x : a.y), mb = Tame(xMajor ? b.x : b.y);
+    const int lo = std::max(origin, FloorToInt(std::min(ma, mb)) - 1);
+    const int hi = std::min(end - 1, FloorToInt(std::max(ma, mb)) + 1);
+    for (int cell = origin + (lo - origin) / kSpanGrid * kSpanGrid; cell <= hi; cell += kSpanGrid) {
+        pixels.SetTile(xMajor ? PixelRect{cell, view.top, cell + kSpanGrid, view.bottom}
+                              : PixelRect{view.left, cell, view.right, cell + kSpanGrid});
+        DrawLine(a, b, lastPixel, pixels);
+    }
+    pixels.SetTile(view);
+}
+
 void LineRasterizer::DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, FragmentPipeline& pixels)
 {
     const PixelRect clip = pixels.ClipRect();

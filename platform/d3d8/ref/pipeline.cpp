@@ -19,7 +19,6 @@
 #include "clipper.h"
 #include "fragment_pipeline.h"
 #include "line_rasterizer.h"
-#include "line_setup.h"
 #include "ref_common.h"
 #include "surface_formats.h"
 #include "triangle_rasterizer.h"
@@ -584,37 +583,15 @@ void PipelineImpl::DrawWhole(WorkerContext& w)
 
 void PipelineImpl::DrawOnTileGrid(WorkerContext& w)
 {
-    // A line starts where its clip cuts it along its major axis, so each piece between the
-    // grid's lines across that axis is drawn with the clip a tile would give it.
-    const PixelRect view = w.pixels.ViewportRect();
-    bool whole = true;  // the clip is the viewport
     for (size_t c = 0; c < m_chunkCount; ++c) {
         const PrimitiveChunk& chunk = m_chunks[c];
         for (const Primitive& p : chunk.prims) {
-            if (p.kind != Primitive::kLine) {
-                if (!whole) w.pixels.SetTile(view);
-                whole = true;
+            if (p.kind == Primitive::kLine)
+                w.lines.DrawLineOnGrid(VertexOf(chunk, p.v[0]), VertexOf(chunk, p.v[1]), p.lastPixel, w.pixels);
+            else
                 Rasterize(w, m_screen, chunk, p);
-                continue;
-            }
-            const ScreenVertex& a = VertexOf(chunk, p.v[0]);
-            const ScreenVertex& b = VertexOf(chunk, p.v[1]);
-            const bool xMajor = LineIsXMajor(a, b);
-            const int origin = xMajor ? view.left : view.top, end = xMajor ? view.right : view.bottom;
-            // The pixels' range along the axis, with a pixel of margin and the ends tamed.
-            auto tame = [](float v) { return v > -1.0e7f ? (v < 1.0e7f ? v : 1.0e7f) : -1.0e7f; };
-            const float ma = tame(xMajor ? a.x : a.y), mb = tame(xMajor ? b.x : b.y);
-            const int lo = std::max(origin, static_cast<int>(std::floor(std::min(ma, mb))) - 1);
-            const int hi = std::min(end - 1, static_cast<int>(std::floor(std::max(ma, mb))) + 1);
-            for (int cell = origin + (lo - origin) / kTileSize * kTileSize; cell <= hi; cell += kTileSize) {
-                w.pixels.SetTile(xMajor ? PixelRect{cell, view.top, cell + kTileSize, view.bottom}
-                                        : PixelRect{view.left, cell, view.right, cell + kTileSize});
-                whole = false;
-                Rasterize(w, m_screen, chunk, p);
-            }
         }
     }
-    if (!whole) w.pixels.SetTile(view);
 }
 
 void PipelineImpl::Execute(const DrawState& state, bool binned)

@@ -746,8 +746,24 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
     }
     LineRun run;
     if (!ScreenLinearLineRun(a, b, g, &run)) return LineOutcome::kGeneral;
-    DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, kWide>(t, run);
-    return LineOutcome::kDone;
+    if (!t.lineGrid) {
+        DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, kWide>(t, run);
+        return LineOutcome::kDone;
+    }
+    // Piece by piece between the grid's lines, in the line's direction, each started from its
+    // first pixel as MeasureLine gives it for a clip whose major range is the piece's cell.
+    const int origin = g.xMajor ? t.gridX : t.gridY;
+    LineGeometry piece = g;
+    for (int first = g.first;;) {
+        const int cell = origin + (first - origin) / kSpanGrid * kSpanGrid;  // first lies at or past the origin
+        const int last = g.dir > 0 ? std::min(g.last, cell + kSpanGrid - 1) : std::max(g.last, cell);
+        piece.first = first, piece.last = last;
+        if (first != g.first) ScreenLinearLineRun(a, b, piece, &run);
+        else run.count = (last - first) * g.dir + 1;
+        DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, kWide>(t, run);
+        if (last == g.last) return LineOutcome::kDone;
+        first = last + g.dir;
+    }
 }
 
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>

@@ -31,6 +31,11 @@ struct FastTarget {
     // own rows only.
     bool rowWindow = false;
     int rowLo = 0, rowHi = 0;
+    // The fused line loops cut each line where the span grid from (gridX, gridY) crosses its
+    // major axis and start each piece as a clip there would: the pixels of a line drawn in
+    // tiles, from one set-up.
+    bool lineGrid = false;
+    int gridX = 0, gridY = 0;
 };
 
 // The fragments of a call: a contiguous span (xs null) or a list of pixels.
