@@ -17,6 +17,7 @@ constexpr int kBatchSize = 64;
 // the viewport's left edge crosses them, as well as at the row's own ends. The tiles of a
 // binned draw are as wide, so a pixel gets the same value drawn in a tile or in one piece.
 constexpr int kSpanGrid = 64;
+static_assert(kSpanGrid <= kBatchSize, "a cell of the grid is one batch of fragments at most");
 
 struct FastTarget;
 struct FragmentRun;
