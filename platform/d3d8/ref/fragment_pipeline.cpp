@@ -358,15 +358,6 @@ void FragmentPipeline::SetRowWindow(int top, int bottom)
     m_fastTarget->rowHi = bottom;
 }
 
-LineOutcome FragmentPipeline::DrawDiffuseLineOnGrid(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel)
-{
-    m_fastTarget->lineGrid = true;
-    m_fastTarget->gridX = m_viewClip.left, m_fastTarget->gridY = m_viewClip.top;
-    const LineOutcome outcome = m_diffuseLine(*m_fastTarget, a, b, lastPixel, m_clip);
-    m_fastTarget->lineGrid = false;
-    return outcome;
-}
-
 void FragmentPipeline::DrawRows(const FixedPlanes& planes, const RowRange* rows, int count)
 {
     m_fastTarget->clipRight = m_clip.right;

@@ -94,8 +94,7 @@ public:
     PixelRect ClipRect() const { return m_clip; }
     // Confines drawing to a tile of the viewport; Configure resets it to the viewport.
     void SetTile(const PixelRect& tile);
-    // Lines and points write rows [top, bottom) only, until the next SetTile, while they still
-    // start where the clip rectangle cuts them.
+    // Lines and points write rows [top, bottom) only, until the next SetTile.
     void SetRowWindow(int top, int bottom);
     // False when there is no row window.
     bool RowWindow(int* top, int* bottom) const;
@@ -117,8 +116,6 @@ public:
     {
         return m_diffuseLine(*m_fastTarget, a, b, lastPixel, m_clip);
     }
-    // The same, each line cut on the span grid of the viewport as tiles would cut it.
-    LineOutcome DrawDiffuseLineOnGrid(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel);
     // No fused loop covers the states: every fragment takes the general stage.
     bool GeneralOnly() const
     {

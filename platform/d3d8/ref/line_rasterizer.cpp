@@ -56,31 +56,6 @@ void LineRasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool
     DrawGeneral(a, b, lastPixel, pixels);
 }
 
-void LineRasterizer::DrawLineOnGrid(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, FragmentPipeline& pixels)
-{
-    if (pixels.HasDiffuseLinePath()) {
-        switch (pixels.DrawDiffuseLineOnGrid(a, b, lastPixel)) {
-        case LineOutcome::kDone: return;
-        case LineOutcome::kPoint: DrawPoint(b, pixels); return;
-        case LineOutcome::kGeneral: break;
-        }
-    }
-    // Otherwise one cell of the grid across the major axis at a time, clipped as a tile is.
-    const PixelRect view = pixels.ViewportRect();
-    const bool xMajor = LineIsXMajor(a, b);
-    const int origin = xMajor ? view.left : view.top, end = xMajor ? view.right : view.bottom;
-    // The pixels' range along the axis, with a pixel of margin and the ends tamed.
-    const float ma = Tame(xMajor ? a.x : a.y), mb = Tame(xMajor ? b.x : b.y);
-    const int lo = std::max(origin, FloorToInt(std::min(ma, mb)) - 1);
-    const int hi = std::min(end - 1, FloorToInt(std::max(ma, mb)) + 1);
-    for (int cell = origin + (lo - origin) / kSpanGrid * kSpanGrid; cell <= hi; cell += kSpanGrid) {
-        pixels.SetTile(xMajor ? PixelRect{cell, view.top, cell + kSpanGrid, view.bottom}
-                              : PixelRect{view.left, cell, view.right, cell + kSpanGrid});
-        DrawLine(a, b, lastPixel, pixels);
-    }
-    pixels.SetTile(view);
-}
-
 void LineRasterizer::DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, FragmentPipeline& pixels)
 {
     const PixelRect clip = pixels.ClipRect();
@@ -120,20 +95,26 @@ void LineRasterizer::DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, b
     in.dq = qGrad * dir;
     pixels.PrepareSteps(in);
 
-    const int count = (last - first) * dir + 1;
+    // Steps count from the line's own first pixel, so the values do not depend on the clip;
+    // those before the clip's first pixel are skipped.
+    const int start0 = g.start, count = (last - start0) * dir + 1, skip = (first - start0) * dir;
+    const int whole = (g.end - start0) * dir + 1;  // to the line's own end, where batches end
     if (!perspective && pixels.HasLinePath()) {
-        const float t = static_cast<float>(first) - major0;
-        LineRun run = StartLineRun(g);
-        for (int c = 0; c < 4; ++c) {
-            const float v = base[kAttrDiffuse + c] + grad[kAttrDiffuse + c] * t;
-            const float clamped = v > 0.f ? (v < 255.f ? v : 255.f) : 0.f;
-            run.color[c] = static_cast<int32_t>(clamped * 65536.f) + 0x8000;
-            run.colorStep[c] = in.colorStep[c];
+        for (int k0 = FirstPiece(g); k0 < count; k0 += kBatchSize) {
+            const LineGeometry piece = LinePiece(g, k0);
+            const float t = static_cast<float>(piece.start) - major0;
+            LineRun run = StartLineRun(piece);
+            for (int c = 0; c < 4; ++c) {
+                const float v = base[kAttrDiffuse + c] + grad[kAttrDiffuse + c] * t;
+                const float clamped = v > 0.f ? (v < 255.f ? v : 255.f) : 0.f;
+                run.color[c] = static_cast<int32_t>(clamped * 65536.f) + 0x8000;
+                run.colorStep[c] = in.colorStep[c];
+            }
+            run.depthBase = a.z;
+            run.depthGrad = zGrad;
+            run.depthAt = t;
+            pixels.DrawLineRun(run);
         }
-        run.depthBase = a.z;
-        run.depthGrad = zGrad;
-        run.depthAt = t;
-        pixels.DrawLineRun(run);
         return;
     }
     const int minorLo = xMajor ? clip.top : clip.left;
@@ -146,9 +127,9 @@ void LineRasterizer::DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, b
     const bool window = pixels.RowWindow(&rowLo, &rowHi);
     FragmentBatch& batch = m_batch;
     batch.contiguous = false;
-    for (int start = 0; start < count; start += kBatchSize) {
-        const int n = std::min(kBatchSize, count - start);
-        const int m0 = first + start * dir;
+    for (int start = skip / kBatchSize * kBatchSize; start < count; start += kBatchSize) {
+        const int n = std::min(kBatchSize, whole - start);
+        const int m0 = start0 + start * dir;
         const float t = static_cast<float>(m0) - major0;
         in.z0 = a.z + zGrad * t;
         in.q0 = qa + qGrad * t;
@@ -163,10 +144,11 @@ void LineRasterizer::DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, b
             const int m = m0 + i * dir;
             const int minor = static_cast<int>(minorFixed >> 16);
             const int row = xMajor ? minor : m;
-            const bool inside = minor >= minorLo && minor <= minorHi && (!window || (row >= rowLo && row < rowHi));
-            const int mc = inside ? minor : minorLo;  // keeps the address valid; the mask drops it
-            batch.x[i] = xMajor ? m : mc;
-            batch.y[i] = xMajor ? mc : m;
+            const bool inside = start + i >= skip && start + i < count && minor >= minorLo && minor <= minorHi &&
+                                (!window || (row >= rowLo && row < rowHi));
+            // Keeps the address valid (the clip's corner); the mask drops it.
+            batch.x[i] = inside ? (xMajor ? m : minor) : clip.left;
+            batch.y[i] = inside ? (xMajor ? minor : m) : clip.top;
             batch.mask[i] = inside;
             alive += inside;
         }
@@ -179,7 +161,8 @@ void LineRasterizer::DrawPerspectiveBatches(const LineGeometry& g, const float* 
                                             const Interpolants& in, int minorLo, int minorHi, FragmentPipeline& pixels)
 {
     // The batches of the per-fragment loop in DrawGeneral, each started from the same values.
-    const int count = (g.last - g.first) * g.dir + 1;
+    const int count = (g.last - g.start) * g.dir + 1, skip = (g.first - g.start) * g.dir;
+    const int whole = (g.end - g.start) * g.dir + 1;
     PerspectiveLineRun run;
     run.xMajor = g.xMajor;
     run.dir = g.dir;
@@ -189,9 +172,11 @@ void LineRasterizer::DrawPerspectiveBatches(const LineGeometry& g, const float* 
     run.dz = in.dz;
     run.dq = in.dq;
     for (int c = 0; c < 4; ++c) run.da[c] = in.da[kAttrDiffuse + c];
-    for (int start = 0; start < count; start += kBatchSize) {
+    for (int start = skip / kBatchSize * kBatchSize; start < count; start += kBatchSize) {
         run.count = std::min(kBatchSize, count - start);
-        run.major0 = g.first + start * g.dir;
+        run.skip = std::max(0, skip - start);
+        run.span = std::min(kBatchSize, whole - start);
+        run.major0 = g.start + start * g.dir;
         const float t = static_cast<float>(run.major0) - g.major0;
         run.z0 = s.z + s.zGrad * t;
         run.q0 = s.q + s.qGrad * t;

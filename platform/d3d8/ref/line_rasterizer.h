@@ -15,9 +15,6 @@ public:
     // The pixels whose major-axis centre lies in [start, end), plus the end pixel when
     // lastPixel is set.
     void DrawLine(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, FragmentPipeline& pixels);
-    // The same pixels as the line drawn tile by tile in 64-pixel tiles of the viewport, whose
-    // edges are where a line's clip starts it; the clip rectangle must be the viewport's.
-    void DrawLineOnGrid(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel, FragmentPipeline& pixels);
     void DrawPoint(const ScreenVertex& a, FragmentPipeline& pixels);
 
 private:

@@ -20,23 +20,13 @@ static_assert(sizeof(PixelRect) == 4 * sizeof(int), "MeasureLine reads a clip re
 struct LineGeometry {
     bool xMajor;
     int dir, first, last;
+    int start, end;  // the line's own first and last pixels, before the clip: where its steps are counted
     int minorLo, minorHi;  // the clip rectangle's on the minor axis, inclusive
     float major0, minor0, dMajor, slope, inv;
     float rhwLo, rhwRatio;  // the smaller rhw of the ends, and the larger over it less one
 };
 
 enum class LineShape { kNone, kPoint, kLine };
-
-// Whether MeasureLine takes x as the line's major axis: the same tamed ends and comparison.
-inline bool LineIsXMajor(const ScreenVertex& a, const ScreenVertex& b)
-{
-    const __m128 ends = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&a.x))),
-                                     reinterpret_cast<const __m64*>(&b.x));  // ax ay bx by
-    const __m128 p = _mm_min_ps(_mm_max_ps(ends, _mm_set1_ps(-1.0e7f)), _mm_set1_ps(1.0e7f));
-    const __m128 d = _mm_sub_ps(_mm_movehl_ps(p, p), p);
-    const __m128 ad = _mm_and_ps(d, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-    return _mm_movemask_ps(_mm_cmpge_ps(ad, _mm_shuffle_ps(ad, ad, _MM_SHUFFLE(1, 1, 1, 1)))) & 1;
-}
 
 // Every line path places its pixels from this, so all of them agree. The four end coordinates
 // go through one register: tamed, ordered major then minor, both divisions in one.
@@ -88,12 +78,16 @@ inline bool LineIsXMajor(const ScreenVertex& a, const ScreenVertex& b)
     const __m128i bounds = _mm_or_si128(_mm_and_si128(axes, rect),
                                         _mm_andnot_si128(axes, _mm_shuffle_epi32(rect, _MM_SHUFFLE(2, 3, 0, 1))));
     const int lo = _mm_cvtsi128_si32(bounds), hi = _mm_cvtsi128_si32(_mm_shuffle_epi32(bounds, 2)) - 1;
+    const int start = f;
     f = std::max(f, (lo & ~back) | (-hi & back));
+    const int end = l;
     l = std::min(l, (hi & ~back) | (-lo & back));
     if (f > l) return LineShape::kNone;
     g->xMajor = xMajor;
     g->dir = dir;
     g->first = f * dir;
+    g->start = start * dir;
+    g->end = end * dir;
     g->last = l * dir;
     g->minorLo = _mm_cvtsi128_si32(_mm_shuffle_epi32(bounds, 1));
     g->minorHi = _mm_cvtsi128_si32(_mm_shuffle_epi32(bounds, 3)) - 1;
@@ -107,15 +101,17 @@ inline bool LineIsXMajor(const ScreenVertex& a, const ScreenVertex& b)
     return LineShape::kLine;
 }
 
-// A run from the geometry's first pixel, its 16.16 minor position rounded down exactly.
+// A run from the line's own first pixel, its 16.16 minor position rounded down exactly, whose
+// steps before the clip's first pixel are skipped: the same steps wherever a clip cuts it.
 [[gnu::always_inline]] inline LineRun StartLineRun(const LineGeometry& g)
 {
     LineRun run;
-    run.count = (g.last - g.first) * g.dir + 1;
+    run.count = (g.last - g.start) * g.dir + 1;
+    run.skip = (g.first - g.start) * g.dir;
     run.xMajor = g.xMajor;
-    run.major0 = g.first;
+    run.major0 = g.start;
     run.dir = g.dir;
-    const double minorStart = (g.minor0 + (static_cast<double>(g.first) - g.major0) * g.slope + 0.5) * 65536.0;
+    const double minorStart = (g.minor0 + (static_cast<double>(g.start) - g.major0) * g.slope + 0.5) * 65536.0;
     run.minor = static_cast<int64_t>(minorStart);
     run.minor -= static_cast<double>(run.minor) > minorStart;
     // slope * dir * 65536 is exact, and truncation is symmetric: the sign may come last.
@@ -127,6 +123,22 @@ inline bool LineIsXMajor(const ScreenVertex& a, const ScreenVertex& b)
     return run;
 }
 
+
+// Lines longer than a batch start again every kBatchSize steps from their own first pixel, as
+// the per-fragment batches do: the piece of steps [k0, k0 + kBatchSize), whose geometry gives
+// the run of those steps, its skipped ones those before the clip.
+inline LineGeometry LinePiece(const LineGeometry& g, int k0)
+{
+    const int total = (g.last - g.start) * g.dir + 1, skip = (g.first - g.start) * g.dir;
+    LineGeometry piece = g;
+    piece.start = g.start + k0 * g.dir;
+    piece.first = g.start + std::max(skip, k0) * g.dir;
+    piece.last = g.start + (std::min(total, k0 + kBatchSize) - 1) * g.dir;
+    return piece;
+}
+
+// The first of a line's pieces that has any steps past the clip's first pixel.
+inline int FirstPiece(const LineGeometry& g) { return (g.first - g.start) * g.dir / kBatchSize * kBatchSize; }
 
 // The general path's set-up (line_rasterizer.cpp) for the common case: diffuse colour only, no
 // perspective. Each value comes from the same operations in the same order, so that the pixels
@@ -144,7 +156,7 @@ inline bool LineIsXMajor(const ScreenVertex& a, const ScreenVertex& b)
     }
     const float inv = g.inv;
     const int dir = g.dir;
-    const float t = static_cast<float>(g.first) - g.major0;
+    const float t = static_cast<float>(g.start) - g.major0;
     const __m128 grad = _mm_mul_ps(_mm_sub_ps(cb, ca), _mm_set1_ps(inv));
     const __m128 step = _mm_mul_ps(_mm_mul_ps(grad, _mm_set1_ps(static_cast<float>(dir))), _mm_set1_ps(65536.f));
     // NaN and steps out of range become 0, as in PrepareSteps.

@@ -541,7 +541,7 @@ bool PipelineImpl::DrawInBands(const DrawState& state)
     if (m_chunkCount != 1 || (m_pool ? m_pool->ThreadCount() : WorkerPool::DefaultThreadCount()) < 2) return false;
     const PrimitiveChunk& chunk = m_chunks[0];
     const PixelRect view = m_workers[0]->pixels.ClipRect();
-    // Lines and points step from where the clip rectangle cuts them, so they stay whole.
+    // Triangles only: lines and points are drawn whole.
     int64_t area = 0;
     float top = static_cast<float>(view.bottom), bottom = static_cast<float>(view.top);
     for (const Primitive& p : chunk.prims) {
@@ -581,18 +581,6 @@ void PipelineImpl::DrawWhole(WorkerContext& w)
         for (const Primitive& p : m_chunks[c].prims) Rasterize(w, m_screen, m_chunks[c], p);
 }
 
-void PipelineImpl::DrawOnTileGrid(WorkerContext& w)
-{
-    for (size_t c = 0; c < m_chunkCount; ++c) {
-        const PrimitiveChunk& chunk = m_chunks[c];
-        for (const Primitive& p : chunk.prims) {
-            if (p.kind == Primitive::kLine)
-                w.lines.DrawLineOnGrid(VertexOf(chunk, p.v[0]), VertexOf(chunk, p.v[1]), p.lastPixel, w.pixels);
-            else
-                Rasterize(w, m_screen, chunk, p);
-        }
-    }
-}
 
 void PipelineImpl::Execute(const DrawState& state, bool binned)
 {
@@ -603,11 +591,10 @@ void PipelineImpl::Execute(const DrawState& state, bool binned)
         DrawWhole(first);
         return;
     }
-    // One thread draws in one piece: a triangle's pixels do not depend on the tiles, lines are
-    // cut where tiles would cut them, and binning would only add the bins and each primitive's
-    // set-up once more for every tile it touches.
+    // One thread draws in one piece: no primitive's pixels depend on the tiles, and binning
+    // would only add the bins and each primitive's set-up once more for every tile it touches.
     if ((m_pool ? m_pool->ThreadCount() : WorkerPool::DefaultThreadCount()) == 1) {
-        DrawOnTileGrid(first);
+        DrawWhole(first);
         return;
     }
     StartWorkers(state);

@@ -20,8 +20,8 @@
 //   and with any number of threads. Draws of many primitives are binned into 64-pixel
 //   tiles and drawn by a pool of worker threads (D3D8_REF_THREADS=N sets their number,
 //   1 keeps everything on the calling thread); each tile is drawn by one thread, in order.
-//   One thread draws them in one piece, with the pixels of the tiles: spans and lines are
-//   cut on the same 64-pixel grid.
+//   One thread draws them in one piece, with the pixels of the tiles: spans are cut on the
+//   same 64-pixel grid, and no line's pixels depend on where a clip cuts it.
 // - Steady-state draws allocate nothing: scratch buffers live in the Pipeline and only grow.
 // - Deferred (SetDeferred(true), with more than one thread): Draw checks and records the
 //   call, keeping copies of the states, the surface descriptions and the screen vertices it

@@ -242,8 +242,6 @@ private:
     void AssembleChunks(const DrawCall& call, bool parallel);
     void Execute(const DrawState& state, bool binned);
     void DrawWhole(WorkerContext& w);
-    // Primitives in order on one thread, triangles whole and lines cut on the tile grid.
-    void DrawOnTileGrid(WorkerContext& w);
     bool DrawInBands(const DrawState& state);
     void StartWorkers(const DrawState& state);
     void BinPrimitives(BinGroup& group, const PixelRect& view, int tilesX) const;

@@ -642,7 +642,7 @@ void PipelineImpl::DrawOpRows(WorkerContext& w, const GroupOp& op, int y0, int y
     const RecordedDraw& d = *m_recorded[op.draw];
     UseDraw(w, d);
     if (d.mode == RecordedDraw::kWhole) {
-        // Lines start where the op's clip cuts them: a band keeps it and writes its own rows.
+        // Lines and points keep the op's clip and write the band's rows only.
         w.pixels.SetTile(op.clip);
         w.pixels.SetRowWindow(y0, y1);
     } else {

@@ -448,7 +448,12 @@ inline bool MinorSteps(const LineRun& l, int minorLo, int minorHi, int* begin, i
     return b < e;
 }
 
-inline bool VisibleSteps(const LineRun& l, int* begin, int* end) { return MinorSteps(l, l.minorLo, l.minorHi, begin, end); }
+inline bool VisibleSteps(const LineRun& l, int* begin, int* end)
+{
+    if (!MinorSteps(l, l.minorLo, l.minorHi, begin, end)) return false;
+    *begin = std::max(*begin, l.skip);
+    return *begin < *end;
+}
 
 // The visible steps [*begin, *end) cut to the target's row window: the minor axis's rows for
 // x-major runs, the major axis's (one row a step) for y-major ones. The steps keep their
@@ -746,24 +751,16 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
     }
     LineRun run;
     if (!ScreenLinearLineRun(a, b, g, &run)) return LineOutcome::kGeneral;
-    if (!t.lineGrid) {
+    if (run.count <= kBatchSize) {
         DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, kWide>(t, run);
         return LineOutcome::kDone;
     }
-    // Piece by piece between the grid's lines, in the line's direction, each started from its
-    // first pixel as MeasureLine gives it for a clip whose major range is the piece's cell.
-    const int origin = g.xMajor ? t.gridX : t.gridY;
-    LineGeometry piece = g;
-    for (int first = g.first;;) {
-        const int cell = origin + (first - origin) / kSpanGrid * kSpanGrid;  // first lies at or past the origin
-        const int last = g.dir > 0 ? std::min(g.last, cell + kSpanGrid - 1) : std::max(g.last, cell);
-        piece.first = first, piece.last = last;
-        if (first != g.first) ScreenLinearLineRun(a, b, piece, &run);
-        else run.count = (last - first) * g.dir + 1;
-        DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, kWide>(t, run);
-        if (last == g.last) return LineOutcome::kDone;
-        first = last + g.dir;
+    for (int k0 = FirstPiece(g); k0 < run.count; k0 += kBatchSize) {
+        LineRun piece = run;
+        ScreenLinearLineRun(a, b, LinePiece(g, k0), &piece);  // the ends passed above
+        DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, kWide>(t, piece);
     }
+    return LineOutcome::kDone;
 }
 
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
@@ -894,6 +891,7 @@ void PerspectiveLineKernel(const FastTarget& t, const PerspectiveLineRun& p)
 {
     LineRun l{};
     l.count = p.count;
+    l.skip = p.skip;
     l.xMajor = p.xMajor;
     l.major0 = p.major0;
     l.dir = p.dir;
@@ -906,7 +904,7 @@ void PerspectiveLineKernel(const FastTarget& t, const PerspectiveLineRun& p)
     if (t.rowWindow && !WindowSteps(t, l, &begin, &end)) return;
     const DepthStepper depth(t.depthLayout, p.z0, p.dz);
     for (int s = begin - begin % kSegment; s < end; s += kSegment) {
-        const int e = std::min(s + kSegment, p.count) - 1;
+        const int e = std::min(s + kSegment, p.span) - 1;
         PerspectiveSegment(p.a0, p.da, p.q0, p.dq, s, e, l.color, l.colorStep);
         const int from = std::max(s, begin), to = std::min(e + 1, end);
         LineSteps<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(t, l, from, to, depth.start + depth.step * from,

@@ -31,11 +31,6 @@ struct FastTarget {
     // own rows only.
     bool rowWindow = false;
     int rowLo = 0, rowHi = 0;
-    // The fused line loops cut each line where the span grid from (gridX, gridY) crosses its
-    // major axis and start each piece as a clip there would: the pixels of a line drawn in
-    // tiles, from one set-up.
-    bool lineGrid = false;
-    int gridX = 0, gridY = 0;
 };
 
 // The fragments of a call: a contiguous span (xs null) or a list of pixels.
@@ -100,10 +95,11 @@ void SetSimdKernelsEnabled(bool enabled);
 bool SimdKernelsEnabled();
 
 // Screen-linear lines whole: one pixel per major-axis step from (major0, minor of the first
-// step), the minor coordinate in 16.16; pixels whose minor falls outside [minorLo, minorHi]
-// are skipped.
+// step), the minor coordinate in 16.16; the first `skip` steps (before the clip) and pixels
+// whose minor falls outside [minorLo, minorHi] are skipped.
 struct LineRun {
     int count;
+    int skip;
     bool xMajor;
     int major0, dir;
     int64_t minor, minorStep;
@@ -123,6 +119,8 @@ DiffuseLineKernel FindDiffuseLineKernel(const FastKernelKey& key);
 // are skipped. Gives the bytes of the per-fragment path's pixel lists.
 struct PerspectiveLineRun {
     int count;
+    int skip;  // steps before the clip
+    int span;  // steps of the batch up to the line's own end: where its segments end
     bool xMajor;
     int major0, dir;
     int64_t minor, minorStep;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raster_test_support.h"
+#include "span_kernels.h"
 
 using namespace reftest;
 
@@ -174,4 +175,49 @@ TEST(Lines, CutLinesLightTheRulesPixels)
                 EXPECT_GT(expected.size(), 20u);
                 EXPECT_EQ(drawn, expected);
             }
+}
+
+// Where a clip (a tile, a band, the viewport) cuts a line decides which of its pixels are
+// drawn, never where they lie or what they hold: long lines with colour and depth, drawn
+// whole and again through viewports that cut them at columns and rows off any tile edge.
+TEST(Lines, PixelsDoNotDependOnTheClip)
+{
+    constexpr int kW = 160, kH = 100;
+    auto render = [&](bool perspective, bool fast, const std::vector<D3DVIEWPORT8>& viewports) {
+        d3d8ref::SetFastLinesEnabled(fast);
+        TestTarget t(kW, kH, D3DFMT_X8R8G8B8, D3DFMT_D24S8);
+        t.RenderState(D3DRS_ZFUNC) = D3DCMP_LESSEQUAL;
+        EXPECT_EQ(t.Clear(0xFF000000u, 1.f), S_OK);
+        std::vector<TLVertex> v;
+        const float ends[][4] = {{-30.3f, 7.6f, 190.2f, 93.1f}, {150.7f, -12.4f, 3.3f, 110.8f}, {2.1f, 50.4f, 158.6f, 47.2f},
+                                 {79.6f, 98.7f, 81.2f, 1.3f},   {-5.5f, 95.5f, 170.5f, 12.5f}, {140.2f, 60.9f, 10.4f, 20.1f}};
+        for (const auto& e : ends) {
+            v.push_back({e[0], e[1], 0.2f, 1.f, 0xFF10F020u, 0.f, 0.f});
+            v.push_back({e[2], e[3], 0.8f, perspective ? 0.1f : 1.f, 0xFFF01080u, 0.f, 0.f});
+        }
+        for (const D3DVIEWPORT8& vp : viewports) {
+            t.State().viewport = vp;
+            EXPECT_EQ(t.DrawUP(D3DPT_LINELIST, static_cast<UINT>(v.size() / 2), v, kTLVertexFvf), S_OK);
+        }
+        d3d8ref::SetFastLinesEnabled(true);
+        std::vector<uint32_t> image;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) image.push_back(t.Pixel(x, y));
+        return image;
+    };
+    const std::vector<D3DVIEWPORT8> whole = {{0, 0, kW, kH, 0.f, 1.f}};
+    const std::vector<D3DVIEWPORT8> cut = {{0, 0, 37, 29, 0.f, 1.f},   {37, 0, 64, 29, 0.f, 1.f},  {101, 0, 59, 29, 0.f, 1.f},
+                                           {0, 29, 37, 71, 0.f, 1.f},  {37, 29, 64, 71, 0.f, 1.f}, {101, 29, 59, 71, 0.f, 1.f}};
+    for (const bool perspective : {false, true})
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (perspective ? "perspective" : "screen-linear") << (fast ? ", line loops" : ", per fragment"));
+            const std::vector<uint32_t> one = render(perspective, fast, whole), pieces = render(perspective, fast, cut);
+            int drawn = 0, differing = 0;
+            for (size_t i = 0; i < one.size(); ++i) {
+                drawn += one[i] != 0xFF000000u;
+                differing += one[i] != pieces[i];
+            }
+            EXPECT_GT(drawn, 600);
+            EXPECT_EQ(differing, 0);
+        }
 }
