@@ -750,15 +750,16 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
     case LineShape::kLine: break;
     }
     LineRun run;
-    if (!ScreenLinearLineRun(a, b, g, &run)) return LineOutcome::kGeneral;
-    if (run.count <= kBatchSize) {
+    const int steps = (g.last - g.start) * g.dir + 1;
+    if (steps <= kBatchSize) {
+        if (!ScreenLinearLineRun(a, b, g, &run)) return LineOutcome::kGeneral;
         DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, kWide>(t, run);
         return LineOutcome::kDone;
     }
-    for (int k0 = FirstPiece(g); k0 < run.count; k0 += kBatchSize) {
-        LineRun piece = run;
-        ScreenLinearLineRun(a, b, LinePiece(g, k0), &piece);  // the ends passed above
-        DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, kWide>(t, piece);
+    // Whether the line needs perspective depends on its ends alone: the first piece tells.
+    for (int k0 = FirstPiece(g); k0 < steps; k0 += kBatchSize) {
+        if (!ScreenLinearLineRun(a, b, LinePiece(g, k0), &run)) return LineOutcome::kGeneral;
+        DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, kWide>(t, run);
     }
     return LineOutcome::kDone;
 }
