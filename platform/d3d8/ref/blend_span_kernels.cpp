@@ -298,8 +298,7 @@ template <bool kPerspective, int kDepthBytes, int kDepthShift, bool kLessEqual, 
             bytes[ch] = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_min_ps(max, v), half));
         }
         const __m256i color = InterleaveChannels8(bytes[0], bytes[1], bytes[2], bytes[3]);
-        const __m256i live = k < full ? _mm256_set1_epi32(-1)
-                                      : _mm256_cmpgt_epi32(_mm256_set1_epi32(n & 7), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i live = k < full ? _mm256_set1_epi32(-1) : FirstLanes8(n & 7);
         __m256i pass = live;
         if constexpr (kDepthBytes != 0) {
             pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kClampDepth>(dp, live);
@@ -711,8 +710,7 @@ template <D3DFORMAT F, bool kAlphaModulate, bool kAlphaTest, int kBlend>
         auto channel = [&](int shift) { return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texel, shift), byteMask)); };
         const __m256 ta = _mm256_cvtepi32_ps(_mm256_srli_epi32(texel, 24));
         const __m256i a = kAlphaModulate ? ToBytes8(_mm256_mul_ps(_mm256_mul_ps(ta, d0[3]), inv255)) : ToBytes8(ta);
-        __m256i live = k < full ? _mm256_set1_epi32(-1)
-                                : _mm256_cmpgt_epi32(_mm256_set1_epi32(n & 7), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        __m256i live = k < full ? _mm256_set1_epi32(-1) : FirstLanes8(n & 7);
         if constexpr (kAlphaTest) live = _mm256_and_si256(live, PassesAlpha8(t.alphaFunc, a, alphaRef));
         const __m256i red = ToBytes8(_mm256_mul_ps(_mm256_mul_ps(channel(16), d0[0]), inv255));
         const __m256i green = ToBytes8(_mm256_mul_ps(_mm256_mul_ps(channel(8), d0[1]), inv255));

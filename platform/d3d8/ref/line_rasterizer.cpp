@@ -71,7 +71,7 @@ void LineRasterizer::DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, b
     const float qa = perspective ? a.rhw : 1.f, qb = perspective ? b.rhw : 1.f;
     // Values per unit of the major axis; the batch steps by dir units per fragment.
     const float inv = g.inv;
-    const int dir = g.dir, first = g.first, last = g.last;
+    const int dir = g.dir;
     const float major0 = g.major0, minor0 = g.minor0, slope = g.slope;
     const bool xMajor = g.xMajor;
     Interpolants in;
@@ -97,8 +97,8 @@ void LineRasterizer::DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, b
 
     // Steps count from the line's own first pixel, so the values do not depend on the clip;
     // those before the clip's first pixel are skipped.
-    const int start0 = g.start, count = (last - start0) * dir + 1, skip = (first - start0) * dir;
-    const int whole = (g.end - start0) * dir + 1;  // to the line's own end, where batches end
+    const int start0 = g.start, count = StepsToLast(g), skip = SkippedSteps(g);
+    const int whole = StepsToEnd(g);  // batches end at the line's own end
     if (!perspective && pixels.HasLinePath()) {
         for (int k0 = FirstPiece(g); k0 < count; k0 += kBatchSize) {
             const LineGeometry piece = LinePiece(g, k0);
@@ -127,7 +127,7 @@ void LineRasterizer::DrawGeneral(const ScreenVertex& a, const ScreenVertex& b, b
     const bool window = pixels.RowWindow(&rowLo, &rowHi);
     FragmentBatch& batch = m_batch;
     batch.contiguous = false;
-    for (int start = skip / kBatchSize * kBatchSize; start < count; start += kBatchSize) {
+    for (int start = FirstPiece(g); start < count; start += kBatchSize) {
         const int n = std::min(kBatchSize, whole - start);
         const int m0 = start0 + start * dir;
         const float t = static_cast<float>(m0) - major0;
@@ -161,8 +161,7 @@ void LineRasterizer::DrawPerspectiveBatches(const LineGeometry& g, const float* 
                                             const Interpolants& in, int minorLo, int minorHi, FragmentPipeline& pixels)
 {
     // The batches of the per-fragment loop in DrawGeneral, each started from the same values.
-    const int count = (g.last - g.start) * g.dir + 1, skip = (g.first - g.start) * g.dir;
-    const int whole = (g.end - g.start) * g.dir + 1;
+    const int count = StepsToLast(g), skip = SkippedSteps(g), whole = StepsToEnd(g);
     PerspectiveLineRun run;
     run.xMajor = g.xMajor;
     run.dir = g.dir;
@@ -172,7 +171,7 @@ void LineRasterizer::DrawPerspectiveBatches(const LineGeometry& g, const float* 
     run.dz = in.dz;
     run.dq = in.dq;
     for (int c = 0; c < 4; ++c) run.da[c] = in.da[kAttrDiffuse + c];
-    for (int start = skip / kBatchSize * kBatchSize; start < count; start += kBatchSize) {
+    for (int start = FirstPiece(g); start < count; start += kBatchSize) {
         run.count = std::min(kBatchSize, count - start);
         run.skip = std::max(0, skip - start);
         run.span = std::min(kBatchSize, whole - start);

@@ -101,13 +101,19 @@ enum class LineShape { kNone, kPoint, kLine };
     return LineShape::kLine;
 }
 
+// Steps of a line counted from its own first pixel: up to the clip's last pixel, before the
+// clip's first one, and up to the line's own last pixel.
+inline int StepsToLast(const LineGeometry& g) { return (g.last - g.start) * g.dir + 1; }
+inline int SkippedSteps(const LineGeometry& g) { return (g.first - g.start) * g.dir; }
+inline int StepsToEnd(const LineGeometry& g) { return (g.end - g.start) * g.dir + 1; }
+
 // A run from the line's own first pixel, its 16.16 minor position rounded down exactly, whose
 // steps before the clip's first pixel are skipped: the same steps wherever a clip cuts it.
 [[gnu::always_inline]] inline LineRun StartLineRun(const LineGeometry& g)
 {
     LineRun run;
-    run.count = (g.last - g.start) * g.dir + 1;
-    run.skip = (g.first - g.start) * g.dir;
+    run.count = StepsToLast(g);
+    run.skip = SkippedSteps(g);
     run.xMajor = g.xMajor;
     run.major0 = g.start;
     run.dir = g.dir;
@@ -129,16 +135,15 @@ enum class LineShape { kNone, kPoint, kLine };
 // the run of those steps, its skipped ones those before the clip.
 inline LineGeometry LinePiece(const LineGeometry& g, int k0)
 {
-    const int total = (g.last - g.start) * g.dir + 1, skip = (g.first - g.start) * g.dir;
     LineGeometry piece = g;
     piece.start = g.start + k0 * g.dir;
-    piece.first = g.start + std::max(skip, k0) * g.dir;
-    piece.last = g.start + (std::min(total, k0 + kBatchSize) - 1) * g.dir;
+    piece.first = g.start + std::max(SkippedSteps(g), k0) * g.dir;
+    piece.last = g.start + (std::min(StepsToLast(g), k0 + kBatchSize) - 1) * g.dir;
     return piece;
 }
 
-// The first of a line's pieces that has any steps past the clip's first pixel.
-inline int FirstPiece(const LineGeometry& g) { return (g.first - g.start) * g.dir / kBatchSize * kBatchSize; }
+// The first of a line's pieces (or batches) that has any steps past the clip's first pixel.
+inline int FirstPiece(const LineGeometry& g) { return SkippedSteps(g) / kBatchSize * kBatchSize; }
 
 // The general path's set-up (line_rasterizer.cpp) for the common case: diffuse colour only, no
 // perspective. Each value comes from the same operations in the same order, so that the pixels

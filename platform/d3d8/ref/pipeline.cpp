@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -537,8 +536,7 @@ void PipelineImpl::StartWorkers(const DrawState& state)
 
 bool PipelineImpl::DrawInBands(const DrawState& state)
 {
-    // The count asks the system each time; a pool, once made, knows it.
-    if (m_chunkCount != 1 || (m_pool ? m_pool->ThreadCount() : WorkerPool::DefaultThreadCount()) < 2) return false;
+    if (m_chunkCount != 1 || ThreadsToUse() < 2) return false;
     const PrimitiveChunk& chunk = m_chunks[0];
     const PixelRect view = m_workers[0]->pixels.ClipRect();
     // Triangles only: lines and points are drawn whole.
@@ -581,7 +579,6 @@ void PipelineImpl::DrawWhole(WorkerContext& w)
         for (const Primitive& p : m_chunks[c].prims) Rasterize(w, m_screen, m_chunks[c], p);
 }
 
-
 void PipelineImpl::Execute(const DrawState& state, bool binned)
 {
     BeforeWrite();
@@ -593,7 +590,7 @@ void PipelineImpl::Execute(const DrawState& state, bool binned)
     }
     // One thread draws in one piece: no primitive's pixels depend on the tiles, and binning
     // would only add the bins and each primitive's set-up once more for every tile it touches.
-    if ((m_pool ? m_pool->ThreadCount() : WorkerPool::DefaultThreadCount()) == 1) {
+    if (ThreadsToUse() == 1) {
         DrawWhole(first);
         return;
     }

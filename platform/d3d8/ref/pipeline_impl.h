@@ -242,6 +242,8 @@ private:
     void AssembleChunks(const DrawCall& call, bool parallel);
     void Execute(const DrawState& state, bool binned);
     void DrawWhole(WorkerContext& w);
+    // The pool's threads; before it is made, the count asks the system each time.
+    int ThreadsToUse() const { return m_pool ? m_pool->ThreadCount() : WorkerPool::DefaultThreadCount(); }
     bool DrawInBands(const DrawState& state);
     void StartWorkers(const DrawState& state);
     void BinPrimitives(BinGroup& group, const PixelRect& view, int tilesX) const;

@@ -38,6 +38,9 @@ inline __m256i Ramp8(int32_t d)
     return _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(ud)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
+// All ones in lanes [0, count), zero in the others.
+inline __m256i FirstLanes8(int count) { return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)); }
+
 // The depth's i * step for i = 0..7 split as DepthLanes8 takes it, and its eight-pixel steps.
 struct DepthRamps8 {
     __m256i whole, fraction, wholeStep, fractionStep;

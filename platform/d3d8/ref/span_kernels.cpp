@@ -283,8 +283,6 @@ void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows,
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-
-
 // RowRamps for eight lanes.
 struct RowRamps8 : DepthRamps8 {
     __m256i color[4], colorStep[4];
@@ -315,7 +313,6 @@ struct ColorLanes8 {
         return color;
     }
 };
-
 
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kClamp>
 [[gnu::always_inline]] inline void RowGroups8(uint32_t* px, uint8_t* dp, int groups, ColorLanes8& colors, DepthLanes8& depth)
@@ -356,7 +353,7 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
         // Lanes past the row's end keep what they hold.
         px += 8 * full;
         const __m256i color = colors.Next();
-        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n & 7), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i live = FirstLanes8(n & 7);
         __m256i pass = live;
         if constexpr (kDepthBytes != 0)
             pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite, true>(dp + 8 * kDepthBytes * full, live);
@@ -750,7 +747,7 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
     case LineShape::kLine: break;
     }
     LineRun run;
-    const int steps = (g.last - g.start) * g.dir + 1;
+    const int steps = StepsToLast(g);
     if (steps <= kBatchSize) {
         if (!ScreenLinearLineRun(a, b, g, &run)) return LineOutcome::kGeneral;
         DrawLineRun<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, kWide>(t, run);

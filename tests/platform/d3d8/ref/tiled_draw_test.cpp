@@ -25,6 +25,14 @@ std::vector<uint32_t> Pixels(const TestTarget& t)
 
 constexpr int kW = 300, kH = 200;
 
+// Pixels that differ between two images of one size.
+int Mismatches(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
 // A jittered grid of cells, two triangles each, far more than a tile's width apart.
 std::vector<TLVertex> JitteredGrid(DWORD color)
 {
@@ -66,9 +74,7 @@ TEST(TiledDraw, LargeMeshCoversEveryPixelOnceOnAnyThreadCount)
     const std::vector<uint32_t> one = Render("1", D3DFILL_SOLID);
     const std::vector<uint32_t> many = Render("7", D3DFILL_SOLID);
     ASSERT_EQ(one.size(), many.size());
-    int mismatches = 0;
-    for (size_t i = 0; i < one.size(); ++i) mismatches += one[i] != many[i];
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(Mismatches(one, many), 0);
     // The grid spans the whole target, so each pixel is hit exactly once.
     for (int y = 1; y < kH; ++y)
         for (int x = 1; x < kW; ++x) ASSERT_EQ(one[static_cast<size_t>(y) * kW + x], 0xFF200000u) << x << "," << y;
@@ -86,12 +92,9 @@ TEST(TiledDraw, WireframeIsTheSameOnAnyThreadCount)
 {
     const std::vector<uint32_t> one = Render("1", D3DFILL_WIREFRAME);
     const std::vector<uint32_t> many = Render("5", D3DFILL_WIREFRAME);
-    int mismatches = 0, drawn = 0;
-    for (size_t i = 0; i < one.size(); ++i) {
-        mismatches += one[i] != many[i];
-        drawn += one[i] != 0xFF000000u;
-    }
-    EXPECT_EQ(mismatches, 0);
+    int drawn = 0;
+    for (uint32_t p : one) drawn += p != 0xFF000000u;
+    EXPECT_EQ(Mismatches(one, many), 0);
     EXPECT_GT(drawn, kW * kH / 10);
 }
 
@@ -146,9 +149,7 @@ TEST(TiledDraw, ClippedAndFlatShadedMeshIsTheSameOnAnyThreadCount)
         const std::vector<uint32_t> one = RenderFloor("1", c.fill, c.shade, c.cells);
         for (const char* threads : {"3", "8"}) {
             const std::vector<uint32_t> many = RenderFloor(threads, c.fill, c.shade, c.cells);
-            int mismatches = 0;
-            for (size_t i = 0; i < one.size(); ++i) mismatches += one[i] != many[i];
-            EXPECT_EQ(mismatches, 0) << threads << " threads";
+            EXPECT_EQ(Mismatches(one, many), 0) << threads << " threads";
         }
         // The floor reaches the bottom corners (cut by the near plane) and the horizon.
         int drawn = 0;
@@ -200,9 +201,7 @@ TEST(TiledDraw, FewLargeTrianglesAreTheSameOnAnyThreadCount)
         EXPECT_GT(drawn, kW * kH / 3);
         for (const char* threads : {"2", "7"}) {
             const std::vector<uint32_t> many = c.render(threads);
-            int mismatches = 0;
-            for (size_t i = 0; i < one.size(); ++i) mismatches += one[i] != many[i];
-            EXPECT_EQ(mismatches, 0) << threads << " threads";
+            EXPECT_EQ(Mismatches(one, many), 0) << threads << " threads";
         }
     }
 }
@@ -283,9 +282,7 @@ TEST(TiledDraw, RowsLoopsAreTheSameOnAnyThreadCount)
         EXPECT_GT(drawn, kW * kH / 3);
         for (const char* threads : {"3", "8"}) {
             const std::vector<uint32_t> many = render(threads, textured);
-            int mismatches = 0;
-            for (size_t i = 0; i < one.size(); ++i) mismatches += one[i] != many[i];
-            EXPECT_EQ(mismatches, 0) << threads << " threads";
+            EXPECT_EQ(Mismatches(one, many), 0) << threads << " threads";
         }
     }
 }
@@ -338,9 +335,7 @@ TEST(TiledDraw, WideTrianglesAcrossTilesAreTheSameOnAnyThreadCount)
         const std::vector<uint32_t> one = c.render("1");
         for (const char* threads : {"3", "8"}) {
             const std::vector<uint32_t> many = c.render(threads);
-            int mismatches = 0;
-            for (size_t i = 0; i < one.size(); ++i) mismatches += one[i] != many[i];
-            EXPECT_EQ(mismatches, 0) << threads << " threads";
+            EXPECT_EQ(Mismatches(one, many), 0) << threads << " threads";
         }
     }
 }
