@@ -283,10 +283,10 @@ void RowsKernel(const FastTarget& t, const FixedPlanes& p, const RowRange* rows,
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-// RowRamps for eight lanes.
-struct RowRamps8 : DepthRamps8 {
+// The colours' i * step for i = 0..7 and their eight-pixel steps.
+struct ColorRamps8 {
     __m256i color[4], colorStep[4];
-    RowRamps8(const int32_t dc[4], int64_t dz) : DepthRamps8(dz)
+    explicit ColorRamps8(const int32_t dc[4])
     {
         for (int ch = 0; ch < 4; ++ch) {
             color[ch] = Ramp8(dc[ch]);
@@ -295,10 +295,15 @@ struct RowRamps8 : DepthRamps8 {
     }
 };
 
+// RowRamps for eight lanes.
+struct RowRamps8 : DepthRamps8, ColorRamps8 {
+    RowRamps8(const int32_t dc[4], int64_t dz) : DepthRamps8(dz), ColorRamps8(dc) {}
+};
+
 // ColorLanes for eight lanes.
 struct ColorLanes8 {
     __m256i r, g, b, a, dr, dg, db, da;
-    ColorLanes8(const int32_t c[4], const RowRamps8& ramps)
+    ColorLanes8(const int32_t c[4], const ColorRamps8& ramps)
         : r(_mm256_add_epi32(_mm256_set1_epi32(c[0]), ramps.color[0])), g(_mm256_add_epi32(_mm256_set1_epi32(c[1]), ramps.color[1])),
           b(_mm256_add_epi32(_mm256_set1_epi32(c[2]), ramps.color[2])), a(_mm256_add_epi32(_mm256_set1_epi32(c[3]), ramps.color[3])),
           dr(ramps.colorStep[0]), dg(ramps.colorStep[1]), db(ramps.colorStep[2]), da(ramps.colorStep[3])
@@ -930,10 +935,113 @@ void PerspectiveRows(const FastTarget& t, const SpanPlanes& p, const RowRange* r
     });
 }
 
+// PerspectiveRows eight pixels a step, for processors with AVX2. A span's depth lanes run
+// through all its segments (depth is linear in screen space) and each segment of kSegment
+// pixels restarts the colour lanes from its exact ends: Kernel's values pixel for pixel.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+static_assert(kSegment % 8 == 0, "segments are whole groups of eight");
+
+// One span; false, with nothing drawn, when its depth does not fit the lanes.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+[[gnu::always_inline]] inline bool PerspectiveSpan8(const FastTarget& t, const Interpolants& in, int x, int y, int n,
+                                                    const DepthRamps8& depthRamps)
+{
+    uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(y) * t.colorPitch) + x;
+    uint8_t* dp = nullptr;
+    const DepthStepper stepper(t.depthLayout, in.z0, in.dz);
+    DepthLanes8 depth;
+    bool clamp = false;
+    if constexpr (kDepthBytes != 0) {
+        dp = t.depth + static_cast<ptrdiff_t>(y) * t.depthPitch + static_cast<ptrdiff_t>(x) * kDepthBytes;
+        if (!depth.Start(stepper.start, stepper.step, n, t.depthLayout.maxDepth, depthRamps)) return false;
+        clamp = !DepthLanes::InRange(stepper.start, stepper.step, n, t.depthLayout.maxDepth);
+    }
+    for (int s = 0; s < n; s += kSegment) {
+        const int m = std::min(kSegment, n - s), full = m >> 3;
+        int32_t c[4], dc[4];
+        PerspectiveSegment(in.a0 + kAttrDiffuse, in.da + kAttrDiffuse, in.q0, in.dq, s, s + m - 1, c, dc);
+        ColorLanes8 colors(c, ColorRamps8(dc));
+        uint32_t* segPx = px + s;
+        uint8_t* segDp = kDepthBytes != 0 ? dp + s * kDepthBytes : nullptr;
+        if (clamp) RowGroups8<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(segPx, segDp, full, colors, depth);
+        else RowGroups8<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, false>(segPx, segDp, full, colors, depth);
+        const int done = 8 * full;
+        if (done == m) continue;
+        // Only the last segment has a tail: a masked group where the pixels up to the next
+        // multiple of eight may be read and rewritten, else one pixel at a time.
+        segPx += done;
+        if (x + s + done + 8 <= t.clipRight) {
+            const __m256i color = colors.Next();
+            const __m256i live = FirstLanes8(m - done);
+            __m256i pass = live;
+            if constexpr (kDepthBytes != 0) pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite, true>(segDp + done * kDepthBytes, live);
+            const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(segPx));
+            __m256i out;
+            if constexpr (kBlend) out = BlendClassic8(color, old);
+            else out = color;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(segPx), Select8(pass, out, old));
+            continue;
+        }
+        auto advance = [done](int32_t v, int32_t d) {
+            return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(done) * static_cast<uint32_t>(d));
+        };
+        int32_t r = advance(c[0], dc[0]), g = advance(c[1], dc[1]), b = advance(c[2], dc[2]), a = advance(c[3], dc[3]);
+        for (int i = s + done; i < s + m; ++i, r += dc[0], g += dc[1], b += dc[2], a += dc[3]) {
+            uint32_t z = 0;
+            if constexpr (kDepthBytes != 0) z = stepper.At(i);
+            const uint32_t color = static_cast<uint32_t>(a >> 16) << 24 | static_cast<uint32_t>(r >> 16) << 16 |
+                                   static_cast<uint32_t>(g >> 16) << 8 | static_cast<uint32_t>(b >> 16);
+            ShadePixel<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, px + i, kDepthBytes ? dp + i * kDepthBytes : nullptr, z,
+                                                                             color);
+        }
+    }
+    return true;
+}
+
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+void PerspectiveRowsAvx2(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, int count)
+{
+    if (!s_simdKernels.load(std::memory_order_relaxed)) {
+        PerspectiveRows<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, p, rows, count);
+        return;
+    }
+    Interpolants in;
+    in.perspective = true;
+    in.dz = p.zdx;
+    in.dq = p.qdx;
+    for (int c = 0; c < 4; ++c) in.da[kAttrDiffuse + c] = p.adx[kAttrDiffuse + c];
+    const DepthRamps8 depthRamps(DepthStepper::StepOf(t.depthLayout, in.dz));
+    ForEachSpan(p, rows, count, [&](int x, int y, int n, float rx, float ry) {
+        in.z0 = PlaneAt(p.z, p.zdx, p.zdy, rx, ry);
+        in.q0 = PlaneAt(p.q, p.qdx, p.qdy, rx, ry);
+        for (int c = 0; c < 4; ++c) {
+            const int a = kAttrDiffuse + c;
+            in.a0[a] = PlaneAt(p.a[a], p.adx[a], p.ady[a], rx, ry);
+        }
+        if (!PerspectiveSpan8<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, in, x, y, n, depthRamps))
+            Kernel<true, kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, in, FragmentRun{n, x, y, nullptr, nullptr, nullptr});
+    });
+}
+
+#pragma GCC pop_options
+
 template <bool kBlend>
 struct PerspectiveRowsOf {
     template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
     static SpanRowsKernel Of() { return &PerspectiveRows<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
+};
+
+// Only depth formats with a four-pixel loop have an eight-pixel one.
+template <bool kBlend>
+struct PerspectiveRowsAvx2Of {
+    template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
+    static SpanRowsKernel Of()
+    {
+        if constexpr (kHasSimdRows<kBytes, kShift>) return &PerspectiveRowsAvx2<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+        else return &PerspectiveRows<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+    }
 };
 
 template <bool kContiguous, bool kBlend>
@@ -1300,6 +1408,8 @@ SpanRowsKernel FindPerspectiveRowsKernel(const FastKernelKey& key)
 {
     if (!SpanRowsEnabled() || !key.contiguous) return nullptr;
     if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
+    if (Avx2KernelsEnabled())
+        return key.blend ? PickByDepth<PerspectiveRowsAvx2Of<true>>(key) : PickByDepth<PerspectiveRowsAvx2Of<false>>(key);
     return key.blend ? PickByDepth<PerspectiveRowsOf<true>>(key) : PickByDepth<PerspectiveRowsOf<false>>(key);
 }
 

@@ -128,8 +128,12 @@ Image RenderRows(const RowsCase& c, bool simd, bool rows = true, bool avx2 = tru
         {20.7f, 70.f, 0.5f, 1.f, 0x80808080u, 0, 0},
         // Perspective-correct: rows go in segments of the span loops.
         {1.4f, 40.2f, 0.2f, 1.f, 0xFF10FF10u, 0, 0}, {94.8f, 44.9f, 0.9f, 0.08f, 0x20FF0020u, 0, 0},
-        {60.3f, 79.1f, 0.4f, 0.5f, 0xA00000FFu, 0, 0}};
-    EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, 4, tris, kTLVertexFvf), S_OK);
+        {60.3f, 79.1f, 0.4f, 0.5f, 0xA00000FFu, 0, 0},
+        // Perspective-correct over the right edge: rows of every length end there, so the
+        // last segments' tails meet the edge at every offset.
+        {94.6f, 2.3f, 0.3f, 0.9f, 0x40FF8010u, 0, 0}, {99.5f, 30.1f, 0.7f, 0.1f, 0xF010FFA0u, 0, 0},
+        {58.8f, 38.4f, 0.5f, 0.4f, 0x8040C0FFu, 0, 0}};
+    EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, 5, tris, kTLVertexFvf), S_OK);
     Image image;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
