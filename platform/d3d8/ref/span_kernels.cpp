@@ -1247,6 +1247,87 @@ void TexturedKernel(const FastTarget& t, const Interpolants& in, const FragmentR
                                            s_simdKernels.load(std::memory_order_relaxed));
 }
 
+// The textured rows of a flat-coloured triangle whose v does not step along x (the font's
+// quads), eight pixels a step, for processors with AVX2: each span's texel row comes once,
+// and every lane takes TexturedSimd's float coordinates, rounding and integer products.
+// Spans without room for a whole last group of eight take TexturedRun.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+template <D3DFORMAT F, bool kBlend>
+[[gnu::always_inline]] inline void TexturedLevel8(const Surface& tex, const uint8_t* row, uint32_t* px, int n, float u0, float du,
+                                                  __m256i flatLo, __m256i flatHi)
+{
+    constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
+    const __m256 w = _mm256_set1_ps(static_cast<float>(tex.width));
+    const __m256 lo = _mm256_set1_ps(-1.0e8f), hi = _mm256_set1_ps(1.0e8f);
+    const __m256i wrapX = _mm256_set1_epi32(tex.width - 1);
+    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80);
+    const __m256 vu0 = _mm256_set1_ps(u0), vdu = _mm256_set1_ps(du);
+    __m256 fi = _mm256_setr_ps(0.f, 1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f);  // whole numbers: stepping by 8 is exact
+    const int groups = (n + 7) >> 3;
+    for (int k = 0; k < groups; ++k, fi = _mm256_add_ps(fi, _mm256_set1_ps(8.f))) {
+        const __m256 v = _mm256_mul_ps(_mm256_add_ps(vu0, _mm256_mul_ps(vdu, fi)), w);
+        const __m256 tame = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(v, lo, _CMP_GT_OQ), _mm256_cmp_ps(v, hi, _CMP_LT_OQ)), v);
+        __m256i i = _mm256_cvttps_epi32(tame);
+        i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), v, _CMP_GT_OQ)));  // floor
+        alignas(32) int xs[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(xs), _mm256_and_si256(i, wrapX));
+        __m256i t8;
+        if constexpr (F == D3DFMT_A4R4G4B4) {
+            auto texel = [&](int j) { return static_cast<int>(*reinterpret_cast<const uint16_t*>(row + xs[j] * 2)); };
+            const __m256i raw = _mm256_setr_epi32(texel(0), texel(1), texel(2), texel(3), texel(4), texel(5), texel(6), texel(7));
+            __m256i spread = _mm256_and_si256(raw, _mm256_set1_epi32(0x000F));
+            spread = _mm256_or_si256(spread, _mm256_slli_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0x00F0)), 4));
+            spread = _mm256_or_si256(spread, _mm256_slli_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0x0F00)), 8));
+            spread = _mm256_or_si256(spread, _mm256_slli_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0xF000)), 12));
+            t8 = _mm256_or_si256(spread, _mm256_slli_epi32(spread, 4));
+        } else {
+            auto texel = [&](int j) { return static_cast<int>(DecodePixel<F>(row + xs[j] * kBytes)); };
+            t8 = _mm256_setr_epi32(texel(0), texel(1), texel(2), texel(3), texel(4), texel(5), texel(6), texel(7));
+        }
+        auto modulate = [&](__m256i t16, __m256i d16) {
+            return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(t16, d16), half), _mm256_set1_epi16(257));
+        };
+        const __m256i color =
+            _mm256_packus_epi16(modulate(_mm256_unpacklo_epi8(t8, zero), flatLo), modulate(_mm256_unpackhi_epi8(t8, zero), flatHi));
+        __m256i* dst = reinterpret_cast<__m256i*>(px + 8 * k);
+        const __m256i old = _mm256_loadu_si256(dst);
+        __m256i out = color;
+        if constexpr (kBlend) out = BlendClassic8(color, old);
+        if (8 * k + 8 > n) out = Select8(FirstLanes8(n - 8 * k), out, old);  // lanes past the run keep what they hold
+        _mm256_storeu_si256(dst, out);
+    }
+}
+
+template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
+[[gnu::noinline]] void TexturedLevelRows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, int count,
+                                         const FlatDiffuse& flat)
+{
+    const Surface& tex = *t.texture;
+    const float du = p.adx[kAttrTex0], dv = p.adx[kAttrTex0 + 1];
+    const __m256i bytes = _mm256_broadcastsi128_si256(flat.bytes), zero = _mm256_setzero_si256();
+    const __m256i flatLo = _mm256_unpacklo_epi8(bytes, zero), flatHi = _mm256_unpackhi_epi8(bytes, zero);
+    const float h = static_cast<float>(tex.height);
+    ForEachSpan(p, rows, count, [&](int x, int y, int n, float rx, float ry) {
+        const float u0 = PlaneAt(p.a[kAttrTex0], du, p.ady[kAttrTex0], rx, ry);
+        const float v0 = PlaneAt(p.a[kAttrTex0 + 1], dv, p.ady[kAttrTex0 + 1], rx, ry);
+        if (x + ((n + 7) & ~7) > t.clipRight) {
+            TexturedRun<F, kBlend, kAlphaModulate>(t, x, y, n, nullptr, nullptr, u0, du, v0, dv, true, &flat);
+            return;
+        }
+        // The texel row as the one-pixel loop finds it: v0 + 0 i is v0.
+        const float fv = v0 * h;
+        int ty = static_cast<int>(fv > -1.0e8f && fv < 1.0e8f ? fv : 0.f);
+        ty -= static_cast<float>(ty) > fv;
+        const uint8_t* row = tex.bits + static_cast<ptrdiff_t>(ty & (tex.height - 1)) * tex.pitch;
+        uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(y) * t.colorPitch) + x;
+        TexturedLevel8<F, kBlend>(tex, row, px, n, u0, du, flatLo, flatHi);
+    });
+}
+
+#pragma GCC pop_options
+
 template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
 void TexturedRows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, int count)
 {
@@ -1264,6 +1345,12 @@ void TexturedRows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows
     }
     flat.bytes = FlatDiffuseBytes<kAlphaModulate>(flat.c);
     const FlatDiffuse* flatDiffuse = isFlat ? &flat : nullptr;
+    const Surface& tex = *t.texture;
+    const bool pow2 = (tex.width & (tex.width - 1)) == 0 && (tex.height & (tex.height - 1)) == 0;
+    if (isFlat && dv == 0.f && pow2 && simd && Avx2KernelsEnabled()) {
+        TexturedLevelRows<F, kBlend, kAlphaModulate>(t, p, rows, count, flat);
+        return;
+    }
     ForEachSpan(p, rows, count, [&](int x, int y, int n, float rx, float ry) {
         float d0[4];
         for (int k = 0; k < 4 && !isFlat; ++k) {

@@ -190,8 +190,10 @@ Image RenderTextured(const TexturedCase& c, bool simd, bool rows)
             const float x1 = x0 + static_cast<float>(w), y1 = y0 + 10.f;
             // Half a texel off, so that pixel centres sample on texel edges, where a rounding
             // step taken differently shows.
-            const float u0 = (static_cast<float>(start) - 0.5f) / tw, u1 = u0 + static_cast<float>(w) / tw;
-            const float v0 = (static_cast<float>(w) - 0.5f) / th, v1 = v0 + 10.f / th;
+            // Odd widths sample inside texels below zero, where flooring is not truncation.
+            const float wrapU = w % 2 ? -2.3f : 0.f, wrapV = w % 2 ? -3.7f : 0.f;
+            const float u0 = (static_cast<float>(start) - 0.5f) / tw + wrapU, u1 = u0 + static_cast<float>(w) / tw;
+            const float v0 = (static_cast<float>(w) - 0.5f) / th + wrapV, v1 = v0 + 10.f / th;
             // One colour over the quad, its channels apart, as the font draws.
             const TLVertex a{x0, y0, 0.5f, 1.f, 0xD0F0A050u, u0, v0}, b{x1, y0, 0.5f, 1.f, 0xD0F0A050u, u1, v0};
             const TLVertex d{x0, y1, 0.5f, 1.f, 0xD0F0A050u, u0, v1}, e{x1, y1, 0.5f, 1.f, 0xD0F0A050u, u1, v1};
