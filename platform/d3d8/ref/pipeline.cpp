@@ -63,6 +63,30 @@ void FillRow(T* p, int64_t count, T value)
     for (; i < count; ++i) p[i] = value;
 }
 
+// FillRow for clears that keep some bits (the stencil of a depth clear): each value becomes
+// (value & keep) | set, 16 bytes at a time.
+template <class T>
+void MaskRow(T* p, int64_t count, T keep, T set)
+{
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+    const __m128i k = sizeof(T) == 4 ? _mm_set1_epi32(static_cast<int>(keep)) : _mm_set1_epi16(static_cast<short>(keep));
+    const __m128i v = sizeof(T) == 4 ? _mm_set1_epi32(static_cast<int>(set)) : _mm_set1_epi16(static_cast<short>(set));
+    constexpr int64_t kLanes = 16 / sizeof(T);
+    auto one = [&](int64_t i) {
+        __m128i* q = reinterpret_cast<__m128i*>(p + i);
+        _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(q), k), v));
+    };
+    int64_t i = 0;
+    for (; i + 4 * kLanes <= count; i += 4 * kLanes) {
+        one(i);
+        one(i + kLanes);
+        one(i + 2 * kLanes);
+        one(i + 3 * kLanes);
+    }
+    for (; i + kLanes <= count; i += kLanes) one(i);
+    for (; i < count; ++i) p[i] = static_cast<T>((p[i] & keep) | set);
+}
+
 // The smallest and largest of count indices, eight or four at a time: a large indexed draw
 // reads each of its indices here once before anything else can start.
 void IndexRange(const void* indices, bool is32, uint64_t count, UINT* lo, UINT* hi)
@@ -131,13 +155,11 @@ void ClearRow(const ClearJob& job, int64_t y, int64_t x0, int64_t x1)
         if (job.depthBytes == 4) {
             uint32_t* p = reinterpret_cast<uint32_t*>(row);
             if (keep == 0) FillRow<uint32_t>(p + l, r - l, set);
-            else
-                for (int64_t x = l; x < r; ++x) p[x] = (p[x] & keep) | set;
+            else MaskRow<uint32_t>(p + l, r - l, keep, set);
         } else {
             uint16_t* p = reinterpret_cast<uint16_t*>(row);
             if ((keep & 0xFFFFu) == 0) FillRow(p + l, r - l, static_cast<uint16_t>(set));
-            else
-                for (int64_t x = l; x < r; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | set);
+            else MaskRow(p + l, r - l, static_cast<uint16_t>(keep), static_cast<uint16_t>(set));
         }
     }
 }
