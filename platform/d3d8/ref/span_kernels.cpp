@@ -3,6 +3,7 @@
 #include "line_setup.h"
 #include "simd_depth.h"
 #include "simd_depth8.h"
+#include "simd_depth16.h"
 
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -394,6 +395,82 @@ void RowsKernelAvx2(const FastTarget& t, const FixedPlanes& p, const RowRange* r
                 done = RowSimd<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, r.px, r.dp, r.n, r.c, r.zf, p.depthDx, ramps,
                                                                                       row.left + ((r.n + 3) & ~3) <= t.clipRight);
         }
+        if (done < r.n) FinishFixedRow<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, dc, p.depthDx, r, done);
+    }
+}
+
+#pragma GCC pop_options
+
+// The rows kernels sixteen pixels a step, for processors with AVX-512: the same integer sums
+// lane for lane, so the same bytes, and lanes past a row's end masked off in every load and
+// store, so a row of any length near the tile's edge takes one loop.
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+
+struct RowRamps16 : DepthRamps16 {
+    __m512i color[4], colorStep[4];
+    RowRamps16(const int32_t dc[4], int64_t dz) : DepthRamps16(dz)
+    {
+        for (int ch = 0; ch < 4; ++ch) {
+            color[ch] = Ramp16(dc[ch]);
+            colorStep[ch] = _mm512_set1_epi32(static_cast<int32_t>(16u * static_cast<uint32_t>(dc[ch])));
+        }
+    }
+};
+
+// A row's pixels sixteen at a time. Returns how many it drew (0: the depth does not fit the lanes).
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kClamp>
+[[gnu::always_inline]] inline void RowGroups16(const FixedRow& row, DepthLanes16& depth, const RowRamps16& ramps)
+{
+    __m512i r = _mm512_add_epi32(_mm512_set1_epi32(row.c[0]), ramps.color[0]);
+    __m512i g = _mm512_add_epi32(_mm512_set1_epi32(row.c[1]), ramps.color[1]);
+    __m512i b = _mm512_add_epi32(_mm512_set1_epi32(row.c[2]), ramps.color[2]);
+    __m512i a = _mm512_add_epi32(_mm512_set1_epi32(row.c[3]), ramps.color[3]);
+    uint32_t* px = row.px;
+    uint8_t* dp = row.dp;
+    for (int left = row.n; left > 0; left -= 16, px += 16, dp += 16 * kDepthBytes) {
+        const __mmask16 live = FirstLanes16(left);
+        // (r >> 16) << 16 is r's upper half.
+        const __m512i color = _mm512_or_si512(
+            _mm512_or_si512(_mm512_slli_epi32(_mm512_srai_epi32(a, 16), 24), _mm512_and_si512(r, _mm512_set1_epi32(static_cast<int32_t>(0xFFFF0000u)))),
+            _mm512_or_si512(_mm512_slli_epi32(_mm512_srai_epi32(g, 16), 8), _mm512_srai_epi32(b, 16)));
+        r = _mm512_add_epi32(r, ramps.colorStep[0]), g = _mm512_add_epi32(g, ramps.colorStep[1]);
+        b = _mm512_add_epi32(b, ramps.colorStep[2]), a = _mm512_add_epi32(a, ramps.colorStep[3]);
+        __mmask16 pass = live;
+        if constexpr (kDepthBytes != 0) pass = depth.Test<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kClamp>(dp, live);
+        __m512i out = color;
+        if constexpr (kBlend) out = BlendClassic16(color, _mm512_maskz_loadu_epi32(pass, px));
+        _mm512_mask_storeu_epi32(px, pass, out);
+    }
+}
+
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+[[gnu::always_inline]] inline int RowSimd16(const FastTarget& t, const FixedRow& row, int64_t dz, const RowRamps16& ramps)
+{
+    DepthLanes16 depth;
+    bool clamp = false;
+    if constexpr (kDepthBytes != 0) {
+        if (!depth.Start(row.zf, dz, row.n, t.depthLayout.maxDepth, ramps)) return 0;
+        clamp = !DepthLanes::InRange(row.zf, dz, row.n, t.depthLayout.maxDepth);
+    }
+    if (clamp) RowGroups16<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(row, depth, ramps);
+    else RowGroups16<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, false>(row, depth, ramps);
+    return row.n;
+}
+
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+void RowsKernelAvx512(const FastTarget& t, const FixedPlanes& p, const RowRange* rows, int count)
+{
+    const bool simd = s_simdKernels.load(std::memory_order_relaxed);
+    int32_t dc[4];
+    FixedSteps(p, dc);
+    const RowRamps16 ramps(dc, p.depthDx);
+    FixedRowStarts starts(p);
+    for (int k = 0; k < count; ++k) {
+        const RowRange& row = rows[k];
+        FixedRow r;
+        if (!starts.Start<kDepthBytes>(t, row, &r)) continue;
+        const int done = simd ? RowSimd16<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, r, p.depthDx, ramps) : 0;
         if (done < r.n) FinishFixedRow<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, dc, p.depthDx, r, done);
     }
 }
@@ -1369,6 +1446,17 @@ struct RowsOf {
     static FastRowsKernel Of() { return &RowsKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
 };
 
+// Only depth formats with a four-pixel loop have wider ones.
+template <bool kBlend>
+struct RowsAvx512Of {
+    template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
+    static FastRowsKernel Of()
+    {
+        if constexpr (kHasSimdRows<kBytes, kShift>) return &RowsKernelAvx512<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+        else return &RowsKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+    }
+};
+
 // Only depth formats with a four-pixel loop have an eight-pixel one.
 template <bool kBlend>
 struct RowsAvx2Of {
@@ -1437,6 +1525,20 @@ bool Avx2Supported()
 void SetAvx2KernelsEnabled(bool enabled) { s_avx2Kernels.store(enabled, std::memory_order_relaxed); }
 bool Avx2KernelsEnabled() { return Avx2Supported() && s_avx2Kernels.load(std::memory_order_relaxed); }
 
+namespace {
+std::atomic<bool> s_avx512Kernels{true};
+}  // namespace
+
+bool Avx512Supported()
+{
+    static const bool s_supported =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    return s_supported;
+}
+
+void SetAvx512KernelsEnabled(bool enabled) { s_avx512Kernels.store(enabled, std::memory_order_relaxed); }
+bool Avx512KernelsEnabled() { return Avx512Supported() && s_avx512Kernels.load(std::memory_order_relaxed) && Avx2KernelsEnabled(); }
+
 DiffuseLineKernel FindDiffuseLineKernel(const FastKernelKey& key)
 {
     if (!s_fastLines.load(std::memory_order_relaxed)) return nullptr;
@@ -1449,6 +1551,8 @@ DiffuseLineKernel FindDiffuseLineKernel(const FastKernelKey& key)
 FastRowsKernel FindFastRowsKernel(const FastKernelKey& key)
 {
     if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
+    if (Avx512KernelsEnabled())
+        return key.blend ? PickByDepth<RowsAvx512Of<true>>(key) : PickByDepth<RowsAvx512Of<false>>(key);
     if (Avx2Supported() && s_avx2Kernels.load(std::memory_order_relaxed))
         return key.blend ? PickByDepth<RowsAvx2Of<true>>(key) : PickByDepth<RowsAvx2Of<false>>(key);
     return key.blend ? PickByDepth<RowsOf<true>>(key) : PickByDepth<RowsOf<false>>(key);

@@ -89,6 +89,10 @@ FastRowsKernel FindFastRowsKernel(const FastKernelKey& key);
 bool Avx2Supported();
 void SetAvx2KernelsEnabled(bool enabled);
 bool Avx2KernelsEnabled();  // supported and not turned off
+// The same for the sixteen-pixel (AVX-512) rows loops, which turning AVX2 off turns off too.
+bool Avx512Supported();
+void SetAvx512KernelsEnabled(bool enabled);
+bool Avx512KernelsEnabled();
 // Tests turn the four-pixel loops (rows, perspective segments, textured runs) off to
 // compare them with the one-pixel loops.
 void SetSimdKernelsEnabled(bool enabled);

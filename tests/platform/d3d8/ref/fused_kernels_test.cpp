@@ -102,11 +102,12 @@ struct RowsCase {
 
 // Gouraud triangles over a first layer, rows of every length from 1 up, depth crossing the
 // layer's, a sliver with a steep depth step and one perspective-correct triangle.
-Image RenderRows(const RowsCase& c, bool simd, bool rows = true, bool avx2 = true)
+Image RenderRows(const RowsCase& c, bool simd, bool rows = true, bool avx2 = true, bool avx512 = true)
 {
     d3d8ref::SetSimdKernelsEnabled(simd);
     d3d8ref::SetSpanRowsEnabled(rows);
     d3d8ref::SetAvx2KernelsEnabled(avx2);
+    d3d8ref::SetAvx512KernelsEnabled(avx512);
     TestTarget t(kW, kH, D3DFMT_A8R8G8B8, c.depth);
     EXPECT_EQ(t.Clear(0x80402010u, 0.75f), S_OK);
     const std::vector<TLVertex> base = {
@@ -143,6 +144,7 @@ Image RenderRows(const RowsCase& c, bool simd, bool rows = true, bool avx2 = tru
     d3d8ref::SetSimdKernelsEnabled(true);
     d3d8ref::SetSpanRowsEnabled(true);
     d3d8ref::SetAvx2KernelsEnabled(true);
+    d3d8ref::SetAvx512KernelsEnabled(true);
     return image;
 }
 
@@ -708,15 +710,20 @@ void CheckRowsFromPlanes(const PlanesCase& c)
     const bool depth = d3d8ref::GetDepthLayout(c.depth, &layout);
     const int colorPitch = kPlaneW * 4, depthPitch = depth ? kPlaneW * layout.bytes : 0;
     const d3d8ref::FastKernelKey key{depth ? layout.bytes : 0, depth ? layout.shift : 0, c.zFunc, c.zWrite, c.blend, true};
-    // The four-pixel loops, and the eight-pixel ones where the processor has them.
+    // The four-pixel loops, and the eight- and sixteen-pixel ones where the processor has them.
     std::vector<d3d8ref::FastRowsKernel> kernels;
-    for (bool avx2 : {false, true}) {
-        if (avx2 && !d3d8ref::Avx2Supported()) continue;
-        d3d8ref::SetAvx2KernelsEnabled(avx2);
+    const struct {
+        bool avx2, avx512;
+    } widths[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& w : widths) {
+        if ((w.avx2 && !d3d8ref::Avx2Supported()) || (w.avx512 && !d3d8ref::Avx512Supported())) continue;
+        d3d8ref::SetAvx2KernelsEnabled(w.avx2);
+        d3d8ref::SetAvx512KernelsEnabled(w.avx512);
         kernels.push_back(d3d8ref::FindFastRowsKernel(key));
         ASSERT_NE(kernels.back(), nullptr);
     }
     d3d8ref::SetAvx2KernelsEnabled(true);
+    d3d8ref::SetAvx512KernelsEnabled(true);
     const d3d8ref::FastRowsKernel kernel = kernels.front();
     uint32_t seed = 4242;
     auto next = [&seed] {
@@ -758,9 +765,9 @@ void CheckRowsFromPlanes(const PlanesCase& c)
         d3d8ref::SetSimdKernelsEnabled(false);
         t.color = expectColor.data(), t.depth = depth ? expectDepth.data() : nullptr;
         for (const d3d8ref::RowRange& row : rows) kernel(t, p, &row, 1);
-        // All rows in one call: one pixel at a time, then four and eight.
+        // All rows in one call: one pixel at a time, then four, eight and sixteen.
         for (size_t w = 0; w <= kernels.size(); ++w) {
-            const char* const kWidth[] = {" (one pixel)", " (SSE2)", " (AVX2)"};
+            const char* const kWidth[] = {" (one pixel)", " (SSE2)", " (AVX2)", " (AVX-512)"};
             d3d8ref::SetSimdKernelsEnabled(w != 0);
             std::vector<uint8_t> wideColor = color, wideDepth = depthBits;
             t.color = wideColor.data(), t.depth = depth ? wideDepth.data() : nullptr;
@@ -822,6 +829,14 @@ TEST(SimdRows, SameBytesAsTheOnePixelLoop)
             for (size_t i = 0; i < simd.color.size(); ++i) differingFromSse2 += simd.color[i] != sse2.color[i];
             EXPECT_EQ(differingFromSse2, 0);
             EXPECT_EQ(simd.depth, sse2.depth);
+        }
+        if (d3d8ref::Avx512Supported()) {
+            // The sixteen-pixel rows against the eight-pixel ones.
+            const Image avx2 = RenderRows(c, true, true, true, false);
+            int differingFromAvx2 = 0;
+            for (size_t i = 0; i < simd.color.size(); ++i) differingFromAvx2 += simd.color[i] != avx2.color[i];
+            EXPECT_EQ(differingFromAvx2, 0);
+            EXPECT_EQ(simd.depth, avx2.depth);
         }
         const Image spans = RenderRows(c, true, false);
         int differingFromSpans = 0;
