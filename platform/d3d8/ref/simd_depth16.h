@@ -15,6 +15,20 @@ namespace d3d8ref {
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
 
+// GCC 12's plain forms of these pass an undefined vector through, which -Wall reports at every
+// inlined use; their zero-masked forms with every lane on are the same instructions.
+constexpr __mmask16 kAllLanes16 = 0xFFFF;
+template <unsigned kBits>
+inline __m512i ShiftLeft16(__m512i v) { return _mm512_maskz_slli_epi32(kAllLanes16, v, kBits); }
+template <unsigned kBits>
+inline __m512i ShiftRight16(__m512i v) { return _mm512_maskz_srli_epi32(kAllLanes16, v, kBits); }
+template <unsigned kBits>
+inline __m512i ShiftRightSigned16(__m512i v) { return _mm512_maskz_srai_epi32(kAllLanes16, v, kBits); }
+inline __m512i Min16(__m512i a, __m512i b) { return _mm512_maskz_min_epi32(kAllLanes16, a, b); }
+inline __m512i Max16(__m512i a, __m512i b) { return _mm512_maskz_max_epi32(kAllLanes16, a, b); }
+inline __m512i AndNot16(__m512i a, __m512i b) { return _mm512_maskz_andnot_epi32(kAllLanes16, a, b); }
+inline __m512i Widen16(__m256i words) { return _mm512_maskz_cvtepu16_epi32(kAllLanes16, words); }
+
 // BlendClassic8 on sixteen pixels; unpacking and packing work within each 128-bit quarter,
 // which keeps the pixels in order.
 inline __m512i BlendClassic16(__m512i src, __m512i dst)
@@ -72,19 +86,19 @@ public:
     template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kClamp>
     __mmask16 Test(uint8_t* dp, __mmask16 live)
     {
-        __m512i z = _mm512_add_epi32(m_whole, _mm512_srli_epi32(m_fraction, 16));
-        if constexpr (kClamp) z = _mm512_min_epi32(_mm512_max_epi32(z, _mm512_setzero_si512()), m_max);
+        __m512i z = _mm512_add_epi32(m_whole, ShiftRight16<16>(m_fraction));
+        if constexpr (kClamp) z = Min16(Max16(z, _mm512_setzero_si512()), m_max);
         m_whole = _mm512_add_epi32(m_whole, m_wholeStep);
         m_fraction = _mm512_add_epi32(m_fraction, m_fractionStep);
         __m512i old;
-        if constexpr (kDepthBytes == 2) old = _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(live, dp));
+        if constexpr (kDepthBytes == 2) old = Widen16(_mm256_maskz_loadu_epi16(live, dp));
         else old = _mm512_maskz_loadu_epi32(live, dp);
-        const __m512i stored = _mm512_srli_epi32(old, kDepthShift);
+        const __m512i stored = ShiftRight16<kDepthShift>(old);
         const __mmask16 pass = kLessEqual ? _mm512_mask_cmple_epi32_mask(live, z, stored) : _mm512_mask_cmplt_epi32_mask(live, z, stored);
         if constexpr (kZWrite) {
             // The depth bits change; the bits below them (the stencil) stay.
             const __m512i bits = _mm512_set1_epi32(static_cast<int32_t>(m_bits << kDepthShift));
-            const __m512i out = _mm512_or_si512(_mm512_andnot_si512(bits, old), _mm512_slli_epi32(z, kDepthShift));
+            const __m512i out = _mm512_or_si512(AndNot16(bits, old), ShiftLeft16<kDepthShift>(z));
             if constexpr (kDepthBytes == 2) _mm512_mask_cvtepi32_storeu_epi16(dp, pass, out);
             else _mm512_mask_storeu_epi32(dp, pass, out);
         }

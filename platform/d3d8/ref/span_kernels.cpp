@@ -403,13 +403,16 @@ void RowsKernelAvx2(const FastTarget& t, const FixedPlanes& p, const RowRange* r
 
 // The rows kernels sixteen pixels a step, for processors with AVX-512: the same integer sums
 // lane for lane, so the same bytes, and lanes past a row's end masked off in every load and
-// store, so a row of any length near the tile's edge takes one loop.
+// store, so a row of any length near the tile's edge takes one loop. AVX-512 brings FMA, which
+// would round float sums differently: products and sums stay apart.
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+#pragma GCC optimize("fp-contract=off")
 
-struct RowRamps16 : DepthRamps16 {
+// The colours' i * step for i = 0..15 and their sixteen-pixel steps.
+struct ColorRamps16 {
     __m512i color[4], colorStep[4];
-    RowRamps16(const int32_t dc[4], int64_t dz) : DepthRamps16(dz)
+    explicit ColorRamps16(const int32_t dc[4])
     {
         for (int ch = 0; ch < 4; ++ch) {
             color[ch] = Ramp16(dc[ch]);
@@ -418,22 +421,25 @@ struct RowRamps16 : DepthRamps16 {
     }
 };
 
-// A row's pixels sixteen at a time. Returns how many it drew (0: the depth does not fit the lanes).
+struct RowRamps16 : DepthRamps16, ColorRamps16 {
+    RowRamps16(const int32_t dc[4], int64_t dz) : DepthRamps16(dz), ColorRamps16(dc) {}
+};
+
+// n pixels from px (and dp) sixteen at a time, the colours from c.
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend, bool kClamp>
-[[gnu::always_inline]] inline void RowGroups16(const FixedRow& row, DepthLanes16& depth, const RowRamps16& ramps)
+[[gnu::always_inline]] inline void RowGroups16(uint32_t* px, uint8_t* dp, int n, const int32_t c[4], const ColorRamps16& ramps,
+                                               DepthLanes16& depth)
 {
-    __m512i r = _mm512_add_epi32(_mm512_set1_epi32(row.c[0]), ramps.color[0]);
-    __m512i g = _mm512_add_epi32(_mm512_set1_epi32(row.c[1]), ramps.color[1]);
-    __m512i b = _mm512_add_epi32(_mm512_set1_epi32(row.c[2]), ramps.color[2]);
-    __m512i a = _mm512_add_epi32(_mm512_set1_epi32(row.c[3]), ramps.color[3]);
-    uint32_t* px = row.px;
-    uint8_t* dp = row.dp;
-    for (int left = row.n; left > 0; left -= 16, px += 16, dp += 16 * kDepthBytes) {
+    __m512i r = _mm512_add_epi32(_mm512_set1_epi32(c[0]), ramps.color[0]);
+    __m512i g = _mm512_add_epi32(_mm512_set1_epi32(c[1]), ramps.color[1]);
+    __m512i b = _mm512_add_epi32(_mm512_set1_epi32(c[2]), ramps.color[2]);
+    __m512i a = _mm512_add_epi32(_mm512_set1_epi32(c[3]), ramps.color[3]);
+    for (int left = n; left > 0; left -= 16, px += 16, dp += 16 * kDepthBytes) {
         const __mmask16 live = FirstLanes16(left);
         // (r >> 16) << 16 is r's upper half.
         const __m512i color = _mm512_or_si512(
-            _mm512_or_si512(_mm512_slli_epi32(_mm512_srai_epi32(a, 16), 24), _mm512_and_si512(r, _mm512_set1_epi32(static_cast<int32_t>(0xFFFF0000u)))),
-            _mm512_or_si512(_mm512_slli_epi32(_mm512_srai_epi32(g, 16), 8), _mm512_srai_epi32(b, 16)));
+            _mm512_or_si512(ShiftLeft16<24>(ShiftRightSigned16<16>(a)), _mm512_and_si512(r, _mm512_set1_epi32(static_cast<int32_t>(0xFFFF0000u)))),
+            _mm512_or_si512(ShiftLeft16<8>(ShiftRightSigned16<16>(g)), ShiftRightSigned16<16>(b)));
         r = _mm512_add_epi32(r, ramps.colorStep[0]), g = _mm512_add_epi32(g, ramps.colorStep[1]);
         b = _mm512_add_epi32(b, ramps.colorStep[2]), a = _mm512_add_epi32(a, ramps.colorStep[3]);
         __mmask16 pass = live;
@@ -453,8 +459,8 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
         if (!depth.Start(row.zf, dz, row.n, t.depthLayout.maxDepth, ramps)) return 0;
         clamp = !DepthLanes::InRange(row.zf, dz, row.n, t.depthLayout.maxDepth);
     }
-    if (clamp) RowGroups16<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(row, depth, ramps);
-    else RowGroups16<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, false>(row, depth, ramps);
+    if (clamp) RowGroups16<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(row.px, row.dp, row.n, row.c, ramps, depth);
+    else RowGroups16<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, false>(row.px, row.dp, row.n, row.c, ramps, depth);
     return row.n;
 }
 
@@ -1104,10 +1110,89 @@ void PerspectiveRowsAvx2(const FastTarget& t, const SpanPlanes& p, const RowRang
 
 #pragma GCC pop_options
 
+// PerspectiveRowsAvx2 sixteen pixels a step, for processors with AVX-512: a segment is one
+// group, its last one masked. AVX-512 brings FMA, which would round the planes and segment
+// ends differently: products and sums stay apart.
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+#pragma GCC optimize("fp-contract=off")
+
+static_assert(kSegment == 16, "a segment is one group of sixteen");
+
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+[[gnu::always_inline]] inline bool PerspectiveSpan16(const FastTarget& t, const Interpolants& in, int x, int y, int n,
+                                                     const DepthRamps16& depthRamps)
+{
+    uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(y) * t.colorPitch) + x;
+    uint8_t* dp = nullptr;
+    const DepthStepper stepper(t.depthLayout, in.z0, in.dz);
+    DepthLanes16 depth;
+    bool clamp = false;
+    if constexpr (kDepthBytes != 0) {
+        dp = t.depth + static_cast<ptrdiff_t>(y) * t.depthPitch + static_cast<ptrdiff_t>(x) * kDepthBytes;
+        if (!depth.Start(stepper.start, stepper.step, n, t.depthLayout.maxDepth, depthRamps)) return false;
+        clamp = !DepthLanes::InRange(stepper.start, stepper.step, n, t.depthLayout.maxDepth);
+    }
+    for (int s = 0; s < n; s += kSegment) {
+        const int m = std::min(kSegment, n - s);
+        int32_t c[4], dc[4];
+        PerspectiveSegment(in.a0 + kAttrDiffuse, in.da + kAttrDiffuse, in.q0, in.dq, s, s + m - 1, c, dc);
+        uint8_t* segDp = kDepthBytes != 0 ? dp + s * kDepthBytes : nullptr;
+        if (clamp) RowGroups16<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, true>(px + s, segDp, m, c, ColorRamps16(dc), depth);
+        else RowGroups16<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend, false>(px + s, segDp, m, c, ColorRamps16(dc), depth);
+    }
+    return true;
+}
+
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+void PerspectiveRowsAvx512(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, int count)
+{
+    if (!s_simdKernels.load(std::memory_order_relaxed)) {
+        PerspectiveRows<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, p, rows, count);
+        return;
+    }
+    Interpolants in;
+    in.perspective = true;
+    in.dz = p.zdx;
+    in.dq = p.qdx;
+    for (int c = 0; c < 4; ++c) in.da[kAttrDiffuse + c] = p.adx[kAttrDiffuse + c];
+    const DepthRamps16 depthRamps(DepthStepper::StepOf(t.depthLayout, in.dz));
+    for (int k = 0; k < count; ++k) {
+        const RowRange& row = rows[k];
+        const float ry = static_cast<float>(row.y - p.y0);
+        for (int x = row.left; x <= row.right; x += kBatchSize) {
+            // The spans ForEachSpan gives, written out so that the loop inlines.
+            const int n = std::min(kBatchSize, row.right - x + 1);
+            const float rx = static_cast<float>(x - p.x0);
+            in.z0 = PlaneAt(p.z, p.zdx, p.zdy, rx, ry);
+            in.q0 = PlaneAt(p.q, p.qdx, p.qdy, rx, ry);
+            for (int c = 0; c < 4; ++c) {
+                const int a = kAttrDiffuse + c;
+                in.a0[a] = PlaneAt(p.a[a], p.adx[a], p.ady[a], rx, ry);
+            }
+            if (!PerspectiveSpan16<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, in, x, row.y, n, depthRamps))
+                Kernel<true, kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, in, FragmentRun{n, x, row.y, nullptr, nullptr, nullptr});
+        }
+    }
+}
+
+#pragma GCC pop_options
+
 template <bool kBlend>
 struct PerspectiveRowsOf {
     template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
     static SpanRowsKernel Of() { return &PerspectiveRows<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
+};
+
+// Only depth formats with a four-pixel loop have wider ones.
+template <bool kBlend>
+struct PerspectiveRowsAvx512Of {
+    template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
+    static SpanRowsKernel Of()
+    {
+        if constexpr (kHasSimdRows<kBytes, kShift>) return &PerspectiveRowsAvx512<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+        else return &PerspectiveRows<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+    }
 };
 
 // Only depth formats with a four-pixel loop have an eight-pixel one.
@@ -1599,6 +1684,8 @@ SpanRowsKernel FindPerspectiveRowsKernel(const FastKernelKey& key)
 {
     if (!SpanRowsEnabled() || !key.contiguous) return nullptr;
     if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
+    if (Avx512KernelsEnabled())
+        return key.blend ? PickByDepth<PerspectiveRowsAvx512Of<true>>(key) : PickByDepth<PerspectiveRowsAvx512Of<false>>(key);
     if (Avx2KernelsEnabled())
         return key.blend ? PickByDepth<PerspectiveRowsAvx2Of<true>>(key) : PickByDepth<PerspectiveRowsAvx2Of<false>>(key);
     return key.blend ? PickByDepth<PerspectiveRowsOf<true>>(key) : PickByDepth<PerspectiveRowsOf<false>>(key);
