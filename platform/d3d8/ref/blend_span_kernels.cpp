@@ -8,6 +8,7 @@
 
 #include "simd_depth.h"
 #include "simd_depth8.h"
+#include "simd_texels8.h"
 #include "span_kernels.h"
 
 namespace d3d8ref {
@@ -663,27 +664,6 @@ inline __m256i PassesAlpha8(DWORD func, __m256i a, __m256i ref)
     case D3DCMP_NOTEQUAL: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, ref), all);
     case D3DCMP_GREATEREQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(ref, a), all);
     default: return all;
-    }
-}
-
-// Eight texels of one row as 8-bit ARGB; the lanes come from registers, as in FetchTexels.
-template <D3DFORMAT F>
-inline __m256i FetchTexels8(const uint8_t* row, __m256i xs8)
-{
-    constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
-    alignas(32) int xs[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(xs), xs8);
-    if constexpr (F == D3DFMT_A4R4G4B4) {
-        auto texel = [&](int j) { return static_cast<int>(*reinterpret_cast<const uint16_t*>(row + xs[j] * 2)); };
-        const __m256i raw = _mm256_setr_epi32(texel(0), texel(1), texel(2), texel(3), texel(4), texel(5), texel(6), texel(7));
-        __m256i spread = _mm256_and_si256(raw, _mm256_set1_epi32(0x000F));
-        spread = _mm256_or_si256(spread, _mm256_slli_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0x00F0)), 4));
-        spread = _mm256_or_si256(spread, _mm256_slli_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0x0F00)), 8));
-        spread = _mm256_or_si256(spread, _mm256_slli_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0xF000)), 12));
-        return _mm256_or_si256(spread, _mm256_slli_epi32(spread, 4));
-    } else {
-        auto texel = [&](int j) { return static_cast<int>(DecodePixel<F>(row + xs[j] * kBytes)); };
-        return _mm256_setr_epi32(texel(0), texel(1), texel(2), texel(3), texel(4), texel(5), texel(6), texel(7));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "simd_depth.h"
 #include "simd_depth8.h"
 #include "simd_depth16.h"
+#include "simd_texels8.h"
 
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -1184,25 +1185,15 @@ struct PerspectiveRowsOf {
     static SpanRowsKernel Of() { return &PerspectiveRows<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
 };
 
-// Only depth formats with a four-pixel loop have wider ones.
-template <bool kBlend>
-struct PerspectiveRowsAvx512Of {
+// PerspectiveRows eight (AVX2) or sixteen (AVX-512) pixels a step, as RowsWideOf.
+template <bool kBlend, int kLanes>
+struct PerspectiveRowsWideOf {
     template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
     static SpanRowsKernel Of()
     {
-        if constexpr (kHasSimdRows<kBytes, kShift>) return &PerspectiveRowsAvx512<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
-        else return &PerspectiveRows<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
-    }
-};
-
-// Only depth formats with a four-pixel loop have an eight-pixel one.
-template <bool kBlend>
-struct PerspectiveRowsAvx2Of {
-    template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
-    static SpanRowsKernel Of()
-    {
-        if constexpr (kHasSimdRows<kBytes, kShift>) return &PerspectiveRowsAvx2<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
-        else return &PerspectiveRows<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+        if constexpr (!kHasSimdRows<kBytes, kShift>) return &PerspectiveRows<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+        else if constexpr (kLanes == 16) return &PerspectiveRowsAvx512<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+        else return &PerspectiveRowsAvx2<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
     }
 };
 
@@ -1420,7 +1411,6 @@ template <D3DFORMAT F, bool kBlend>
 [[gnu::always_inline]] inline void TexturedLevel8(const Surface& tex, const uint8_t* row, uint32_t* px, int n, float u0, float du,
                                                   __m256i flatLo, __m256i flatHi)
 {
-    constexpr int kBytes = (F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8) ? 4 : 2;
     const __m256 w = _mm256_set1_ps(static_cast<float>(tex.width));
     const __m256 lo = _mm256_set1_ps(-1.0e8f), hi = _mm256_set1_ps(1.0e8f);
     const __m256i wrapX = _mm256_set1_epi32(tex.width - 1);
@@ -1433,21 +1423,7 @@ template <D3DFORMAT F, bool kBlend>
         const __m256 tame = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(v, lo, _CMP_GT_OQ), _mm256_cmp_ps(v, hi, _CMP_LT_OQ)), v);
         __m256i i = _mm256_cvttps_epi32(tame);
         i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), v, _CMP_GT_OQ)));  // floor
-        alignas(32) int xs[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(xs), _mm256_and_si256(i, wrapX));
-        __m256i t8;
-        if constexpr (F == D3DFMT_A4R4G4B4) {
-            auto texel = [&](int j) { return static_cast<int>(*reinterpret_cast<const uint16_t*>(row + xs[j] * 2)); };
-            const __m256i raw = _mm256_setr_epi32(texel(0), texel(1), texel(2), texel(3), texel(4), texel(5), texel(6), texel(7));
-            __m256i spread = _mm256_and_si256(raw, _mm256_set1_epi32(0x000F));
-            spread = _mm256_or_si256(spread, _mm256_slli_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0x00F0)), 4));
-            spread = _mm256_or_si256(spread, _mm256_slli_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0x0F00)), 8));
-            spread = _mm256_or_si256(spread, _mm256_slli_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0xF000)), 12));
-            t8 = _mm256_or_si256(spread, _mm256_slli_epi32(spread, 4));
-        } else {
-            auto texel = [&](int j) { return static_cast<int>(DecodePixel<F>(row + xs[j] * kBytes)); };
-            t8 = _mm256_setr_epi32(texel(0), texel(1), texel(2), texel(3), texel(4), texel(5), texel(6), texel(7));
-        }
+        const __m256i t8 = FetchTexels8<F>(row, _mm256_and_si256(i, wrapX));
         auto modulate = [&](__m256i t16, __m256i d16) {
             return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(t16, d16), half), _mm256_set1_epi16(257));
         };
@@ -1531,25 +1507,16 @@ struct RowsOf {
     static FastRowsKernel Of() { return &RowsKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>; }
 };
 
-// Only depth formats with a four-pixel loop have wider ones.
-template <bool kBlend>
-struct RowsAvx512Of {
+// The eight- (AVX2) or sixteen-pixel (AVX-512) rows loops; only depth formats with a
+// four-pixel loop have them.
+template <bool kBlend, int kLanes>
+struct RowsWideOf {
     template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
     static FastRowsKernel Of()
     {
-        if constexpr (kHasSimdRows<kBytes, kShift>) return &RowsKernelAvx512<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
-        else return &RowsKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
-    }
-};
-
-// Only depth formats with a four-pixel loop have an eight-pixel one.
-template <bool kBlend>
-struct RowsAvx2Of {
-    template <int kBytes, int kShift, bool kLessEqual, bool kZWrite>
-    static FastRowsKernel Of()
-    {
-        if constexpr (kHasSimdRows<kBytes, kShift>) return &RowsKernelAvx2<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
-        else return &RowsKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+        if constexpr (!kHasSimdRows<kBytes, kShift>) return &RowsKernel<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+        else if constexpr (kLanes == 16) return &RowsKernelAvx512<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
+        else return &RowsKernelAvx2<kBytes, kShift, kLessEqual, kZWrite, kBlend>;
     }
 };
 
@@ -1637,9 +1604,9 @@ FastRowsKernel FindFastRowsKernel(const FastKernelKey& key)
 {
     if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
     if (Avx512KernelsEnabled())
-        return key.blend ? PickByDepth<RowsAvx512Of<true>>(key) : PickByDepth<RowsAvx512Of<false>>(key);
-    if (Avx2Supported() && s_avx2Kernels.load(std::memory_order_relaxed))
-        return key.blend ? PickByDepth<RowsAvx2Of<true>>(key) : PickByDepth<RowsAvx2Of<false>>(key);
+        return key.blend ? PickByDepth<RowsWideOf<true, 16>>(key) : PickByDepth<RowsWideOf<false, 16>>(key);
+    if (Avx2KernelsEnabled())
+        return key.blend ? PickByDepth<RowsWideOf<true, 8>>(key) : PickByDepth<RowsWideOf<false, 8>>(key);
     return key.blend ? PickByDepth<RowsOf<true>>(key) : PickByDepth<RowsOf<false>>(key);
 }
 
@@ -1685,9 +1652,9 @@ SpanRowsKernel FindPerspectiveRowsKernel(const FastKernelKey& key)
     if (!SpanRowsEnabled() || !key.contiguous) return nullptr;
     if (key.depthBytes != 0 && key.zFunc != D3DCMP_LESS && key.zFunc != D3DCMP_LESSEQUAL) return nullptr;
     if (Avx512KernelsEnabled())
-        return key.blend ? PickByDepth<PerspectiveRowsAvx512Of<true>>(key) : PickByDepth<PerspectiveRowsAvx512Of<false>>(key);
+        return key.blend ? PickByDepth<PerspectiveRowsWideOf<true, 16>>(key) : PickByDepth<PerspectiveRowsWideOf<false, 16>>(key);
     if (Avx2KernelsEnabled())
-        return key.blend ? PickByDepth<PerspectiveRowsAvx2Of<true>>(key) : PickByDepth<PerspectiveRowsAvx2Of<false>>(key);
+        return key.blend ? PickByDepth<PerspectiveRowsWideOf<true, 8>>(key) : PickByDepth<PerspectiveRowsWideOf<false, 8>>(key);
     return key.blend ? PickByDepth<PerspectiveRowsOf<true>>(key) : PickByDepth<PerspectiveRowsOf<false>>(key);
 }
 
