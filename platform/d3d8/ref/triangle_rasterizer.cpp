@@ -361,6 +361,90 @@ private:
 
 #pragma GCC pop_options
 
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+
+// WideTriangleRows sixteen pixels to a register, for processors with AVX-512: boxes up to 64
+// pixels wide, the most the extent bound lets through, in at most four registers. Every edge
+// value still fits an int32: a lane lies within the box or less than 16 pixels past it, so
+// less than 80 pixels from each vertex across and 64 down, and e's two terms stay under
+// 64 x 64 and 80 x 64 square pixels in 1/256 units, under 2^30 together.
+class WideTriangleRows16 {
+public:
+    static constexpr int kMaxRegisters = 4;
+    static constexpr int kMaxWidth = 16 * kMaxRegisters;
+
+    bool Setup(const int64_t* X, const int64_t* Y, int minX, int maxX, int minY)
+    {
+        const int width = maxX - minX + 1;
+        if (width > kMaxWidth) return false;
+        m_registers = (width + 15) / 16;
+        m_minX = minX;
+        m_row = minY;
+        m_lanes = width == 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1;
+        const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        for (int i = 0; i < 3; ++i) {
+            const int j = i == 2 ? 0 : i + 1;
+            const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+            const int64_t topLeft = (dy < 0) | ((dy == 0) & (dx > 0));
+            const int64_t e = (int64_t(minY) * kOne - Y[i]) * dx - (int64_t(minX) * kOne - X[i]) * dy + topLeft - 1;
+            const int32_t step = static_cast<int32_t>(-dy * kOne);
+            m_edge[i][0] = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(e)), _mm512_mullo_epi32(lane, _mm512_set1_epi32(step)));
+            for (int r = 1; r < m_registers; ++r)
+                m_edge[i][r] = _mm512_add_epi32(m_edge[i][r - 1], _mm512_set1_epi32(16 * step));
+            m_rowStep[i] = _mm512_set1_epi32(static_cast<int32_t>(dx * kOne));
+        }
+        return true;
+    }
+
+    void Fill(RowRange* out, int count)
+    {
+        switch (m_registers) {
+        case 1: FillWith<1>(out, count); break;
+        case 2: FillWith<2>(out, count); break;
+        case 3: FillWith<3>(out, count); break;
+        default: FillWith<4>(out, count); break;
+        }
+    }
+
+private:
+    template <int kRegisters>
+    void FillWith(RowRange* out, int count)
+    {
+        __m512i e[3][kRegisters];
+        for (int i = 0; i < 3; ++i)
+            for (int r = 0; r < kRegisters; ++r) e[i][r] = m_edge[i][r];
+        for (int k = 0; k < count; ++k) {
+            uint64_t outside = 0;
+            for (int r = 0; r < kRegisters; ++r) {
+                const __m512i any = _mm512_or_si512(_mm512_or_si512(e[0][r], e[1][r]), e[2][r]);
+                outside |= static_cast<uint64_t>(_mm512_cmplt_epi32_mask(any, _mm512_setzero_si512())) << (16 * r);
+            }
+            for (int i = 0; i < 3; ++i)
+                for (int r = 0; r < kRegisters; ++r) e[i][r] = _mm512_add_epi32(e[i][r], m_rowStep[i]);
+            const uint64_t inside = ~outside & m_lanes;
+            RowRange& row = out[k];
+            row.y = m_row++;
+            if (inside) {
+                row.left = m_minX + __builtin_ctzll(inside);
+                row.right = m_minX + 63 - __builtin_clzll(inside);
+            } else {
+                row.left = m_minX;
+                row.right = m_minX - 1;
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int r = 0; r < kRegisters; ++r) m_edge[i][r] = e[i][r];
+    }
+
+    __m512i m_edge[3][kMaxRegisters];
+    __m512i m_rowStep[3];
+    uint64_t m_lanes = 0;
+    int m_registers = 1, m_minX = 0, m_row = 0;
+};
+
+#pragma GCC pop_options
+
 }  // namespace
 
 namespace {
@@ -459,20 +543,24 @@ void TriangleRasterizer::Draw(const ScreenVertex& va, const ScreenVertex& vb, co
 
     SmallTriangleRows small;
     WideTriangleRows wide;
+    WideTriangleRows16 wide16;
     RowWalker walker;
-    enum class Rows { kSmall, kWide, kWalker };
+    enum class Rows { kSmall, kWide, kWide16, kWalker };
     Rows source = Rows::kWalker;
     const bool compact = xHi - xLo < SmallTriangleRows::kMaxExtent && yHi - yLo < SmallTriangleRows::kMaxExtent;
     // Narrow boxes stay in the four-pixel registers even with AVX2: the wide rows' set-up is a
     // call away (it is compiled apart) and costs more than their fewer registers save.
     const int width = maxX - minX + 1;
-    if (compact && width > kNarrowWidth && Avx2KernelsEnabled() && wide.Setup(X, Y, minX, maxX, minY))
+    if (compact && width > kNarrowWidth && Avx512KernelsEnabled() && wide16.Setup(X, Y, minX, maxX, minY))
+        source = Rows::kWide16;
+    else if (compact && width > kNarrowWidth && Avx2KernelsEnabled() && wide.Setup(X, Y, minX, maxX, minY))
         source = Rows::kWide;
     else if (compact && small.Setup(X, Y, minX, maxX, minY))
         source = Rows::kSmall;
     if (source == Rows::kWalker && !walker.Setup(X, Y, minX, maxX, &minY, &maxY)) return;
     auto fill = [&](RowRange* out, int count) {
-        if (source == Rows::kWide) wide.Fill(out, count);
+        if (source == Rows::kWide16) wide16.Fill(out, count);
+        else if (source == Rows::kWide) wide.Fill(out, count);
         else if (source == Rows::kSmall) small.Fill(out, count);
         else walker.Fill(out, count);
     };
