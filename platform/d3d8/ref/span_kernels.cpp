@@ -1466,6 +1466,94 @@ template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
 
 #pragma GCC pop_options
 
+// TexturedLevelRows for 16-bit texels (the font's), sixteen pixels a step, for processors with
+// AVX-512. A span's texels usually lie within 32 of its first one: they come from one load of
+// those 32 and one permute, in place of a load per pixel. Other spans take the eight-pixel
+// loop. AVX-512 brings FMA, which would round the coordinates differently: products and sums
+// stay apart.
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+#pragma GCC optimize("fp-contract=off")
+
+// A span of at most 16 pixels; false, with nothing drawn, when its texels are not within 32 of
+// the first one's.
+template <D3DFORMAT F, bool kBlend>
+[[gnu::always_inline]] inline bool TexturedLevel16(const Surface& tex, const uint8_t* row, uint32_t* px, int n, float u0, float du,
+                                                   __m512i flatLo, __m512i flatHi)
+{
+    static_assert(F == D3DFMT_A4R4G4B4, "16-bit texels");
+    const __mmask16 live = FirstLanes16(n);
+    // TexturedLevel8's coordinates lane for lane: u0 + du i, times the width, tamed and floored.
+    const __m512 fi = _mm512_setr_ps(0.f, 1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f, 8.f, 9.f, 10.f, 11.f, 12.f, 13.f, 14.f, 15.f);
+    const __m512 v = _mm512_mul_ps(_mm512_add_ps(_mm512_set1_ps(u0), _mm512_mul_ps(_mm512_set1_ps(du), fi)),
+                                   _mm512_set1_ps(static_cast<float>(tex.width)));
+    const __mmask16 inside = _mm512_cmp_ps_mask(v, _mm512_set1_ps(-1.0e8f), _CMP_GT_OQ) & _mm512_cmp_ps_mask(v, _mm512_set1_ps(1.0e8f), _CMP_LT_OQ);
+    __m512i i = _mm512_maskz_cvttps_epi32(kAllLanes16, _mm512_maskz_mov_ps(inside, v));
+    const __mmask16 above = _mm512_cmp_ps_mask(_mm512_maskz_cvtepi32_ps(kAllLanes16, i), v, _CMP_GT_OQ);
+    i = _mm512_mask_sub_epi32(i, above, i, _mm512_set1_epi32(1));
+    const __m512i xs = _mm512_and_si512(i, _mm512_set1_epi32(tex.width - 1));
+    const int first = _mm512_cvtsi512_si32(xs);
+    const __m512i offset = _mm512_sub_epi32(xs, _mm512_set1_epi32(first));
+    if (_mm512_mask_cmplt_epu32_mask(live, offset, _mm512_set1_epi32(32)) != live) return false;
+    // The 32 texels from the first, no further than the row's end; each lane's offset picks
+    // its word into the low half of its own lane.
+    const int inRow = tex.width - first;
+    const __mmask32 words = inRow >= 32 ? ~__mmask32(0) : static_cast<__mmask32>((uint32_t(1) << inRow) - 1);
+    const __m512i line = _mm512_maskz_loadu_epi16(words, row + static_cast<ptrdiff_t>(first) * 2);
+    const __m512i raw = _mm512_and_si512(_mm512_maskz_permutexvar_epi16(~__mmask32(0), offset, line), _mm512_set1_epi32(0xFFFF));
+    // Each nibble to the low half of its own byte, then n * 17 = n << 4 | n for all at once.
+    __m512i spread = _mm512_and_si512(raw, _mm512_set1_epi32(0x000F));
+    spread = _mm512_or_si512(spread, ShiftLeft16<4>(_mm512_and_si512(raw, _mm512_set1_epi32(0x00F0))));
+    spread = _mm512_or_si512(spread, ShiftLeft16<8>(_mm512_and_si512(raw, _mm512_set1_epi32(0x0F00))));
+    spread = _mm512_or_si512(spread, ShiftLeft16<12>(_mm512_and_si512(raw, _mm512_set1_epi32(0xF000))));
+    const __m512i t16 = _mm512_or_si512(spread, ShiftLeft16<4>(spread));
+    const __m512i zero = _mm512_setzero_si512(), half = _mm512_set1_epi16(0x80);
+    auto modulate = [&](__m512i t, __m512i d) {
+        return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(t, d), half), _mm512_set1_epi16(257));
+    };
+    const __m512i color =
+        _mm512_packus_epi16(modulate(_mm512_unpacklo_epi8(t16, zero), flatLo), modulate(_mm512_unpackhi_epi8(t16, zero), flatHi));
+    __m512i out = color;
+    if constexpr (kBlend) out = BlendClassic16(color, _mm512_maskz_loadu_epi32(live, px));
+    _mm512_mask_storeu_epi32(px, live, out);
+    return true;
+}
+
+template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
+[[gnu::noinline]] void TexturedLevelRows16(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, int count,
+                                           const FlatDiffuse& flat)
+{
+    const Surface& tex = *t.texture;
+    const float du = p.adx[kAttrTex0], dv = p.adx[kAttrTex0 + 1];
+    const __m256i bytes8 = _mm256_broadcastsi128_si256(flat.bytes), zero8 = _mm256_setzero_si256();
+    const __m256i flatLo8 = _mm256_unpacklo_epi8(bytes8, zero8), flatHi8 = _mm256_unpackhi_epi8(bytes8, zero8);
+    const __m512i bytes = _mm512_maskz_broadcast_i32x4(kAllLanes16, flat.bytes), zero = _mm512_setzero_si512();
+    const __m512i flatLo = _mm512_unpacklo_epi8(bytes, zero), flatHi = _mm512_unpackhi_epi8(bytes, zero);
+    const float h = static_cast<float>(tex.height);
+    for (int k = 0; k < count; ++k) {
+        const RowRange& r = rows[k];
+        const float ry = static_cast<float>(r.y - p.y0);
+        for (int x = r.left; x <= r.right; x += kBatchSize) {
+            // The spans ForEachSpan gives, written out so that the loop inlines.
+            const int n = std::min(kBatchSize, r.right - x + 1);
+            const float rx = static_cast<float>(x - p.x0);
+            const float u0 = PlaneAt(p.a[kAttrTex0], du, p.ady[kAttrTex0], rx, ry);
+            const float v0 = PlaneAt(p.a[kAttrTex0 + 1], dv, p.ady[kAttrTex0 + 1], rx, ry);
+            // The texel row as the one-pixel loop finds it: v0 + 0 i is v0.
+            const float fv = v0 * h;
+            int ty = static_cast<int>(fv > -1.0e8f && fv < 1.0e8f ? fv : 0.f);
+            ty -= static_cast<float>(ty) > fv;
+            const uint8_t* texels = tex.bits + static_cast<ptrdiff_t>(ty & (tex.height - 1)) * tex.pitch;
+            uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(r.y) * t.colorPitch) + x;
+            if (n <= 16 && TexturedLevel16<F, kBlend>(tex, texels, px, n, u0, du, flatLo, flatHi)) continue;
+            if (x + ((n + 7) & ~7) <= t.clipRight) TexturedLevel8<F, kBlend>(tex, texels, px, n, u0, du, flatLo8, flatHi8);
+            else TexturedRun<F, kBlend, kAlphaModulate>(t, x, r.y, n, nullptr, nullptr, u0, du, v0, dv, true, &flat);
+        }
+    }
+}
+
+#pragma GCC pop_options
+
 template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
 void TexturedRows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, int count)
 {
@@ -1486,6 +1574,11 @@ void TexturedRows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows
     const Surface& tex = *t.texture;
     const bool pow2 = (tex.width & (tex.width - 1)) == 0 && (tex.height & (tex.height - 1)) == 0;
     if (isFlat && dv == 0.f && pow2 && simd && Avx2KernelsEnabled()) {
+        if constexpr (F == D3DFMT_A4R4G4B4)
+            if (Avx512KernelsEnabled()) {
+                TexturedLevelRows16<F, kBlend, kAlphaModulate>(t, p, rows, count, flat);
+                return;
+            }
         TexturedLevelRows<F, kBlend, kAlphaModulate>(t, p, rows, count, flat);
         return;
     }

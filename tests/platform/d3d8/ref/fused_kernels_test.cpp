@@ -201,6 +201,15 @@ Image RenderTextured(const TexturedCase& c, bool simd, bool rows)
             const TLVertex d{x0, y1, 0.5f, 1.f, 0xD0F0A050u, u0, v1}, e{x1, y1, 0.5f, 1.f, 0xD0F0A050u, u1, v1};
             glyphs.insert(glyphs.end(), {a, b, d, b, e, d});
         }
+    // Two wide bars, one sampling a texel a pixel and one five: spans longer than a group,
+    // and spans whose texels lie far apart.
+    for (const float stretch : {1.f, 5.f}) {
+        const float x0 = stretch == 1.f ? 2.5f : 48.5f, y0 = 70.5f, x1 = x0 + 41.f, y1 = y0 + 8.f;
+        const float u0 = 0.3f / tw, u1 = u0 + 41.f * stretch / tw, v0 = 2.5f / th, v1 = v0 + 8.f / th;
+        const TLVertex a{x0, y0, 0.5f, 1.f, 0xD0F0A050u, u0, v0}, b{x1, y0, 0.5f, 1.f, 0xD0F0A050u, u1, v0};
+        const TLVertex d{x0, y1, 0.5f, 1.f, 0xD0F0A050u, u0, v1}, e{x1, y1, 0.5f, 1.f, 0xD0F0A050u, u1, v1};
+        glyphs.insert(glyphs.end(), {a, b, d, b, e, d});
+    }
     EXPECT_EQ(t.DrawUP(D3DPT_TRIANGLELIST, static_cast<UINT>(glyphs.size() / 3), glyphs, kTLVertexFvf), S_OK);
     Image image;
     for (int y = 0; y < kH; ++y)
