@@ -31,7 +31,7 @@ inline __m512i Widen16(__m256i words) { return _mm512_maskz_cvtepu16_epi32(kAllL
 
 // BlendClassic8 on sixteen pixels; unpacking and packing work within each 128-bit quarter,
 // which keeps the pixels in order.
-inline __m512i BlendClassic16(__m512i src, __m512i dst)
+[[gnu::always_inline]] inline __m512i BlendClassic16(__m512i src, __m512i dst)
 {
     const __m512i zero = _mm512_setzero_si512(), half = _mm512_set1_epi16(0x80), full = _mm512_set1_epi16(0xFF);
     const __m512i s[2] = {_mm512_unpacklo_epi8(src, zero), _mm512_unpackhi_epi8(src, zero)};
