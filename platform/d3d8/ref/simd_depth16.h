@@ -2,7 +2,7 @@
 // ramps, and the depth test of sixteen consecutive pixels with the one-pixel loops' exact depth
 // values. Lanes past a row's end are masked off, in loads as in stores, so nothing past the row
 // is read or written.
-// Everything here is compiled for AVX-512 (F, BW, VL); only code behind a run-time check may
+// Everything here is compiled for AVX-512 (F, BW, VL, DQ); only code behind a run-time check may
 // call it.
 #pragma once
 
@@ -13,7 +13,7 @@
 namespace d3d8ref {
 
 #pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq")
 
 // GCC 12's plain forms of these pass an undefined vector through, which -Wall reports at every
 // inlined use; their zero-masked forms with every lane on are the same instructions.

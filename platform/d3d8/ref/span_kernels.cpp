@@ -407,7 +407,7 @@ void RowsKernelAvx2(const FastTarget& t, const FixedPlanes& p, const RowRange* r
 // store, so a row of any length near the tile's edge takes one loop. AVX-512 brings FMA, which
 // would round float sums differently: products and sums stay apart.
 #pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq")
 #pragma GCC optimize("fp-contract=off")
 
 // The colours' i * step for i = 0..15 and their sixteen-pixel steps.
@@ -465,6 +465,51 @@ template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool 
     return row.n;
 }
 
+// FixedRowStarts with the four colours and the depth in the lanes of one register: a row's
+// start is an add, a 64-bit multiply and a clamp. The sums wrap alike, so the values are the same.
+class FixedRowStarts8x64 {
+public:
+    explicit FixedRowStarts8x64(const FixedPlanes& p)
+        : m_p(p), m_origin(Lanes(p.color, p.depth)), m_dx(Lanes(p.colorDx, p.depthDx)), m_dy(Lanes(p.colorDy, p.depthDy))
+    {
+        const int64_t lo = 0x8000, hi = (255 << 16) + 0x7FFF;
+        m_lo = _mm512_setr_epi64(lo, lo, lo, lo, INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN);
+        m_hi = _mm512_setr_epi64(hi, hi, hi, hi, INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX);
+    }
+
+    template <int kDepthBytes>
+    [[gnu::always_inline]] bool Start(const FastTarget& t, const RowRange& row, FixedRow* r)
+    {
+        r->n = row.right - row.left + 1;
+        if (r->n <= 0) return false;
+        if (row.y != m_y) {
+            if (row.y == m_y + 1) m_row = _mm512_add_epi64(m_row, m_dy);
+            else m_row = _mm512_add_epi64(m_origin, _mm512_mullo_epi64(m_dy, _mm512_set1_epi64(row.y - m_p.originY)));
+            m_y = row.y;
+        }
+        const __m512i v = _mm512_add_epi64(m_row, _mm512_mullo_epi64(m_dx, _mm512_set1_epi64(row.left - m_p.originX)));
+        alignas(64) int64_t start[8];
+        _mm512_store_si512(start, _mm512_maskz_min_epi64(0xFF, _mm512_maskz_max_epi64(0xFF, v, m_lo), m_hi));
+        for (int ch = 0; ch < 4; ++ch) r->c[ch] = static_cast<int32_t>(start[ch]);
+        r->zf = start[4];
+        r->px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(row.y) * t.colorPitch) + row.left;
+        r->dp = nullptr;
+        if constexpr (kDepthBytes != 0)
+            r->dp = t.depth + static_cast<ptrdiff_t>(row.y) * t.depthPitch + static_cast<ptrdiff_t>(row.left) * kDepthBytes;
+        return true;
+    }
+
+private:
+    static __m512i Lanes(const int64_t color[4], int64_t depth)
+    {
+        return _mm512_setr_epi64(color[0], color[1], color[2], color[3], depth, 0, 0, 0);
+    }
+
+    const FixedPlanes& m_p;
+    __m512i m_origin, m_dx, m_dy, m_lo, m_hi, m_row = _mm512_setzero_si512();
+    int m_y = INT32_MIN;  // no row yet: the first one multiplies
+};
+
 template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
 void RowsKernelAvx512(const FastTarget& t, const FixedPlanes& p, const RowRange* rows, int count)
 {
@@ -472,7 +517,7 @@ void RowsKernelAvx512(const FastTarget& t, const FixedPlanes& p, const RowRange*
     int32_t dc[4];
     FixedSteps(p, dc);
     const RowRamps16 ramps(dc, p.depthDx);
-    FixedRowStarts starts(p);
+    FixedRowStarts8x64 starts(p);
     for (int k = 0; k < count; ++k) {
         const RowRange& row = rows[k];
         FixedRow r;
@@ -1115,7 +1160,7 @@ void PerspectiveRowsAvx2(const FastTarget& t, const SpanPlanes& p, const RowRang
 // group, its last one masked. AVX-512 brings FMA, which would round the planes and segment
 // ends differently: products and sums stay apart.
 #pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq")
 #pragma GCC optimize("fp-contract=off")
 
 static_assert(kSegment == 16, "a segment is one group of sixteen");
@@ -1472,7 +1517,7 @@ template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
 // loop. AVX-512 brings FMA, which would round the coordinates differently: products and sums
 // stay apart.
 #pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq")
 #pragma GCC optimize("fp-contract=off")
 
 // A span of at most 16 pixels; false, with nothing drawn, when its texels are not within 32 of
@@ -1677,7 +1722,8 @@ std::atomic<bool> s_avx512Kernels{true};
 bool Avx512Supported()
 {
     static const bool s_supported =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512dq");
     return s_supported;
 }
 
