@@ -1044,22 +1044,35 @@ void PerspectiveLineKernel(const FastTarget& t, const PerspectiveLineRun& p)
     }
 }
 
-// Perspective-correct triangles whole, each span drawn by Kernel from the planes' values.
-template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
-void PerspectiveRows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, int count)
+// What Kernel steps a perspective-correct span of the planes by; StartPerspectiveSpan adds
+// where each span starts, at its offsets (rx, ry) from vertex 0.
+inline Interpolants PerspectiveSteps(const SpanPlanes& p)
 {
     Interpolants in;
     in.perspective = true;
     in.dz = p.zdx;
     in.dq = p.qdx;
     for (int c = 0; c < 4; ++c) in.da[kAttrDiffuse + c] = p.adx[kAttrDiffuse + c];
+    return in;
+}
+
+[[gnu::always_inline]] inline void StartPerspectiveSpan(const SpanPlanes& p, float rx, float ry, Interpolants* in)
+{
+    in->z0 = PlaneAt(p.z, p.zdx, p.zdy, rx, ry);
+    in->q0 = PlaneAt(p.q, p.qdx, p.qdy, rx, ry);
+    for (int c = 0; c < 4; ++c) {
+        const int a = kAttrDiffuse + c;
+        in->a0[a] = PlaneAt(p.a[a], p.adx[a], p.ady[a], rx, ry);
+    }
+}
+
+// Perspective-correct triangles whole, each span drawn by Kernel from the planes' values.
+template <int kDepthBytes, int kDepthShift, bool kLessEqual, bool kZWrite, bool kBlend>
+void PerspectiveRows(const FastTarget& t, const SpanPlanes& p, const RowRange* rows, int count)
+{
+    Interpolants in = PerspectiveSteps(p);
     ForEachSpan(p, rows, count, [&](int x, int y, int n, float rx, float ry) {
-        in.z0 = PlaneAt(p.z, p.zdx, p.zdy, rx, ry);
-        in.q0 = PlaneAt(p.q, p.qdx, p.qdy, rx, ry);
-        for (int c = 0; c < 4; ++c) {
-            const int a = kAttrDiffuse + c;
-            in.a0[a] = PlaneAt(p.a[a], p.adx[a], p.ady[a], rx, ry);
-        }
+        StartPerspectiveSpan(p, rx, ry, &in);
         Kernel<true, kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, in, FragmentRun{n, x, y, nullptr, nullptr, nullptr});
     });
 }
@@ -1136,19 +1149,10 @@ void PerspectiveRowsAvx2(const FastTarget& t, const SpanPlanes& p, const RowRang
         PerspectiveRows<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, p, rows, count);
         return;
     }
-    Interpolants in;
-    in.perspective = true;
-    in.dz = p.zdx;
-    in.dq = p.qdx;
-    for (int c = 0; c < 4; ++c) in.da[kAttrDiffuse + c] = p.adx[kAttrDiffuse + c];
+    Interpolants in = PerspectiveSteps(p);
     const DepthRamps8 depthRamps(DepthStepper::StepOf(t.depthLayout, in.dz));
     ForEachSpan(p, rows, count, [&](int x, int y, int n, float rx, float ry) {
-        in.z0 = PlaneAt(p.z, p.zdx, p.zdy, rx, ry);
-        in.q0 = PlaneAt(p.q, p.qdx, p.qdy, rx, ry);
-        for (int c = 0; c < 4; ++c) {
-            const int a = kAttrDiffuse + c;
-            in.a0[a] = PlaneAt(p.a[a], p.adx[a], p.ady[a], rx, ry);
-        }
+        StartPerspectiveSpan(p, rx, ry, &in);
         if (!PerspectiveSpan8<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, in, x, y, n, depthRamps))
             Kernel<true, kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, in, FragmentRun{n, x, y, nullptr, nullptr, nullptr});
     });
@@ -1197,11 +1201,7 @@ void PerspectiveRowsAvx512(const FastTarget& t, const SpanPlanes& p, const RowRa
         PerspectiveRows<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, p, rows, count);
         return;
     }
-    Interpolants in;
-    in.perspective = true;
-    in.dz = p.zdx;
-    in.dq = p.qdx;
-    for (int c = 0; c < 4; ++c) in.da[kAttrDiffuse + c] = p.adx[kAttrDiffuse + c];
+    Interpolants in = PerspectiveSteps(p);
     const DepthRamps16 depthRamps(DepthStepper::StepOf(t.depthLayout, in.dz));
     for (int k = 0; k < count; ++k) {
         const RowRange& row = rows[k];
@@ -1209,13 +1209,7 @@ void PerspectiveRowsAvx512(const FastTarget& t, const SpanPlanes& p, const RowRa
         for (int x = row.left; x <= row.right; x += kBatchSize) {
             // The spans ForEachSpan gives, written out so that the loop inlines.
             const int n = std::min(kBatchSize, row.right - x + 1);
-            const float rx = static_cast<float>(x - p.x0);
-            in.z0 = PlaneAt(p.z, p.zdx, p.zdy, rx, ry);
-            in.q0 = PlaneAt(p.q, p.qdx, p.qdy, rx, ry);
-            for (int c = 0; c < 4; ++c) {
-                const int a = kAttrDiffuse + c;
-                in.a0[a] = PlaneAt(p.a[a], p.adx[a], p.ady[a], rx, ry);
-            }
+            StartPerspectiveSpan(p, static_cast<float>(x - p.x0), ry, &in);
             if (!PerspectiveSpan16<kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, in, x, row.y, n, depthRamps))
                 Kernel<true, kDepthBytes, kDepthShift, kLessEqual, kZWrite, kBlend>(t, in, FragmentRun{n, x, row.y, nullptr, nullptr, nullptr});
         }
@@ -1445,6 +1439,16 @@ void TexturedKernel(const FastTarget& t, const Interpolants& in, const FragmentR
                                            s_simdKernels.load(std::memory_order_relaxed));
 }
 
+// The texel row of a span whose v does not step along x, as the one-pixel loop finds it:
+// v0 + 0 i is v0. Power-of-two textures only.
+inline const uint8_t* LevelTexelRow(const Surface& tex, float v0)
+{
+    const float fv = v0 * static_cast<float>(tex.height);
+    int ty = static_cast<int>(fv > -1.0e8f && fv < 1.0e8f ? fv : 0.f);
+    ty -= static_cast<float>(ty) > fv;
+    return tex.bits + static_cast<ptrdiff_t>(ty & (tex.height - 1)) * tex.pitch;
+}
+
 // The textured rows of a flat-coloured triangle whose v does not step along x (the font's
 // quads), eight pixels a step, for processors with AVX2: each span's texel row comes once,
 // and every lane takes TexturedSimd's float coordinates, rounding and integer products.
@@ -1491,7 +1495,6 @@ template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
     const float du = p.adx[kAttrTex0], dv = p.adx[kAttrTex0 + 1];
     const __m256i bytes = _mm256_broadcastsi128_si256(flat.bytes), zero = _mm256_setzero_si256();
     const __m256i flatLo = _mm256_unpacklo_epi8(bytes, zero), flatHi = _mm256_unpackhi_epi8(bytes, zero);
-    const float h = static_cast<float>(tex.height);
     ForEachSpan(p, rows, count, [&](int x, int y, int n, float rx, float ry) {
         const float u0 = PlaneAt(p.a[kAttrTex0], du, p.ady[kAttrTex0], rx, ry);
         const float v0 = PlaneAt(p.a[kAttrTex0 + 1], dv, p.ady[kAttrTex0 + 1], rx, ry);
@@ -1499,11 +1502,7 @@ template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
             TexturedRun<F, kBlend, kAlphaModulate>(t, x, y, n, nullptr, nullptr, u0, du, v0, dv, true, &flat);
             return;
         }
-        // The texel row as the one-pixel loop finds it: v0 + 0 i is v0.
-        const float fv = v0 * h;
-        int ty = static_cast<int>(fv > -1.0e8f && fv < 1.0e8f ? fv : 0.f);
-        ty -= static_cast<float>(ty) > fv;
-        const uint8_t* row = tex.bits + static_cast<ptrdiff_t>(ty & (tex.height - 1)) * tex.pitch;
+        const uint8_t* row = LevelTexelRow(tex, v0);
         uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(y) * t.colorPitch) + x;
         TexturedLevel8<F, kBlend>(tex, row, px, n, u0, du, flatLo, flatHi);
     });
@@ -1574,7 +1573,6 @@ template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
     const __m256i flatLo8 = _mm256_unpacklo_epi8(bytes8, zero8), flatHi8 = _mm256_unpackhi_epi8(bytes8, zero8);
     const __m512i bytes = _mm512_maskz_broadcast_i32x4(kAllLanes16, flat.bytes), zero = _mm512_setzero_si512();
     const __m512i flatLo = _mm512_unpacklo_epi8(bytes, zero), flatHi = _mm512_unpackhi_epi8(bytes, zero);
-    const float h = static_cast<float>(tex.height);
     for (int k = 0; k < count; ++k) {
         const RowRange& r = rows[k];
         const float ry = static_cast<float>(r.y - p.y0);
@@ -1584,11 +1582,7 @@ template <D3DFORMAT F, bool kBlend, bool kAlphaModulate>
             const float rx = static_cast<float>(x - p.x0);
             const float u0 = PlaneAt(p.a[kAttrTex0], du, p.ady[kAttrTex0], rx, ry);
             const float v0 = PlaneAt(p.a[kAttrTex0 + 1], dv, p.ady[kAttrTex0 + 1], rx, ry);
-            // The texel row as the one-pixel loop finds it: v0 + 0 i is v0.
-            const float fv = v0 * h;
-            int ty = static_cast<int>(fv > -1.0e8f && fv < 1.0e8f ? fv : 0.f);
-            ty -= static_cast<float>(ty) > fv;
-            const uint8_t* texels = tex.bits + static_cast<ptrdiff_t>(ty & (tex.height - 1)) * tex.pitch;
+            const uint8_t* texels = LevelTexelRow(tex, v0);
             uint32_t* px = reinterpret_cast<uint32_t*>(t.color + static_cast<ptrdiff_t>(r.y) * t.colorPitch) + x;
             if (n <= 16 && TexturedLevel16<F, kBlend>(tex, texels, px, n, u0, du, flatLo, flatHi)) continue;
             if (x + ((n + 7) & ~7) <= t.clipRight) TexturedLevel8<F, kBlend>(tex, texels, px, n, u0, du, flatLo8, flatHi8);

@@ -191,6 +191,37 @@ private:
     int64_t m_minX = 0, m_maxX = 0;
 };
 
+// Edge i of the coverage rule at the box's top-left pixel centre, for the rows classes below:
+// e = (y - Yi) * dx - (x - Xi) * dy there, and its steps a pixel right and a row down. Inside
+// is e > 0, or e >= 0 on a top or left edge: e + topLeft - 1 >= 0, so the sign bits of the
+// three values, or-ed, tell a pixel outside. The extent bound keeps all three in an int32.
+struct EdgeStart {
+    int32_t base, step, rowStep;
+};
+
+inline EdgeStart StartEdge(const int64_t* X, const int64_t* Y, int i, int minX, int minY)
+{
+    const int j = i == 2 ? 0 : i + 1;
+    const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+    const int64_t topLeft = (dy < 0) | ((dy == 0) & (dx > 0));
+    const int64_t e = (int64_t(minY) * kOne - Y[i]) * dx - (int64_t(minX) * kOne - X[i]) * dy + topLeft - 1;
+    return {static_cast<int32_t>(e), static_cast<int32_t>(-dy * kOne), static_cast<int32_t>(dx * kOne)};
+}
+
+// Row y's bounds from the lanes covered in it (bit k is pixel minX + k): the triangle is
+// convex, so its first and last covered pixels bound the row.
+inline void RowFromLanes(uint64_t inside, int minX, int y, RowRange* row)
+{
+    row->y = y;
+    if (inside) {
+        row->left = minX + __builtin_ctzll(inside);
+        row->right = minX + 63 - __builtin_clzll(inside);
+    } else {
+        row->left = minX;
+        row->right = minX - 1;
+    }
+}
+
 // Rows of a small triangle straight from the edge functions, four pixels to a register:
 // no division and no per-edge state to step, which is most of the walker's cost on
 // triangles a few pixels across. The edge values are those of the coverage rule itself,
@@ -215,17 +246,10 @@ public:
         m_row = minY;
         m_lanes = (1u << width) - 1;
         for (int i = 0; i < 3; ++i) {
-            const int j = i == 2 ? 0 : i + 1;
-            const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
-            const int64_t topLeft = (dy < 0) | ((dy == 0) & (dx > 0));
-            // Inside is e > 0, or e >= 0 on a top or left edge: e + topLeft - 1 >= 0, so the
-            // sign bits of the three values, or-ed, tell a pixel outside.
-            const int64_t e = (int64_t(minY) * kOne - Y[i]) * dx - (int64_t(minX) * kOne - X[i]) * dy + topLeft - 1;
-            const int32_t step = static_cast<int32_t>(-dy * kOne);
-            const int32_t base = static_cast<int32_t>(e);
-            m_edge[i][0] = _mm_setr_epi32(base, base + step, base + 2 * step, base + 3 * step);
-            for (int r = 1; r < m_registers; ++r) m_edge[i][r] = _mm_add_epi32(m_edge[i][r - 1], _mm_set1_epi32(4 * step));
-            m_rowStep[i] = _mm_set1_epi32(static_cast<int32_t>(dx * kOne));
+            const EdgeStart e = StartEdge(X, Y, i, minX, minY);
+            m_edge[i][0] = _mm_setr_epi32(e.base, e.base + e.step, e.base + 2 * e.step, e.base + 3 * e.step);
+            for (int r = 1; r < m_registers; ++r) m_edge[i][r] = _mm_add_epi32(m_edge[i][r - 1], _mm_set1_epi32(4 * e.step));
+            m_rowStep[i] = _mm_set1_epi32(e.rowStep);
         }
         return true;
     }
@@ -255,16 +279,7 @@ private:
             }
             for (int i = 0; i < 3; ++i)
                 for (int r = 0; r < kRegisters; ++r) e[i][r] = _mm_add_epi32(e[i][r], m_rowStep[i]);
-            const uint32_t inside = ~outside & m_lanes;
-            RowRange& row = out[k];
-            row.y = m_row++;
-            if (inside) {
-                row.left = m_minX + __builtin_ctz(inside);
-                row.right = m_minX + 31 - __builtin_clz(inside);
-            } else {
-                row.left = m_minX;
-                row.right = m_minX - 1;
-            }
+            RowFromLanes(~outside & m_lanes, m_minX, m_row++, &out[k]);
         }
         for (int i = 0; i < 3; ++i)
             for (int r = 0; r < kRegisters; ++r) m_edge[i][r] = e[i][r];
@@ -298,17 +313,12 @@ public:
         m_row = minY;
         m_lanes = width == 32 ? ~0u : (1u << width) - 1;
         for (int i = 0; i < 3; ++i) {
-            const int j = i == 2 ? 0 : i + 1;
-            const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
-            const int64_t topLeft = (dy < 0) | ((dy == 0) & (dx > 0));
-            const int64_t e = (int64_t(minY) * kOne - Y[i]) * dx - (int64_t(minX) * kOne - X[i]) * dy + topLeft - 1;
-            const int32_t step = static_cast<int32_t>(-dy * kOne);
-            const int32_t base = static_cast<int32_t>(e);
-            const __m128i low = _mm_setr_epi32(base, base + step, base + 2 * step, base + 3 * step);
-            m_edge[i][0] = _mm256_set_m128i(_mm_add_epi32(low, _mm_set1_epi32(4 * step)), low);
+            const EdgeStart e = StartEdge(X, Y, i, minX, minY);
+            const __m128i low = _mm_setr_epi32(e.base, e.base + e.step, e.base + 2 * e.step, e.base + 3 * e.step);
+            m_edge[i][0] = _mm256_set_m128i(_mm_add_epi32(low, _mm_set1_epi32(4 * e.step)), low);
             for (int r = 1; r < m_registers; ++r)
-                m_edge[i][r] = _mm256_add_epi32(m_edge[i][r - 1], _mm256_set1_epi32(8 * step));
-            m_rowStep[i] = _mm256_set1_epi32(static_cast<int32_t>(dx * kOne));
+                m_edge[i][r] = _mm256_add_epi32(m_edge[i][r - 1], _mm256_set1_epi32(8 * e.step));
+            m_rowStep[i] = _mm256_set1_epi32(e.rowStep);
         }
         return true;
     }
@@ -338,16 +348,7 @@ private:
             }
             for (int i = 0; i < 3; ++i)
                 for (int r = 0; r < kRegisters; ++r) e[i][r] = _mm256_add_epi32(e[i][r], m_rowStep[i]);
-            const uint32_t inside = ~outside & m_lanes;
-            RowRange& row = out[k];
-            row.y = m_row++;
-            if (inside) {
-                row.left = m_minX + __builtin_ctz(inside);
-                row.right = m_minX + 31 - __builtin_clz(inside);
-            } else {
-                row.left = m_minX;
-                row.right = m_minX - 1;
-            }
+            RowFromLanes(~outside & m_lanes, m_minX, m_row++, &out[k]);
         }
         for (int i = 0; i < 3; ++i)
             for (int r = 0; r < kRegisters; ++r) m_edge[i][r] = e[i][r];
@@ -384,15 +385,11 @@ public:
         m_lanes = width == 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1;
         const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
         for (int i = 0; i < 3; ++i) {
-            const int j = i == 2 ? 0 : i + 1;
-            const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
-            const int64_t topLeft = (dy < 0) | ((dy == 0) & (dx > 0));
-            const int64_t e = (int64_t(minY) * kOne - Y[i]) * dx - (int64_t(minX) * kOne - X[i]) * dy + topLeft - 1;
-            const int32_t step = static_cast<int32_t>(-dy * kOne);
-            m_edge[i][0] = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(e)), _mm512_mullo_epi32(lane, _mm512_set1_epi32(step)));
+            const EdgeStart e = StartEdge(X, Y, i, minX, minY);
+            m_edge[i][0] = _mm512_add_epi32(_mm512_set1_epi32(e.base), _mm512_mullo_epi32(lane, _mm512_set1_epi32(e.step)));
             for (int r = 1; r < m_registers; ++r)
-                m_edge[i][r] = _mm512_add_epi32(m_edge[i][r - 1], _mm512_set1_epi32(16 * step));
-            m_rowStep[i] = _mm512_set1_epi32(static_cast<int32_t>(dx * kOne));
+                m_edge[i][r] = _mm512_add_epi32(m_edge[i][r - 1], _mm512_set1_epi32(16 * e.step));
+            m_rowStep[i] = _mm512_set1_epi32(e.rowStep);
         }
         return true;
     }
@@ -422,16 +419,7 @@ private:
             }
             for (int i = 0; i < 3; ++i)
                 for (int r = 0; r < kRegisters; ++r) e[i][r] = _mm512_add_epi32(e[i][r], m_rowStep[i]);
-            const uint64_t inside = ~outside & m_lanes;
-            RowRange& row = out[k];
-            row.y = m_row++;
-            if (inside) {
-                row.left = m_minX + __builtin_ctzll(inside);
-                row.right = m_minX + 63 - __builtin_clzll(inside);
-            } else {
-                row.left = m_minX;
-                row.right = m_minX - 1;
-            }
+            RowFromLanes(~outside & m_lanes, m_minX, m_row++, &out[k]);
         }
         for (int i = 0; i < 3; ++i)
             for (int r = 0; r < kRegisters; ++r) m_edge[i][r] = e[i][r];

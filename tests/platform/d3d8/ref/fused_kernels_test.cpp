@@ -830,28 +830,16 @@ TEST(SimdRows, SameBytesAsTheOnePixelLoop)
         EXPECT_EQ(differing, 0);
         EXPECT_EQ(simd.depth, scalar.depth);
         EXPECT_GT(drawn, kW * kH / 2);
-        // The perspective-correct triangle as whole rows against its spans one by one.
-        if (d3d8ref::Avx2Supported()) {
-            // The eight-pixel rows against the four-pixel ones.
-            const Image sse2 = RenderRows(c, true, true, false);
-            int differingFromSse2 = 0;
-            for (size_t i = 0; i < simd.color.size(); ++i) differingFromSse2 += simd.color[i] != sse2.color[i];
-            EXPECT_EQ(differingFromSse2, 0);
-            EXPECT_EQ(simd.depth, sse2.depth);
-        }
-        if (d3d8ref::Avx512Supported()) {
-            // The sixteen-pixel rows against the eight-pixel ones.
-            const Image avx2 = RenderRows(c, true, true, true, false);
-            int differingFromAvx2 = 0;
-            for (size_t i = 0; i < simd.color.size(); ++i) differingFromAvx2 += simd.color[i] != avx2.color[i];
-            EXPECT_EQ(differingFromAvx2, 0);
-            EXPECT_EQ(simd.depth, avx2.depth);
-        }
-        const Image spans = RenderRows(c, true, false);
-        int differingFromSpans = 0;
-        for (size_t i = 0; i < simd.color.size(); ++i) differingFromSpans += simd.color[i] != spans.color[i];
-        EXPECT_EQ(differingFromSpans, 0);
-        EXPECT_EQ(simd.depth, spans.depth);
+        auto expectSame = [&](const Image& other, const char* what) {
+            ASSERT_EQ(other.color.size(), simd.color.size()) << what;
+            EXPECT_EQ(CompareToClear(other, simd).first, 0) << what;
+            EXPECT_EQ(other.depth, simd.depth) << what;
+        };
+        // The widest loops against the narrower ones, and the perspective-correct triangles as
+        // whole rows against their spans one by one.
+        if (d3d8ref::Avx2Supported()) expectSame(RenderRows(c, true, true, false), "four-pixel rows");
+        if (d3d8ref::Avx512Supported()) expectSame(RenderRows(c, true, true, true, false), "eight-pixel rows");
+        expectSame(RenderRows(c, true, false), "spans one by one");
     }
 }
 

@@ -33,6 +33,14 @@ int Mismatches(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
     return n;
 }
 
+// The image render("1") draws on one thread, which render("3") and render("8") must repeat.
+std::vector<uint32_t> SameOnMoreThreads(const std::function<std::vector<uint32_t>(const char*)>& render)
+{
+    const std::vector<uint32_t> one = render("1");
+    for (const char* threads : {"3", "8"}) EXPECT_EQ(Mismatches(one, render(threads)), 0) << threads << " threads";
+    return one;
+}
+
 // A jittered grid of cells, two triangles each, far more than a tile's width apart.
 std::vector<TLVertex> JitteredGrid(DWORD color)
 {
@@ -146,11 +154,8 @@ TEST(TiledDraw, ClippedAndFlatShadedMeshIsTheSameOnAnyThreadCount)
                  {D3DFILL_SOLID, D3DSHADE_GOURAUD, 12}, {D3DFILL_WIREFRAME, D3DSHADE_FLAT, 12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "fill " << c.fill << " shade " << c.shade << " cells " << c.cells);
-        const std::vector<uint32_t> one = RenderFloor("1", c.fill, c.shade, c.cells);
-        for (const char* threads : {"3", "8"}) {
-            const std::vector<uint32_t> many = RenderFloor(threads, c.fill, c.shade, c.cells);
-            EXPECT_EQ(Mismatches(one, many), 0) << threads << " threads";
-        }
+        const std::vector<uint32_t> one =
+            SameOnMoreThreads([&](const char* threads) { return RenderFloor(threads, c.fill, c.shade, c.cells); });
         // The floor reaches the bottom corners (cut by the near plane) and the horizon.
         int drawn = 0;
         for (uint32_t p : one) drawn += p != 0xFF000000u;
@@ -276,14 +281,10 @@ TEST(TiledDraw, RowsLoopsAreTheSameOnAnyThreadCount)
     };
     for (const bool textured : {false, true}) {
         SCOPED_TRACE(textured ? "modulated, alpha-tested" : "ONE, INVSRCALPHA over depth");
-        const std::vector<uint32_t> one = render("1", textured);
+        const std::vector<uint32_t> one = SameOnMoreThreads([&](const char* threads) { return render(threads, textured); });
         int drawn = 0;
         for (uint32_t p : one) drawn += p != 0xFF406080u;
         EXPECT_GT(drawn, kW * kH / 3);
-        for (const char* threads : {"3", "8"}) {
-            const std::vector<uint32_t> many = render(threads, textured);
-            EXPECT_EQ(Mismatches(one, many), 0) << threads << " threads";
-        }
     }
 }
 
@@ -332,10 +333,6 @@ TEST(TiledDraw, WideTrianglesAcrossTilesAreTheSameOnAnyThreadCount)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint32_t> one = c.render("1");
-        for (const char* threads : {"3", "8"}) {
-            const std::vector<uint32_t> many = c.render(threads);
-            EXPECT_EQ(Mismatches(one, many), 0) << threads << " threads";
-        }
+        SameOnMoreThreads(c.render);
     }
 }
